@@ -1,0 +1,112 @@
+#pragma once
+// Numbered units: the console and the run's files.
+//
+// The console answers to units 0, 5 and 6: it reads standard input and writes
+// standard output. A console record is shown from its second character on, and
+// its line end (CR LF) is written only when the next thing happens on the
+// console (lineEndPending): before the next record, before a read when standard
+// input and output are both terminals, or when the units are closed.
+//
+// A file unit is opened by name (openUnit): an existing file for reading and
+// writing, else reading only, else writing only, its contents untouched; a
+// missing file is created empty. The first record written to a file that existed
+// is preceded by cutting the file at the position reached. Records go out with
+// CR LF through a 1024-byte block buffer, whose rest is written when the unit is
+// closed. Reading ends lines at LF; a CR also ends a line and whatever follows it
+// up to the LF is dropped.
+
+#include <cstdint>
+#include <string_view>
+
+#include "textio/line_source.hpp"
+#include "textio/record_sink.hpp"
+
+namespace wgindex {
+
+class Unit final : public LineSource, public RecordSink {
+ public:
+  enum class Kind { Closed, Console, File };
+  static constexpr int BLOCK_SIZE = 1024;
+  static constexpr int NAME_CAPACITY = 64;
+
+  int next() override;
+  int peek() override;
+  void finishLine() override;
+  void putRecord(std::string_view record) override;
+
+  // Brackets of one input statement (the console's line-end rule).
+  void beginRead();
+  void endRead();
+
+  std::string_view name() const { return {name_, static_cast<std::size_t>(nameLength_)}; }
+  Kind kind() const { return kind_; }
+  int number() const { return number_; }
+  bool lineEndPending() const { return lineEndPending_; }
+
+ private:
+  friend class UnitTable;
+
+  int fetch();  // next raw byte of the input, or END_OF_INPUT / READ_FAILURE
+  void beginLineIfNeeded();
+  void writeConsole(const char* bytes, std::size_t length);
+  void appendToBlock(const char* bytes, std::size_t length);
+  // Writes the block buffer to the file; 0 or the error number of the failure.
+  int flushBlock();
+
+  Kind kind_ = Kind::Closed;
+  int number_ = -1;
+  char name_[NAME_CAPACITY] = {};
+  int nameLength_ = 0;
+  int inFd_ = -1;
+  int outFd_ = -1;
+  bool bothTerminals_ = false;
+  bool lineEndPending_ = false;
+
+  bool existedAtOpen_ = false;
+  bool writable_ = false;
+  bool readable_ = false;
+  bool switchedToWriting_ = false;
+  bool failed_ = false;  // its output could not be written; nothing more is tried
+  char block_[BLOCK_SIZE] = {};
+  int blockLength_ = 0;
+
+  enum class LineState { BetweenLines, InLine, SkippingAfterCr };
+  LineState lineState_ = LineState::BetweenLines;
+  bool skipToLineFeed_ = false;  // a CR ended the line: drop up to the LF
+  static constexpr int READ_BUFFER = 4096;
+  char readBuffer_[READ_BUFFER] = {};
+  int readPos_ = 0;
+  int readLength_ = 0;
+  bool inputEnded_ = false;
+  bool readFailed_ = false;
+  int pending_ = 0;  // peeked event, valid when hasPending_
+  bool hasPending_ = false;
+};
+
+class UnitTable {
+ public:
+  static constexpr int MAX_FILES = 8;
+
+  // Binds the console (done by the run's start: standard input and output).
+  void bindConsole(int inFd, int outFd, bool bothTerminals);
+  // Connects a unit number to a file; a failure ends the run on OPEN.
+  void openUnit(int number, std::string_view fileName);
+  // The unit a statement on this number uses (the console for 0, 5 and 6).
+  Unit& unit(int number);
+  // Closes the files in the order they were opened, then the console (CR LF when
+  // a line end is pending). Returns 0, or the first error number of a file whose
+  // rest could not be written, with that unit in failedUnit.
+  int closeAll(const Unit** failedUnit);
+  Unit& console() { return console_; }
+
+ private:
+  Unit console_;
+  Unit files_[MAX_FILES];
+  int fileCount_ = 0;
+  bool closed_ = false;
+};
+
+// The units of this run.
+UnitTable& units();
+
+}  // namespace wgindex
