@@ -1,1 +1,97 @@
-// (being written)
+#include "driver/index_reconstruction.hpp"
+
+#include <cstdio>
+
+#include "textio/floating_point.hpp"
+#include "textio/read_free.hpp"
+#include "textio/run_error.hpp"
+#include "textio/write_formatted.hpp"
+#include "textio/write_free.hpp"
+
+namespace wgindex {
+namespace {
+
+constexpr int CONSOLE = 6;
+constexpr int CONSOLE_INPUT = 5;
+constexpr int RECONSTRUCTION_TABLE = 21;  // splin.dat
+
+// Below this smoothed value the field is too dark to divide by.
+constexpr float FIELD_THRESHOLD = 1.0E-5f;
+// What a negative smoothed value in the range is replaced by.
+constexpr float NEGATIVE_FIELD_REPLACEMENT = 1.0E-5f;
+
+constexpr FormatStep PARAMETER_LINE_FORMAT[] = {
+    textStep(" "), groupOpen(4), skipStep(1), fixedField(10, 7), groupClose()};
+constexpr FormatStep FITTING_TITLE_FORMAT[] = {
+    textStep("  the fitting of the index to a Gaussian profile")};
+constexpr FormatStep RANGE_QUESTION_FORMAT[] = {
+    textStep(" give the limit of the range to be fitted,nn1<nn2")};
+constexpr FormatStep TABLE_LINE_FORMAT[] = {groupOpen(5), fixedField(12, 6), groupClose()};
+
+void writeParameterTable(const RunState& run) {
+  writeFree(CONSOLE, {IoItem::of(std::string_view(" space      waveguide  lightwave  substrate "))});
+  writeFree(CONSOLE, {IoItem::of(std::string_view(" increment   depth     lenght     ref. index"))});
+  writeFree(CONSOLE, {IoItem::of(std::string_view("  [um]       [um]       [um] "))});
+  writeFormatted(CONSOLE, PARAMETER_LINE_FORMAT,
+                 {IoItem::of(run.dx), IoItem::of(run.guideDepth), IoItem::of(run.lambda),
+                  IoItem::of(run.nSub)});
+  writeFormatted(CONSOLE, FITTING_TITLE_FORMAT, {});
+  writeFormatted(CONSOLE, RANGE_QUESTION_FORMAT, {});
+}
+
+// The range indexes the smoothed profile; the listing, the second difference,
+// the fit and the report reach every point between nn1 and nn2.
+void refuseRangeOutsideCapacity(int32_t nn1, int32_t nn2) {
+  const auto inside = [](int32_t k) { return k >= 1 && k <= MAX_POINTS; };
+  if (inside(nn1) && inside(nn2)) return;
+  char message[160];
+  std::snprintf(message, sizeof message,
+                "the range nn1 = %d, nn2 = %d reaches outside the points 1 to %d",
+                static_cast<int>(nn1), static_cast<int>(nn2), static_cast<int>(MAX_POINTS));
+  refuseRun(message);
+}
+
+void listAndReplaceNegatives(RunState& run) {
+  for (int32_t i = run.nn1; i <= run.nn2; ++i) {
+    writeFree(CONSOLE, {IoItem::of(run.ySmooth(i))});
+    if (run.ySmooth(i) < 0.0f) run.ySmooth(i) = NEGATIVE_FIELD_REPLACEMENT;
+  }
+}
+
+void reconstructRange(RunState& run) {
+  const float indexScale = round32(ext(run.nSub) * run.waveNumber * run.waveNumber * 2.0L);
+  for (int32_t i = run.nn1 + 1; i <= run.nn2 - 2; ++i) {
+    // The second difference is stored before it is divided: the division uses
+    // its 32-bit value.
+    const long double secondDifference =
+        ((ext(run.ySmooth(i - 1)) - 2.0L * run.ySmooth(i)) + run.ySmooth(i + 1)) / run.dx /
+        run.dx;
+    run.deltaN(i) = round32(secondDifference);
+    if (run.ySmooth(i) < FIELD_THRESHOLD) continue;
+    run.deltaN(i) = round32(-((ext(run.deltaN(i)) / run.ySmooth(i)) / indexScale));
+    writeFree(CONSOLE, {IoItem::of(run.xSmooth(i)), IoItem::of(round32(ext(run.deltaN(i)) * 1000.0L)),
+                        IoItem::of(run.ySmooth(i))});
+  }
+}
+
+void writeReconstructionTable(const RunState& run) {
+  for (int32_t i = 1; i <= run.npts; ++i) {
+    writeFormatted(RECONSTRUCTION_TABLE, TABLE_LINE_FORMAT,
+                   {IoItem::of(run.xSmooth(i)), IoItem::of(run.yMeas(i)), IoItem::of(run.ySmooth(i)),
+                    IoItem::of(run.yRaw(i)), IoItem::of(round32(ext(run.ySmooth(i)) * run.ySmooth(i)))});
+  }
+}
+
+}  // namespace
+
+void reconstructIndex(RunState& run) {
+  writeParameterTable(run);
+  readFree(CONSOLE_INPUT, {IoItem::into(run.nn1)});
+  readFree(CONSOLE_INPUT, {IoItem::into(run.nn2)});
+  refuseRangeOutsideCapacity(run.nn1, run.nn2);
+  listAndReplaceNegatives(run);
+  reconstructRange(run);
+  writeReconstructionTable(run);
+}
+
+}  // namespace wgindex

@@ -1,1 +1,16 @@
-// (being written)
+#include "driver/command_line.hpp"
+#include "driver/run_sequence.hpp"
+#include "textio/floating_point.hpp"
+
+namespace {
+
+// The one run state, reserved for the whole run and zero at the start.
+wgindex::RunState run;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const int status = wgindex::answerCommandLine(argc, argv); status >= 0) return status;
+  wgindex::enableFloatingPointTraps();
+  wgindex::runSequence(run);
+}

@@ -1,1 +1,43 @@
-// (being written)
+#include "driver/profile_intake.hpp"
+
+#include <cstdio>
+
+#include "textio/floating_point.hpp"
+#include "textio/math_functions.hpp"
+#include "textio/read_free.hpp"
+#include "textio/run_error.hpp"
+#include "textio/write_free.hpp"
+
+namespace wgindex {
+namespace {
+
+constexpr int CONSOLE = 6;
+constexpr int PROFILE_ECHO = 17;  // dfiel.dat
+constexpr int PROFILE = 20;       // dfield.dat
+
+void refuseOutsideCapacity(int32_t npts) {
+  if (npts >= 1 && npts <= MAX_POINTS) return;
+  char message[128];
+  std::snprintf(message, sizeof message,
+                "the point count %d of xdat line 3 is outside 1 to %d", static_cast<int>(npts),
+                static_cast<int>(MAX_POINTS));
+  refuseRun(message);
+}
+
+}  // namespace
+
+void takeInProfile(RunState& run) {
+  refuseOutsideCapacity(run.npts);
+  for (int32_t i = 1; i <= run.npts; ++i) {
+    readFree(PROFILE, {IoItem::into(run.yMeas(i))});
+    // One product, never a running sum: the index is exact as a real.
+    run.xPos(i) = round32(static_cast<long double>(i) * run.dx);
+    writeFree(CONSOLE, {IoItem::of(run.xPos(i)), IoItem::of(run.yMeas(i))});
+    writeFree(PROFILE_ECHO, {IoItem::of(run.xPos(i)), IoItem::of(run.yMeas(i))});
+    run.yRaw(i) = run.yMeas(i);
+    if (run.dataKind == 1) run.yMeas(i) = round32(checkedSqrt(run.yRaw(i)));
+  }
+  run.guideDepth = round32(ext(run.xPos(run.npts)) - run.xPos(1));
+}
+
+}  // namespace wgindex

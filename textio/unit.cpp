@@ -1,1 +1,355 @@
-// (being written)
+#include "textio/unit.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "textio/run_error.hpp"
+
+namespace wgindex {
+namespace {
+
+constexpr std::string_view LINE_END = "\r\n";
+constexpr int CONSOLE_NUMBERS[] = {0, 5, 6};
+
+// The error number of a failed opening, by the operating system's reason.
+int openErrorNumber(int error) {
+  switch (error) {
+    case EMFILE:
+    case ENFILE:
+      return 6417;
+    case ENOENT:
+    case ENOTDIR:
+      return 6416;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP:
+      return 6412;
+    case EBUSY:
+    case ETXTBSY:
+    case EEXIST:
+      return 6415;
+    default:
+      return 6414;
+  }
+}
+
+// The error number of a failed write.
+int writeErrorNumber(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 6422;
+    case EACCES:
+    case EPERM:
+    case EBADF:
+    case EROFS:
+      return 6414;
+    default:
+      return 6420;
+  }
+}
+
+// Writes every byte, resuming after interruptions; 0 or the errno of the failure.
+int writeAll(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+std::string_view trimBlanks(std::string_view name) {
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+bool isConsoleNumber(int number) {
+  for (int n : CONSOLE_NUMBERS) {
+    if (n == number) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- input -------------------------------------------------------------
+
+int Unit::peekByte() {
+  if (readPos_ == readLength_) {
+    ssize_t n;
+    do {
+      n = ::read(inFd_, readBuffer_, READ_BUFFER);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return READ_FAILURE;
+    if (n == 0) return END_OF_INPUT;
+    readPos_ = 0;
+    readLength_ = static_cast<int>(n);
+  }
+  return static_cast<unsigned char>(readBuffer_[readPos_]);
+}
+
+int Unit::fetch() {
+  const int b = peekByte();
+  if (b >= 0) {
+    ++readPos_;
+    ++consumed_;
+  }
+  return b;
+}
+
+int Unit::advance() {
+  if (lineState_ == LineState::BetweenLines) {
+    if (skipToLineFeed_) {
+      int b;
+      do {
+        b = fetch();
+      } while (b >= 0 && b != '\n');
+      if (b == READ_FAILURE) return READ_FAILURE;
+      skipToLineFeed_ = false;
+    }
+    // A line begins only when one of its characters, or its end, is needed.
+    const int b = peekByte();
+    if (b < 0) return b;
+    lineState_ = LineState::InLine;
+  }
+  const int b = fetch();
+  switch (b) {
+    case READ_FAILURE:
+      return READ_FAILURE;
+    case END_OF_INPUT:  // a last line without LF ends like any other
+    case '\n':
+      lineState_ = LineState::BetweenLines;
+      return END_OF_LINE;
+    case '\r':
+      lineState_ = LineState::BetweenLines;
+      skipToLineFeed_ = true;
+      return END_OF_LINE;
+    default:
+      return b;
+  }
+}
+
+int Unit::next() {
+  if (hasPending_) {
+    hasPending_ = false;
+    return pending_;
+  }
+  return advance();
+}
+
+int Unit::peek() {
+  if (!hasPending_) {
+    pending_ = advance();
+    hasPending_ = true;
+  }
+  return pending_;
+}
+
+void Unit::finishLine() {
+  if (hasPending_) {
+    if (pending_ < 0 && pending_ != END_OF_LINE) return;  // no line is open
+    hasPending_ = false;
+    if (pending_ == END_OF_LINE) return;
+  }
+  if (lineState_ != LineState::InLine) return;
+  int c;
+  do {
+    c = advance();
+  } while (c >= 0);
+}
+
+void Unit::beginRead() {
+  // At a terminal the operator types the answer on the line below the prompt.
+  if (kind_ == Kind::Console && lineEndPending_ && bothTerminals_) {
+    writeConsole(LINE_END.data(), LINE_END.size());
+  }
+}
+
+void Unit::endRead() {
+  // The operator's Enter has already moved the cursor to a new line.
+  if (kind_ == Kind::Console && bothTerminals_) lineEndPending_ = false;
+}
+
+// ---- output ------------------------------------------------------------
+
+void Unit::writeConsole(const char* bytes, std::size_t length) {
+  if (const int error = writeAll(outFd_, bytes, length); error != 0) {
+    runError(writeErrorNumber(error), Statement::Write, name());
+  }
+}
+
+void Unit::putRecord(std::string_view record) {
+  if (kind_ == Kind::File) {
+    putFileRecord(record);
+    return;
+  }
+  // The console shows a record from its second character on; the line end of
+  // the previous record goes out with it, in one write.
+  char bytes[2 + 512];
+  std::size_t length = 0;
+  if (lineEndPending_) {
+    bytes[length++] = '\r';
+    bytes[length++] = '\n';
+  }
+  if (!record.empty()) record.remove_prefix(1);
+  if (record.size() > sizeof bytes - length) record = record.substr(0, sizeof bytes - length);
+  std::memcpy(bytes + length, record.data(), record.size());
+  length += record.size();
+  writeConsole(bytes, length);
+  lineEndPending_ = true;
+}
+
+void Unit::putClosingMessage(std::string_view text) {
+  if (lineEndPending_) writeConsole(LINE_END.data(), LINE_END.size());
+  writeConsole(text.data(), text.size());
+  writeConsole(LINE_END.data(), LINE_END.size());
+  lineEndPending_ = true;
+}
+
+void Unit::putFileRecord(std::string_view record) {
+  if (failed_) return;
+  if (!writable_) {
+    failed_ = true;
+    runError(6414, Statement::Write, name());
+  }
+  if (!switchedToWriting_) {
+    switchedToWriting_ = true;
+    // An old file's contents survive until its first record; then they go.
+    struct stat info;
+    if (existedAtOpen_ && ::fstat(outFd_, &info) == 0 && S_ISREG(info.st_mode)) {
+      if (::ftruncate(outFd_, consumed_) != 0 || ::lseek(outFd_, consumed_, SEEK_SET) < 0) {
+        failed_ = true;
+        runError(writeErrorNumber(errno), Statement::Write, name());
+      }
+    }
+  }
+  appendToBlock(record.data(), record.size());
+  appendToBlock(LINE_END.data(), LINE_END.size());
+}
+
+void Unit::appendToBlock(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    std::size_t room = static_cast<std::size_t>(BLOCK_SIZE - blockLength_);
+    const std::size_t n = length < room ? length : room;
+    std::memcpy(block_ + blockLength_, bytes, n);
+    blockLength_ += static_cast<int>(n);
+    bytes += n;
+    length -= n;
+    if (blockLength_ == BLOCK_SIZE) {
+      if (const int error = flushBlock(); error != 0) {
+        failed_ = true;
+        runError(error, Statement::Write, name());
+      }
+    }
+  }
+}
+
+int Unit::flushBlock() {
+  const int error = writeAll(outFd_, block_, static_cast<std::size_t>(blockLength_));
+  blockLength_ = 0;
+  return error == 0 ? 0 : writeErrorNumber(error);
+}
+
+// ---- the table ---------------------------------------------------------
+
+void UnitTable::bindConsole(int inFd, int outFd, bool bothTerminals) {
+  console_ = Unit();
+  console_.kind_ = Unit::Kind::Console;
+  console_.number_ = 6;
+  std::memcpy(console_.name_, "CON", 3);
+  console_.nameLength_ = 3;
+  console_.inFd_ = inFd;
+  console_.outFd_ = outFd;
+  console_.bothTerminals_ = bothTerminals;
+  consoleClosed_ = false;
+}
+
+void UnitTable::openUnit(int number, std::string_view fileName) {
+  if (fileCount_ == MAX_FILES) std::abort();  // the run opens five files
+  Unit& u = files_[fileCount_];
+  u = Unit();
+  u.kind_ = Unit::Kind::File;
+  u.number_ = number;
+  const std::string_view name = trimBlanks(fileName);
+  u.nameLength_ = static_cast<int>(name.size() < Unit::NAME_CAPACITY - 1 ? name.size()
+                                                                          : Unit::NAME_CAPACITY - 1);
+  std::memcpy(u.name_, name.data(), static_cast<std::size_t>(u.nameLength_));
+  if (name.size() >= Unit::NAME_CAPACITY) runError(6412, Statement::Open, u.name());
+
+  // An existing file: reading and writing, else reading only, else writing only.
+  int fd = ::open(u.name_, O_RDWR | O_CLOEXEC);
+  bool readable = true;
+  bool writable = true;
+  bool existed = true;
+  int error = errno;
+  if (fd < 0 && error == ENOENT) {
+    existed = false;
+    fd = ::open(u.name_, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    error = errno;
+  } else if (fd < 0) {
+    fd = ::open(u.name_, O_RDONLY | O_CLOEXEC);
+    writable = false;
+    if (fd < 0) {
+      fd = ::open(u.name_, O_WRONLY | O_CLOEXEC);
+      readable = false;
+      writable = true;
+    }
+  }
+  if (fd < 0) runError(openErrorNumber(error), Statement::Open, u.name());
+
+  u.inFd_ = fd;
+  u.outFd_ = fd;
+  u.readable_ = readable;
+  u.writable_ = writable;
+  u.existedAtOpen_ = existed;
+  ++fileCount_;
+}
+
+Unit& UnitTable::unit(int number) {
+  for (int i = 0; i < fileCount_; ++i) {
+    if (files_[i].number_ == number) return files_[i];
+  }
+  if (isConsoleNumber(number)) return console_;
+  std::abort();  // a statement on a unit the run never opens
+}
+
+int UnitTable::closeAll(const Unit** failedUnit) {
+  for (int i = 0; i < fileCount_; ++i) {
+    Unit& u = files_[i];
+    if (u.kind_ != Unit::Kind::File) continue;
+    const int error = (u.failed_ || u.blockLength_ == 0) ? 0 : u.flushBlock();
+    ::close(u.inFd_);
+    u.kind_ = Unit::Kind::Closed;
+    if (error != 0) {
+      *failedUnit = &u;
+      return error;
+    }
+  }
+  if (!consoleClosed_) {
+    consoleClosed_ = true;
+    if (console_.lineEndPending_) writeAll(console_.outFd_, LINE_END.data(), LINE_END.size());
+  }
+  return 0;
+}
+
+UnitTable& units() {
+  static UnitTable table;
+  static const bool consoleBound =
+      (table.bindConsole(0, 1, ::isatty(0) == 1 && ::isatty(1) == 1), true);
+  (void)consoleBound;
+  return table;
+}
+
+}  // namespace wgindex

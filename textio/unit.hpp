@@ -38,6 +38,10 @@ class Unit final : public LineSource, public RecordSink {
   void beginRead();
   void endRead();
 
+  // The console's closing message: the pending line end, the text and its own
+  // line end; the flag stays set, so closing the console adds one more.
+  void putClosingMessage(std::string_view text);
+
   std::string_view name() const { return {name_, static_cast<std::size_t>(nameLength_)}; }
   Kind kind() const { return kind_; }
   int number() const { return number_; }
@@ -46,8 +50,10 @@ class Unit final : public LineSource, public RecordSink {
  private:
   friend class UnitTable;
 
-  int fetch();  // next raw byte of the input, or END_OF_INPUT / READ_FAILURE
-  void beginLineIfNeeded();
+  int advance();
+  int fetch();      // next raw byte of the input, or END_OF_INPUT / READ_FAILURE
+  int peekByte();   // the same without consuming it
+  void putFileRecord(std::string_view record);
   void writeConsole(const char* bytes, std::size_t length);
   void appendToBlock(const char* bytes, std::size_t length);
   // Writes the block buffer to the file; 0 or the error number of the failure.
@@ -70,15 +76,14 @@ class Unit final : public LineSource, public RecordSink {
   char block_[BLOCK_SIZE] = {};
   int blockLength_ = 0;
 
-  enum class LineState { BetweenLines, InLine, SkippingAfterCr };
+  enum class LineState { BetweenLines, InLine };
   LineState lineState_ = LineState::BetweenLines;
   bool skipToLineFeed_ = false;  // a CR ended the line: drop up to the LF
   static constexpr int READ_BUFFER = 4096;
   char readBuffer_[READ_BUFFER] = {};
   int readPos_ = 0;
   int readLength_ = 0;
-  bool inputEnded_ = false;
-  bool readFailed_ = false;
+  long long consumed_ = 0;  // bytes of the file handed out so far
   int pending_ = 0;  // peeked event, valid when hasPending_
   bool hasPending_ = false;
 };
@@ -103,7 +108,7 @@ class UnitTable {
   Unit console_;
   Unit files_[MAX_FILES];
   int fileCount_ = 0;
-  bool closed_ = false;
+  bool consoleClosed_ = false;
 };
 
 // The units of this run.

@@ -1,0 +1,29 @@
+#pragma once
+// Whole-process runs of the program in a scratch directory, with standard input
+// from a string and standard output and error captured byte for byte.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace wgindex::testing {
+
+struct ProgramResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal number
+};
+
+// A fresh empty directory under the system's temporary directory.
+std::filesystem::path makeScratchDirectory();
+
+ProgramResult runProgram(const std::filesystem::path& directory, const std::string& input,
+                         const std::vector<std::string>& arguments = {});
+
+std::string readFile(const std::filesystem::path& file);
+void writeFile(const std::filesystem::path& file, const std::string& bytes);
+
+// The names of the files in a directory, sorted.
+std::vector<std::string> listDirectory(const std::filesystem::path& directory);
+
+}  // namespace wgindex::testing
