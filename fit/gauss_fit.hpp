@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "fit/gauss_misfit.hpp"
+#include "fit/model_exponentials.hpp"
 #include "textio/one_based_array.hpp"
 
 namespace wgindex {
@@ -20,7 +21,30 @@ struct FitData {
   float& chi2;                   // misfit of the final point out
 };
 
+// The search's own state. It lives for the whole run and starts at zero; the
+// count of pattern moves is never reset, so a second fit with the same state
+// carries on counting.
+struct FitState {
+  ParamVector x;          // current point: every evaluation's argument
+  ParamVector xStep;      // working steps, halved together
+  ParamVector xBase;      // point reached by the last successful sweep
+  ParamVector xPrevBase;  // base point before the latest pattern move
+  ParamVector xPattern;   // point made by the latest pattern move
+  float chi2Trial = 0.0f;
+  float chi2Base = 0.0f;  // chi2 when the current sweep began
+  int32_t baseSweep = 0;  // 1 while sweeping around the base point
+  int32_t nIter = 0;      // pattern moves made
+  float relStepMin = 0.0f;
+  int32_t goOn = 0;
+  float backDivisor = 0.0f;
+  int32_t backTries = 0;
+  ModelExponentials factors;  // Gaussian factors of the latest (x(3), x(4)) pair
+};
+
 // Stores 4 into count and uses it as the number of parameters.
 void gaussFit(int32_t& count, const FitData& data);
+
+// The same search on an explicit state (the one above keeps the run's own).
+void gaussFit(int32_t& count, const FitData& data, FitState& state);
 
 }  // namespace wgindex

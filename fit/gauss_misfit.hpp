@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "fit/model_exponentials.hpp"
 #include "textio/one_based_array.hpp"
 
 namespace wgindex {
@@ -22,5 +23,10 @@ struct MisfitData {
 // count is accepted and never read; x(1)..x(4) are used; result is overwritten
 // from the first step on (the sum of squares is accumulated in it).
 void gaussMisfit(int32_t& count, const ParamVector& x, float& result, const MisfitData& data);
+
+// The same misfit, bit for bit, taking the Gaussian factors from the fit's store
+// when it holds them for (x(3), x(4)) and storing them there otherwise.
+void gaussMisfit(int32_t& count, const ParamVector& x, float& result, const MisfitData& data,
+                 ModelExponentials& factors);
 
 }  // namespace wgindex

@@ -1,0 +1,123 @@
+#include "tools/synth/mode_sampling.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+#include "tools/synth/mode_solver.hpp"
+
+namespace wgindex::synth {
+namespace {
+
+// The fine grid has at least this many nodes per sample spacing.
+constexpr int MIN_NODES_PER_SAMPLE = 20;
+// ... and a step of at most RESOLUTION / κ, κ = k0 √(nPeak² − nClad²) being the
+// largest rate at which a guided field bends inside the guide. The three-point
+// scheme errs in neff² by about (κ·step)² κ² / (12 k0²); at this resolution that
+// keeps neff within about 1e-8 (the generator's own convergence test checks it).
+constexpr double RESOLUTION = 0.004;
+// Outside the guide the field decays as exp(−γ|x|); the grid ends where it has
+// fallen by e^-36 (below 3e-16), so the zero field held beyond the ends
+// disturbs nothing that a double can show.
+constexpr double DECAY_EXPONENTS = 36.0;
+// A mode so close to cut-off that it needs more nodes than this is refused.
+constexpr double MAX_NODES = 4.0e6;
+// Enlarging the stretch changes neff and so the decay rates only slightly; a
+// few rounds settle it.
+constexpr int MAX_ROUNDS = 8;
+
+struct Stretch {
+  double lo;
+  double hi;
+};
+
+double decayRate(double k0, double neff, double farIndex) {
+  return k0 * std::sqrt(std::max(neff * neff - farIndex * farIndex, 0.0));
+}
+
+// From below the guide to above it, and always over every sample position.
+Stretch stretchFor(const IndexProfile& p, const SamplingRequest& r, double k0, double neff) {
+  const double left = decayRate(k0, neff, p.leftIndex);
+  const double right = decayRate(k0, neff, p.rightIndex);
+  if (left <= 0.0 || right <= 0.0) throw NoSuchMode("the mode is at cut-off: its field does not decay");
+  return {std::min(p.guideLo - DECAY_EXPONENTS / left, 0.0),
+          std::max(p.guideHi + DECAY_EXPONENTS / right, (r.npts + 1) * r.dx)};
+}
+
+int nodesPerSample(const IndexProfile& p, const SamplingRequest& r, double k0) {
+  if (r.nodesPerSample > 0) return r.nodesPerSample;
+  const double clad = p.claddingIndex();
+  const double kappa = k0 * std::sqrt(p.peakIndex * p.peakIndex - clad * clad);
+  const double wanted = std::ceil(r.dx * kappa / RESOLUTION);
+  return std::max(MIN_NODES_PER_SAMPLE, static_cast<int>(wanted));
+}
+
+std::string tooFewModes(std::size_t guided, int order) {
+  std::ostringstream s;
+  s << "the guide has " << guided << " guided mode" << (guided == 1 ? "" : "s") << " (orders 0 to "
+    << static_cast<long>(guided) - 1 << "); mode order " << order << " does not exist";
+  if (guided == 0) s.str("the guide has no guided mode");
+  return s.str();
+}
+
+}  // namespace
+
+double SampledMode::fieldAt(double x) const {
+  const double t = x / step - static_cast<double>(firstNode);
+  const long last = static_cast<long>(field.size()) - 1;
+  const long j = std::clamp(static_cast<long>(std::floor(t)) - 1, 0L, last - 3);
+  const double u = t - static_cast<double>(j);  // node j + 1 is at u = 1
+  const auto f = [&](long k) { return field[static_cast<std::size_t>(j + k)]; };
+  // Lagrange weights for the nodes at u = 0, 1, 2, 3.
+  return f(0) * (-(u - 1) * (u - 2) * (u - 3) / 6) + f(1) * (u * (u - 2) * (u - 3) / 2) +
+         f(2) * (-u * (u - 1) * (u - 3) / 2) + f(3) * (u * (u - 1) * (u - 2) / 6);
+}
+
+SampledMode sampleGuidedMode(const IndexProfile& profile, const SamplingRequest& request) {
+  const double k0 = 2.0 * std::numbers::pi / request.lambda;
+  const int perSample = nodesPerSample(profile, request, k0);
+  const double step = request.dx / perSample;
+  // A first guess halfway up the guide; each round's neff sets the next stretch.
+  double neff = 0.5 * (profile.claddingIndex() + profile.peakIndex);
+  Stretch used{0.0, 0.0};
+  SampledMode result;
+  GuidedMode mode;
+  for (int round = 0; round < MAX_ROUNDS; ++round) {
+    const Stretch wanted = stretchFor(profile, request, k0, neff);
+    if (round > 0 && wanted.lo >= used.lo && wanted.hi <= used.hi) break;
+    used = {std::min(wanted.lo, used.lo), std::max(wanted.hi, used.hi)};
+    if ((used.hi - used.lo) / step > MAX_NODES) {
+      throw NoSuchMode("the mode is too close to cut-off: its field reaches beyond " +
+                       std::to_string(used.hi - used.lo) + " µm");
+    }
+    result.step = step;
+    result.firstNode = static_cast<long>(std::floor(used.lo / step));
+    const long lastNode = static_cast<long>(std::ceil(used.hi / step));
+    std::vector<double> indexSquared;
+    for (long j = result.firstNode; j <= lastNode; ++j) {
+      indexSquared.push_back(profile.indexSquaredAtNode(static_cast<double>(j) * step, step));
+    }
+    const ModeSolver solver(std::move(indexSquared), step, k0, profile.claddingIndex());
+    result.guidedIndices = solver.guidedIndices();
+    if (result.guidedIndices.size() <= static_cast<std::size_t>(request.order)) {
+      throw NoSuchMode(tooFewModes(result.guidedIndices.size(), request.order));
+    }
+    mode = solver.mode(request.order);
+    neff = mode.neff;
+  }
+  result.neff = mode.neff;
+  result.field = std::move(mode.field);
+  for (int i = 1; i <= request.npts; ++i) {
+    const long node = static_cast<long>(i) * perSample - result.firstNode;
+    result.samples.push_back(result.field[static_cast<std::size_t>(node)]);
+  }
+  const double peak = *std::max_element(result.samples.begin(), result.samples.end(),
+                                         [](double a, double b) { return std::abs(a) < std::abs(b); });
+  if (peak == 0.0) throw NoSuchMode("the mode has no field at the sample positions");
+  for (double& v : result.samples) v /= peak;
+  for (double& v : result.field) v /= peak;
+  return result;
+}
+
+}  // namespace wgindex::synth

@@ -1,0 +1,19 @@
+#include "tools/synth/reconstruction_ideal.hpp"
+
+#include "textio/floating_point.hpp"
+
+namespace wgindex::synth {
+
+ProgramScale programScale(float lambda, float nSub) {
+  ProgramScale s;
+  s.waveNumber = round32(ext(6.28f) / lambda);
+  s.indexScale = round32(ext(nSub) * s.waveNumber * s.waveNumber * 2.0L);
+  return s;
+}
+
+double idealIndexDifference(double n, double neff, double k0, const ProgramScale& scale) {
+  // The curvature −E″/E of the true field, over the program's scale.
+  return k0 * k0 * (n * n - neff * neff) / scale.indexScale;
+}
+
+}  // namespace wgindex::synth
