@@ -2,6 +2,8 @@
 // listed texts, rounding and carries, the extremes of the float range, and a
 // comparison with a slow reference conversion over a sample of bit patterns.
 
+#include "textio/format_real.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,19 +11,23 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "textio/format_integer.hpp"
-#include "textio/format_real.hpp"
 
 namespace wgindex::testing {
 namespace {
 
-std::string freeForm(float x) { return std::string(formatReal(x, RealStyle::FreeForm, 15, 6).view()); }
-std::string fixed(float x, int w, int d) { return std::string(formatReal(x, RealStyle::Fixed, w, d).view()); }
+std::string freeForm(float x) {
+  return std::string(formatReal(x, RealStyle::FreeForm, 15, 6).view());
+}
+std::string fixed(float x, int w, int d) {
+  return std::string(formatReal(x, RealStyle::Fixed, w, d).view());
+}
 
 float fromBits(uint32_t bits) { return std::bit_cast<float>(bits); }
 
@@ -107,15 +113,14 @@ TEST(FormatReal, FreeFormGivesFixedPointFromOneToTenMillionAndScientificElsewher
 
 TEST(FormatReal, CarryThroughNinesMovesTheExponentOrThePoint) {
   const FreeCase cases[] = {
-      // 9.99999975e-6: all seven kept digits are nines and the eighth is 7.
-      {fromBits(0x3727C5AC), "   1.000000E-05"},
+      // 9.99999975e-6 is stored as 9.9999997474e-6: seven nines, then a 7.
+      {9.99999975e-6f, "   1.000000E-05"},
       {99999997952.0f, "   1.000000E+11"},
       // 99999.99609375 rounds to two decimals' worth of digits: one more
       // place before the point, still in fixed-point form.
       {99999.99609375f, "  100000.000000"},
       {-99999.99609375f, " -100000.000000"},
   };
-  ASSERT_FLOAT_EQ(fromBits(0x3727C5AC), 9.99999975e-6f);
   for (const FreeCase& c : cases) EXPECT_EQ(freeForm(c.value), c.text) << c.value;
 }
 
@@ -234,8 +239,7 @@ class ReferenceText {
     // Seven significant digits at most: the last kept place is min(d, 7 - p).
     const std::string r = roundedAtPlace(std::min(d, 7 - p_), d);
     std::string integer = r.substr(0, static_cast<std::size_t>(exact_.integerDigits) + 1);
-    integer.erase(0, integer.find_first_not_of('0') == std::string::npos ? integer.size()
-                                                                          : integer.find_first_not_of('0'));
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));  // no leading zeros
     const std::string fraction = r.substr(static_cast<std::size_t>(exact_.integerDigits) + 1);
     const bool shownNonzero = r.find_first_not_of('0') != std::string::npos;
     return justified((exact_.negative && shownNonzero ? "-" : "") + integer + "." + fraction, w);
@@ -301,7 +305,7 @@ TEST(FormatReal, ReferenceTextsReproduceTheListedCases) {
   EXPECT_EQ(ReferenceText(0.0f).freeForm(), "   0.000000E+00");
   EXPECT_EQ(ReferenceText(FLT_MAX).freeForm(), "   3.402823E+38");
   EXPECT_EQ(ReferenceText(1234567.5f).freeForm(), " 1234568.000000");
-  EXPECT_EQ(ReferenceText(fromBits(0x3727C5AC)).freeForm(), "   1.000000E-05");
+  EXPECT_EQ(ReferenceText(9.99999975e-6f).freeForm(), "   1.000000E-05");
   EXPECT_EQ(ReferenceText(9.999999f).fixed(10, 5), "  10.00000");
   EXPECT_EQ(ReferenceText(-5.0e-8f).fixed(10, 7), " -.0000001");
   EXPECT_EQ(ReferenceText(-1.0e-8f).fixed(10, 7), "  .0000000");
@@ -311,19 +315,26 @@ TEST(FormatReal, ReferenceTextsReproduceTheListedCases) {
 // Bit patterns compared with the reference: a stride through all 2^32 patterns
 // (both signs, every binade), and every pattern in windows around the places
 // where the text changes form: the free-form switches at 1 and 10^7, the carry
-// at 10, the halves behind the last place of (10, 7) and (10, 5) fields for
-// negative values, the largest floats and the subnormals of both signs.
+// at 10, the smallest value the reconstruction table shows (10^-5), the halves
+// behind the last place of (10, 7) and (10, 5) fields, these three for negative
+// values, the largest floats and the subnormals of both signs.
 std::vector<uint32_t> sampledPatterns() {
   constexpr uint64_t STRIDE = 1000003;
   constexpr uint32_t HALF_WINDOW = 1u << 15;
   constexpr uint32_t SIGN = 0x80000000u;
   std::vector<uint32_t> patterns;
-  for (uint64_t b = 0; b < (uint64_t{1} << 32); b += STRIDE) patterns.push_back(static_cast<uint32_t>(b));
+  for (uint64_t b = 0; b < (uint64_t{1} << 32); b += STRIDE)
+    patterns.push_back(static_cast<uint32_t>(b));
   const uint32_t centres[] = {
-      std::bit_cast<uint32_t>(1.0f),         std::bit_cast<uint32_t>(10.0f),
-      std::bit_cast<uint32_t>(1.0e7f),       std::bit_cast<uint32_t>(-1.0e-5f),
-      std::bit_cast<uint32_t>(-5.0e-8f),     std::bit_cast<uint32_t>(-5.0e-6f),
-      std::bit_cast<uint32_t>(FLT_MAX) - HALF_WINDOW + 1, HALF_WINDOW, SIGN | HALF_WINDOW,
+      std::bit_cast<uint32_t>(1.0f),
+      std::bit_cast<uint32_t>(10.0f),
+      std::bit_cast<uint32_t>(1.0e7f),
+      std::bit_cast<uint32_t>(-1.0e-5f),
+      std::bit_cast<uint32_t>(-5.0e-8f),
+      std::bit_cast<uint32_t>(-5.0e-6f),
+      std::bit_cast<uint32_t>(FLT_MAX) - HALF_WINDOW + 1,
+      HALF_WINDOW,
+      SIGN | HALF_WINDOW,
   };
   for (const uint32_t c : centres) {
     for (uint32_t b = c - HALF_WINDOW; b != c + HALF_WINDOW; ++b) patterns.push_back(b);
@@ -350,8 +361,9 @@ TEST(FormatReal, AgreesWithTheReferenceOnSampledBitPatterns) {
     for (const auto& [actual, expected] : pairs) {
       if (actual == expected) continue;
       if (++mismatches <= MAX_REPORTED) {
-        ADD_FAILURE() << "pattern 0x" << std::hex << bits << std::dec << " (" << x << "): \"" << actual
-                      << "\", reference \"" << expected << "\"";
+        ADD_FAILURE() << "pattern 0x" << std::hex << bits << std::dec << " ("
+                      << std::setprecision(9) << x << "): \"" << actual << "\", reference \""
+                      << expected << "\"";
       }
     }
   }

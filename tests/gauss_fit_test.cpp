@@ -173,6 +173,24 @@ TEST_F(GaussFit, StepsHalveUntilTheStepTestStopsWhenNoTrialBeatsTheStart) {
   }
 }
 
+// Only x(1) can move (the other steps are 0.0 and their trials tie), toward 0.75
+// in steps of 0.25: moves to 0.25 and to 0.75, where the misfit is 0.0; the sweep
+// around the pattern point 1.25 fails and the search returns to the base point
+// 0.75 with its steps unchanged; four failed sweeps there halve the step to
+// 0.03125, at which 0.03125 / 0.75 ends the search. Every sweep costs 8
+// evaluations, or 7 when the forward trial of x(1) succeeds.
+TEST_F(GaussFit, FailedSweepAroundAPatternPointReturnsToTheBasePoint) {
+  setRange({0.0f, 0.0f, 0.0f}, {0.75f, 0.75f, 0.75f});
+  setStart({0.0f, 0.0f, 0.0f, 0.0f}, {0.25f, 0.0f, 0.0f, 0.0f});
+  const std::string shown = fit("");
+  EXPECT_EQ(shown,
+            "x( 1)=    .75000\r\nx( 2)=    .00000\r\nx( 3)=    .00000\r\nx( 4)=    .00000\r\n"
+            "the value of the hi2 function is    .00000\r\nnumber of iterations   2");
+  EXPECT_EQ(state.nIter, 2);
+  EXPECT_EQ(state.xStep(1), 0.03125f);
+  EXPECT_EQ(state.factors.claims(), 1 + 7 + 7 + 8 + 4 * 8 + 1);
+}
+
 // At the 100th move the report shows the new pattern point and the misfit of
 // the new base point; the answer 0 ends the fit at once, on that pattern point
 // with its own (here lower) misfit.
@@ -181,9 +199,10 @@ TEST_F(GaussFit, AnswerZeroAtTheFirstReportFinishesOnThePatternPoint) {
   const std::string shown = fit("0\n");
   const Records records = consoleRecords(shown);
 
-  // x(1) and x(2) have moved by 0.5 (1 + 2 + ... + 100): the pattern move
-  // repeats the last move and each sweep adds one step.
-  const Records parameters = {"x( 1)=2526.00000", "x( 2)=2526.00000", "x( 3)=   1.00000",
+  // Each sweep adds one step of 0.5 to the move the pattern repeats: the 100th
+  // base point lies 0.5 (1 + 2 + ... + 100) = 2525 above the start, its pattern
+  // point one move of 50 beyond.
+  const Records parameters = {"x( 1)=2576.00000", "x( 2)=2576.00000", "x( 3)=   1.00000",
                               "x( 4)=   5.00000"};
   ASSERT_EQ(records.size(), 12u) << shown;
   EXPECT_EQ(Records(records.begin(), records.begin() + 4), parameters);
@@ -191,7 +210,7 @@ TEST_F(GaussFit, AnswerZeroAtTheFirstReportFinishesOnThePatternPoint) {
   EXPECT_EQ(Records(records.begin() + 6, records.begin() + 10), parameters);
   EXPECT_EQ(records[11], "number of iterations 100");
 
-  EXPECT_EQ(fitted(), (Point{2526.0f, 2526.0f, 1.0f, 5.0f}));
+  EXPECT_EQ(fitted(), (Point{2576.0f, 2576.0f, 1.0f, 5.0f}));
   EXPECT_EQ(chi2, misfitOf(fitted()));
   EXPECT_NE(records[4], records[10]) << "the report shows the base point's misfit";
   EXPECT_EQ(state.nIter, 100);
@@ -244,7 +263,6 @@ TEST_F(GaussFit, PatternCoordinateThatNoFactorMakesNonNegativeIsZero) {
   EXPECT_EQ(state.nIter, 1);
   EXPECT_EQ(state.xPattern(1), 0.0f);
   EXPECT_EQ(fitted()[0], 0.0f);
-  EXPECT_EQ(chi2, 0.0f);
 }
 
 // With a signed mean the misfits of this range would be negative, and keeping

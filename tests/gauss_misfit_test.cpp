@@ -116,8 +116,8 @@ TEST(GaussMisfit, ParameterCountAndEntriesBeyondTheFourthChangeNothing) {
   }
 }
 
-// Evaluations alternate between moves of the baseline or amplitude only, which
-// find the factors stored, and moves of the width or centre, which store new
+// Evaluations mix moves of the baseline or amplitude only, which find the
+// factors stored, with moves of the width, the centre or both, which store new
 // ones; every result must carry the bits of the plain evaluation.
 TEST(GaussMisfit, StoredGaussianFactorsGiveTheBitsOfThePlainEvaluation) {
   std::vector<float> positions;
@@ -132,20 +132,22 @@ TEST(GaussMisfit, StoredGaussianFactorsGiveTheBitsOfThePlainEvaluation) {
   std::uniform_real_distribution<float> level(-0.01f, 0.02f);
   std::uniform_real_distribution<float> width(0.0f, 40.0f);  // up to factors that underflow to 0
   std::uniform_real_distribution<float> centre(-5.0f, 20.0f);
-  std::bernoulli_distribution movesShape(0.4);
+  enum Move { Levels, Width, Centre, Both };
+  std::discrete_distribution<int> move({5, 2, 2, 1});
 
   ModelExponentials factors;
   ParamVector x = params({0.001f, 0.01f, 0.2f, 4.0f});
   int64_t pairChanges = 1;  // the first evaluation finds nothing stored
   constexpr int EVALUATIONS = 400;
   for (int n = 0; n < EVALUATIONS; ++n) {
-    if (n > 0 && movesShape(random)) {
-      x(3) = width(random);
-      x(4) = centre(random);
-      ++pairChanges;
-    } else if (n > 0) {
+    const int kind = n == 0 ? Levels : move(random);
+    if (kind == Levels) {
       x(1) = level(random);
       x(2) = level(random);
+    } else {
+      if (kind != Centre) x(3) = width(random);
+      if (kind != Width) x(4) = centre(random);
+      ++pairChanges;
     }
     int32_t count = 4;
     float plain = 0.0f;

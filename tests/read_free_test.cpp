@@ -98,13 +98,13 @@ TEST(ReadFree, AStatementsValuesMayStandOnSeveralLines) {
   const Case cases[] = {
       {"1\n2\n3\n", {1, 2, 3}},
       {"1\n\n\n2 3\n", {1, 2, 3}},
-      {"1,\n,3\n", {1, 92, 3}},       // the line end between the commas is a blank
-      {"1\n,3\n", {1, 3, 93}},         // a comma after a line end separates
+      {"1,\n,3\n", {1, 92, 3}},    // the line end between the commas is a blank
+      {"1\n,3 4\n", {1, 3, 4}},    // a comma after a line end separates
       {"2*\n5\n", {91, 92, 5}},
       {"1\n2*4\n", {1, 4, 4}},
       {"1 2\n/\n", {1, 2, 93}},
       {"1\r\n2\r\n3\r\n", {1, 2, 3}},
-      {"1 2\rX Y\n3\n", {1, 2, 3}},   // a bare CR ends the line; the rest up to LF goes
+      {"1 2\rX Y\n3\n", {1, 2, 3}},  // a bare CR ends the line; the rest up to LF goes
       {"1\r2\r\n3\n4\n", {1, 3, 4}},
   };
   for (const Case& c : cases) {
@@ -195,18 +195,15 @@ TEST(ReadFree, ValuesThatCannotBeReadReturnTheirErrorNumber) {
       {"-1*5\n", false, 6103},  // a repeat count is digits only
       {"", false, 6501},
       {"\n\n\n", false, 6501},
-      {" , \n", false, 6501},
+      {" , \n", false, 6501},  // a null value for the first item, no input for the second
   };
   for (const Case& c : cases) {
     StringSource source(c.input);
     int32_t integer = 0;
     float real = 0.0f;
-    const IoItem item[] = {c.integer ? IoItem::into(integer) : IoItem::into(real)};
-    const IoItem twoItems[] = {item[0], item[0]};
-    // " , " is a null value for the first item; the second finds no more input.
-    const bool needsTwo = c.input == " , \n";
-    EXPECT_EQ(needsTwo ? readFree(source, twoItems) : readFree(source, item), c.error)
-        << shown(c.input);
+    const IoItem item = c.integer ? IoItem::into(integer) : IoItem::into(real);
+    const IoItem items[] = {item, item};
+    EXPECT_EQ(readFree(source, items), c.error) << shown(c.input);
   }
 }
 

@@ -23,7 +23,8 @@ namespace {
 bool sameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::string readable(const std::string& text) {
-  return text.size() <= 60 ? text : text.substr(0, 30) + "...(" + std::to_string(text.size()) + " characters)";
+  if (text.size() <= 60) return text;
+  return text.substr(0, 30) + "...(" + std::to_string(text.size()) + " characters)";
 }
 
 // The exact decimal expansion of m * 2^k, worked out digit by digit: m * 2^k

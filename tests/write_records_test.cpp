@@ -40,6 +40,9 @@ Records formatted(Format format, std::initializer_list<IoItem> items) {
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
+// A free-form text record: the record's first blank, then the text.
+std::string afterBlank(const std::string& text) { return blanks(1).append(text); }
+
 // ---- free-form ---------------------------------------------------------
 
 TEST(WriteFree, RecordsOfRealsAndTextsHaveTheirListedCharacters) {
@@ -54,7 +57,7 @@ TEST(WriteFree, RecordsOfRealsAndTextsHaveTheirListedCharacters) {
        {"        1.000000   -2.500000E-03     1234.500000"}},
       {free({item(0.0f)}), {"    0.000000E+00"}},
       {free({item(-1234567.0f)}), {" -1234567.000000"}},
-      {free({item(question.c_str())}), {" " + question}},
+      {free({item(question.c_str())}), {afterBlank(question)}},
       {free({}), {""}},  // the first blank is owed and never placed
   };
   for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected);
@@ -82,22 +85,23 @@ TEST(WriteFree, FifthRealOpensANewRecordWhereItAgainTakesSixteenColumns) {
 
 TEST(WriteFree, LongTextIsCutWhereTheColumnsEndAndGoesOnAfterABlank) {
   const std::string text(100, 't');
-  EXPECT_EQ(free({item(text.c_str())}), (Records{" " + std::string(79, 't'), " " + std::string(21, 't')}));
+  EXPECT_EQ(free({item(text.c_str())}),
+            (Records{afterBlank(std::string(79, 't')), afterBlank(std::string(21, 't'))}));
   // Exactly 79 characters fill the record and open no other.
   const std::string full(79, 'f');
-  EXPECT_EQ(free({item(full.c_str())}), Records{" " + full});
+  EXPECT_EQ(free({item(full.c_str())}), Records{afterBlank(full)});
   // Behind four reals 16 columns are left for a text.
-  EXPECT_EQ(free({item(1.0f), item(1.0f), item(1.0f), item(1.0f), item("abcdefghijklmnopqrst")}),
-            (Records{std::string(" ") + "       1.000000        1.000000        1.000000        1.000000" +
-                         "abcdefghijklmnop",
-                     " qrst"}));
+  EXPECT_EQ(
+      free({item(1.0f), item(1.0f), item(1.0f), item(1.0f), item("abcdefghijklmnopqrst")}),
+      (Records{"        1.000000        1.000000        1.000000        1.000000abcdefghijklmnop",
+               " qrst"}));
 }
 
 TEST(WriteFree, RealAfterAFullTextOpensANewRecordKeepingOnlyItsFillBlanks) {
   // The text leaves no column; the real, counted as first after a text, has no
   // separating blank to carry into the new record.
   const std::string full(79, 'f');
-  EXPECT_EQ(free({item(full.c_str()), item(0.5f)}), (Records{" " + full, "   5.000000E-01"}));
+  EXPECT_EQ(free({item(full.c_str()), item(0.5f)}), (Records{afterBlank(full), "   5.000000E-01"}));
 }
 
 TEST(WriteFree, IntegersTakeFieldsOfTwelveColumns) {
@@ -108,19 +112,20 @@ TEST(WriteFree, IntegersTakeFieldsOfTwelveColumns) {
 // ---- formatted ---------------------------------------------------------
 
 // The parameter line: one blank, then four times a blank and a (10, 7) field.
-constexpr FormatStep PARAMETER_LINE[] = {textStep(" "), groupOpen(4), textStep(" "), fixedField(10, 7),
-                                         groupClose()};
+constexpr FormatStep PARAMETER_LINE[] = {textStep(" "), groupOpen(4), textStep(" "),
+                                         fixedField(10, 7), groupClose()};
 // The reconstruction table: five (12, 6) fields with nothing between them.
 constexpr FormatStep TABLE_LINE[] = {groupOpen(5), fixedField(12, 6), groupClose()};
 // The result line with its three blanks written as skips.
-constexpr FormatStep RESULT_LINE[] = {textStep(" "), fixedField(10, 7), groupOpen(3), skipStep(3),
-                                      fixedField(10, 7), groupClose()};
+constexpr FormatStep RESULT_LINE[] = {textStep(" "), fixedField(10, 7), groupOpen(3),
+                                      skipStep(3),   fixedField(10, 7), groupClose()};
 
 TEST(WriteFormatted, FieldsOfTheSystemsLinesAreJustifiedWithoutAFirstBlankOfTheirOwn) {
   EXPECT_EQ(formatted(PARAMETER_LINE, {item(0.5f), item(10.0f), item(0.633f), item(2.2f)}),
             Records{"    .5000000 10.0000000   .6330000  2.2000000"});
-  EXPECT_EQ(formatted(TABLE_LINE, {item(0.5f), item(-12.5f), item(12345678.0f), item(0.0f), item(1.0f)}),
-            Records{"     .500000  -12.500000************     .000000    1.000000"});
+  EXPECT_EQ(
+      formatted(TABLE_LINE, {item(0.5f), item(-12.5f), item(12345678.0f), item(0.0f), item(1.0f)}),
+      Records{"     .500000  -12.500000************     .000000    1.000000"});
   EXPECT_EQ(formatted(RESULT_LINE, {item(10.0f), item(0.0025f), item(3.0f), item(2.2f)}),
             Records{" 10.0000000     .0025000    3.0000000    2.2000000"});
   constexpr FormatStep integerOnly[] = {integerField(2)};
@@ -141,8 +146,8 @@ TEST(WriteFormatted, SkippedColumnsAreWrittenOnlyBeforeSomethingPlaced) {
 }
 
 TEST(WriteFormatted, TextStepsUpToTheNextUnusedFieldAreWrittenWhenItemsRunOut) {
-  constexpr FormatStep labelled[] = {textStep(" a="), integerField(3), textStep(" b="), integerField(3),
-                                     textStep(" end")};
+  constexpr FormatStep labelled[] = {textStep(" a="), integerField(3), textStep(" b="),
+                                     integerField(3), textStep(" end")};
   EXPECT_EQ(formatted(labelled, {item(int32_t{1}), item(int32_t{2})}), Records{" a=  1 b=  2 end"});
   EXPECT_EQ(formatted(labelled, {item(int32_t{1})}), Records{" a=  1 b="});
   EXPECT_EQ(formatted(labelled, {}), Records{" a="});
@@ -152,11 +157,13 @@ TEST(WriteFormatted, TextStepsUpToTheNextUnusedFieldAreWrittenWhenItemsRunOut) {
 }
 
 TEST(WriteFormatted, NestedGroupsRepeatTheirStepsInOrder) {
-  constexpr FormatStep pairs[] = {groupOpen(2), textStep("["), groupOpen(2), integerField(1), groupClose(),
-                                  textStep("]"), groupClose()};
-  EXPECT_EQ(formatted(pairs, {item(int32_t{1}), item(int32_t{2}), item(int32_t{3}), item(int32_t{4})}),
-            Records{"[12][34]"});
-  constexpr FormatStep none[] = {textStep("a"), groupOpen(0), integerField(1), groupClose(), textStep("b")};
+  constexpr FormatStep pairs[] = {groupOpen(2), textStep("["), groupOpen(2), integerField(1),
+                                  groupClose(), textStep("]"), groupClose()};
+  EXPECT_EQ(
+      formatted(pairs, {item(int32_t{1}), item(int32_t{2}), item(int32_t{3}), item(int32_t{4})}),
+      Records{"[12][34]"});
+  constexpr FormatStep none[] = {textStep("a"), groupOpen(0), integerField(1), groupClose(),
+                                 textStep("b")};
   EXPECT_EQ(formatted(none, {}), Records{"ab"});
 }
 
@@ -178,7 +185,8 @@ TEST(WriteFormatted, ItemsLeftAtTheEndStartANewRecordAtTheLastOutermostGroup) {
   constexpr FormatStep trailingSkip[] = {integerField(2), skipStep(3)};
   EXPECT_EQ(run(trailingSkip, ints({1, 2})), (Records{" 1", " 2"}));
   // With groups: the last outermost one, with its repeat count, then the rest.
-  constexpr FormatStep headed[] = {textStep("h"), groupOpen(2), integerField(2), groupClose(), textStep("t")};
+  constexpr FormatStep headed[] = {textStep("h"), groupOpen(2), integerField(2), groupClose(),
+                                   textStep("t")};
   EXPECT_EQ(run(headed, ints({1, 2, 3, 4, 5})), (Records{"h 1 2t", " 3 4t", " 5"}));
   constexpr FormatStep nested[] = {integerField(1), groupOpen(2), textStep("("), groupOpen(2),
                                    integerField(1), groupClose(), textStep(")"), groupClose()};
