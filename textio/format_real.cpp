@@ -129,8 +129,8 @@ FieldText formatReal(float value, RealStyle style, int w, int d) {
   const DecimalDigits s = decimalDigits(value);
   if (style == RealStyle::Fixed) return fixedText(s, w, d);
   // The form follows the magnitude before rounding.
-  const bool fixedRange = !s.isZero() && s.exponent >= FREE_FIXED_MIN_EXPONENT &&
-                          s.exponent <= FREE_FIXED_MAX_EXPONENT;
+  const bool fixedRange =
+      !s.isZero() && s.exponent >= FREE_FIXED_MIN_EXPONENT && s.exponent <= FREE_FIXED_MAX_EXPONENT;
   return fixedRange ? fixedText(s, w, d) : scientificText(s, w, d);
 }
 

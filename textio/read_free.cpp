@@ -15,6 +15,7 @@ constexpr int REPEAT_BELOW_ONE = 6502;
 constexpr int SECOND_REPEAT = 6503;
 constexpr int TEXT_FOR_NUMBER = 6504;
 
+// The end of a line separates values as a blank does.
 bool isBlank(int c) { return c == ' ' || c == '\t' || c == LineSource::END_OF_LINE; }
 bool opensText(int c) { return c == '\'' || c == '('; }
 

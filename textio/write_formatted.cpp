@@ -74,7 +74,8 @@ std::size_t reversionPoint(Format format) {
 
 class FormattedStatement {
  public:
-  FormattedStatement(Format format, std::span<const IoItem> items) : format_(format), items_(items) {}
+  FormattedStatement(Format format, std::span<const IoItem> items)
+      : format_(format), items_(items) {}
 
   void run(RecordSink& sink) {
     std::size_t first = 0;

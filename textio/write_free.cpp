@@ -36,9 +36,10 @@ class FreeRecord {
  public:
   explicit FreeRecord(RecordSink& sink) : sink_(sink) {}
 
-  // A value's text and the width of its field. After the first value of the
-  // statement a separating blank widens the field by one; the fill blanks and
-  // the separating blank are owed until the text is placed.
+  // A value's text and the width of its field. A value that follows another
+  // with no text between them has a separating blank, which widens its field
+  // by one; the fill blanks and the separating blank are owed until the text
+  // is placed.
   void value(std::string_view text, int fieldWidth) {
     const int width = fieldWidth + (valueWritten_ ? 1 : 0);
     pendingBlanks_ += width - static_cast<int>(text.size());
@@ -102,7 +103,8 @@ void writeFree(RecordSink& sink, std::span<const IoItem> items) {
   for (const IoItem& item : items) {
     switch (item.kind) {
       case IoItem::Kind::Real: {
-        const FieldText field = formatReal(item.real, RealStyle::FreeForm, REAL_WIDTH, REAL_DECIMALS);
+        const FieldText field =
+            formatReal(item.real, RealStyle::FreeForm, REAL_WIDTH, REAL_DECIMALS);
         record.value(withoutFill(field), REAL_WIDTH);
         break;
       }

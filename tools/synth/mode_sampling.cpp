@@ -12,10 +12,12 @@ namespace {
 
 // The fine grid has at least this many nodes per sample spacing.
 constexpr int MIN_NODES_PER_SAMPLE = 20;
-// ... and a step of at most RESOLUTION / κ, κ = k0 √(nPeak² − nClad²) being the
-// largest rate at which a guided field bends inside the guide. The three-point
-// scheme errs in neff² by about (κ·step)² κ² / (12 k0²); at this resolution that
-// keeps neff within about 1e-8 (the generator's own convergence test checks it).
+// ... and a step of at most RESOLUTION / κ, κ = k0 √(nPeak² − nLow²) with nLow
+// the lower far index: no guided field bends faster, inside the guide or where
+// it decays outside (fastest into air). The three-point scheme errs in neff² by
+// about (κ·step)² κ² / (12 k0²) weighted by the field's share there; at this
+// resolution that keeps neff within about 1e-9 (the solver's convergence test
+// checks it).
 constexpr double RESOLUTION = 0.004;
 // Outside the guide the field decays as exp(−γ|x|); the grid ends where it has
 // fallen by e^-36 (below 3e-16), so the zero field held beyond the ends
@@ -47,8 +49,8 @@ Stretch stretchFor(const IndexProfile& p, const SamplingRequest& r, double k0, d
 
 int nodesPerSample(const IndexProfile& p, const SamplingRequest& r, double k0) {
   if (r.nodesPerSample > 0) return r.nodesPerSample;
-  const double clad = p.claddingIndex();
-  const double kappa = k0 * std::sqrt(p.peakIndex * p.peakIndex - clad * clad);
+  const double low = std::min(p.leftIndex, p.rightIndex);
+  const double kappa = k0 * std::sqrt(p.peakIndex * p.peakIndex - low * low);
   const double wanted = std::ceil(r.dx * kappa / RESOLUTION);
   return std::max(MIN_NODES_PER_SAMPLE, static_cast<int>(wanted));
 }

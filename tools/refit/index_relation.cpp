@@ -1,0 +1,48 @@
+#include "tools/refit/index_relation.hpp"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace wgindex::refit {
+namespace {
+
+// The root r of (nSub + r)² = nSub² + q, written so that it keeps its digits
+// when q is small beside nSub², as it always is here; NaN when no real index
+// has that square.
+double rootAboveSubstrate(double q, double nSub) {
+  const double square = nSub * nSub + q;
+  if (!(square >= 0.0)) return std::numeric_limits<double>::quiet_NaN();
+  return q / (std::sqrt(square) + nSub);
+}
+
+}  // namespace
+
+double waveNumberRatio() {
+  const double ratio = 2.0 * std::numbers::pi / 6.28;
+  return ratio * ratio;
+}
+
+double effectiveIndexAboveSubstrate(double baseline, double nSub) {
+  return rootAboveSubstrate(-2.0 * nSub * baseline / waveNumberRatio(), nSub);
+}
+
+double effectiveIndexSlope(double baseline, double nSub) {
+  const double neff = nSub + effectiveIndexAboveSubstrate(baseline, nSub);
+  return -nSub / (waveNumberRatio() * neff);
+}
+
+double baselineForEffectiveIndex(double neff, double nSub) {
+  return waveNumberRatio() * (nSub - neff) * (nSub + neff) / (2.0 * nSub);
+}
+
+double peakIndexDifference(double amplitude, double nSub) {
+  return rootAboveSubstrate(2.0 * nSub * amplitude / waveNumberRatio(), nSub);
+}
+
+double peakIndexSlope(double amplitude, double nSub) {
+  const double peakIndex = nSub + peakIndexDifference(amplitude, nSub);
+  return nSub / (waveNumberRatio() * peakIndex);
+}
+
+}  // namespace wgindex::refit

@@ -1,0 +1,240 @@
+#include "tools/synth/synth_options.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace wgindex::synth {
+
+const char* const HELP_TEXT = R"(Usage: wgindex-synth DIR --lambda L --nsub N --dn D --width W --centre C
+                     --dx DX --npts N [options]
+
+Writes a synthetic run directory for wgindex: the guided TE mode of a planar
+guide with the Gaussian index profile n(x) = nSub + dn*exp(-((x - c)/w)^2),
+solved by finite differences, sampled as wgindex reads it, with the answers to
+its questions and the truth to judge its result by.
+
+Files written in DIR (created if missing; existing files are replaced):
+  xdat         run description (spacing, count, wavelength, substrate index,
+               start values and steps of the Gaussian fit)
+  dfield.dat   the mode's intensity (or field) at x = i*DX, i = 1..N, peak 1
+  answers.txt  the operator's answers, to pipe into wgindex
+  truth.txt    the profile, the effective indices, the ideal reconstructed
+               index difference at the program's grid points and the Gaussian
+               (with free baseline) that fits that ideal curve
+
+Guide and sampling (all required; lengths in um):
+  --lambda L      wavelength
+  --nsub N        substrate index (above 1)
+  --dn D          peak index increase (above 0)
+  --width W       distribution length w of the Gaussian (above 0)
+  --centre C      centre of the Gaussian
+  --dx DX         sample spacing (above 0)
+  --npts N        number of samples, 4 to 2000
+
+Options:
+  --surface       air (n = 1) for x < 0, the profile for x >= 0; default:
+                  buried, substrate on both sides
+  --field         write field amplitudes, not intensities
+  --mode M        mode order, 0 (fundamental, default) upwards
+  --noise REL     add Gaussian noise of standard deviation REL times the peak
+                  (intensities that would go negative read 0); default 0
+  --seed S        seed of the noise, a whole number; default 1
+  --s S           smoothing parameter to answer; default 0 for clean data,
+                  else the expected sum of squared deviations of the measured
+                  amplitudes from the true ones
+  --increment INC grid increment to answer; default DX/5, or the smallest
+                  increment that keeps the grid within 2000 points
+  --range NN1,NN2 range of grid points to answer; default the points whose
+                  true intensity is at least 1e-3 of the peak (1e-3 or 30
+                  times REL, whichever is larger) and that lie at least six
+                  sample spacings inside the measured stretch
+  --go-on N       answer 1 (go on) to the fit's first N questions, then 0;
+                  default 0
+  --start B,A,W,C start values of baseline, index difference, distribution
+                  length and centre in xdat; default 0,dn,w,c
+  --steps B,A,W,C their search steps; default dn/10,dn/10,w/10,w/10
+  --help          show this text
+
+Exit status: 0 on success, 2 for bad usage (also when the guide has no mode of
+the asked order or the range is empty), 1 when the files cannot be written.
+)";
+
+namespace {
+
+double number(const std::string& option, const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(begin, &end);
+  if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) {
+    throw UsageError(option + " needs a finite number, not '" + text + "'");
+  }
+  return v;
+}
+
+long long wholeNumber(const std::string& option, const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(begin, &end, 10);
+  if (text.empty() || *end != '\0' || errno == ERANGE) {
+    throw UsageError(option + " needs a whole number, not '" + text + "'");
+  }
+  return v;
+}
+
+std::vector<std::string> commaList(const std::string& option, const std::string& text, std::size_t count) {
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, ',')) parts.push_back(part);
+  if (!text.empty() && text.back() == ',') parts.push_back("");
+  if (parts.size() != count) {
+    throw UsageError(option + " needs " + std::to_string(count) + " comma-separated values, not '" + text + "'");
+  }
+  return parts;
+}
+
+std::array<double, 4> fourNumbers(const std::string& option, const std::string& text) {
+  const auto parts = commaList(option, text, 4);
+  std::array<double, 4> v{};
+  for (std::size_t i = 0; i < 4; ++i) v[i] = number(option, parts[i]);
+  return v;
+}
+
+// The program stores every value as a 32-bit float.
+void requireStorable(const std::string& option, double v) {
+  if (std::abs(v) > 1.0e30) throw UsageError(option + " is too large to store: " + std::to_string(v));
+}
+
+void requireAbove(const std::string& option, double v, double bound) {
+  if (!(v > bound)) {
+    std::ostringstream s;
+    s << option << " must be above " << bound << ", not " << v;
+    throw UsageError(s.str());
+  }
+}
+
+void requireWithin(const std::string& option, long long v, long long lo, long long hi) {
+  if (v < lo || v > hi) {
+    throw UsageError(option + " must lie between " + std::to_string(lo) + " and " + std::to_string(hi) +
+                     ", not " + std::to_string(v));
+  }
+}
+
+using Handler = std::function<void(SynthOptions&, const std::string&)>;
+
+const std::map<std::string, Handler>& valueOptions() {
+  static const std::map<std::string, Handler> table = {
+      {"--lambda", [](SynthOptions& o, const std::string& v) { o.lambda = number("--lambda", v); }},
+      {"--nsub", [](SynthOptions& o, const std::string& v) { o.nSub = number("--nsub", v); }},
+      {"--dn", [](SynthOptions& o, const std::string& v) { o.dn = number("--dn", v); }},
+      {"--width", [](SynthOptions& o, const std::string& v) { o.width = number("--width", v); }},
+      {"--centre", [](SynthOptions& o, const std::string& v) { o.centre = number("--centre", v); }},
+      {"--dx", [](SynthOptions& o, const std::string& v) { o.dx = number("--dx", v); }},
+      {"--npts",
+       [](SynthOptions& o, const std::string& v) {
+         const long long n = wholeNumber("--npts", v);
+         requireWithin("--npts", n, 4, 2000);
+         o.npts = static_cast<int32_t>(n);
+       }},
+      {"--mode",
+       [](SynthOptions& o, const std::string& v) {
+         const long long m = wholeNumber("--mode", v);
+         requireWithin("--mode", m, 0, 1000);
+         o.mode = static_cast<int32_t>(m);
+       }},
+      {"--noise", [](SynthOptions& o, const std::string& v) { o.noise = number("--noise", v); }},
+      {"--seed",
+       [](SynthOptions& o, const std::string& v) {
+         const long long s = wholeNumber("--seed", v);
+         if (s < 0) throw UsageError("--seed must not be negative, not " + v);
+         o.seed = static_cast<uint64_t>(s);
+       }},
+      {"--s", [](SynthOptions& o, const std::string& v) { o.s = number("--s", v); }},
+      {"--increment", [](SynthOptions& o, const std::string& v) { o.increment = number("--increment", v); }},
+      {"--range",
+       [](SynthOptions& o, const std::string& v) {
+         const auto parts = commaList("--range", v, 2);
+         const long long nn1 = wholeNumber("--range", parts[0]);
+         const long long nn2 = wholeNumber("--range", parts[1]);
+         requireWithin("--range NN1", nn1, 1, 2000);
+         requireWithin("--range NN2", nn2, nn1 + 3, 2000);
+         o.range = std::array<int32_t, 2>{static_cast<int32_t>(nn1), static_cast<int32_t>(nn2)};
+       }},
+      {"--go-on",
+       [](SynthOptions& o, const std::string& v) {
+         const long long n = wholeNumber("--go-on", v);
+         requireWithin("--go-on", n, 0, 10);
+         o.goOn = static_cast<int32_t>(n);
+       }},
+      {"--start", [](SynthOptions& o, const std::string& v) { o.start = fourNumbers("--start", v); }},
+      {"--steps", [](SynthOptions& o, const std::string& v) { o.steps = fourNumbers("--steps", v); }},
+  };
+  return table;
+}
+
+void validate(const SynthOptions& o, const std::set<std::string>& given) {
+  for (const char* required : {"--lambda", "--nsub", "--dn", "--width", "--centre", "--dx", "--npts"}) {
+    if (!given.contains(required)) throw UsageError(std::string("missing ") + required);
+  }
+  requireAbove("--lambda", o.lambda, 0.0);
+  requireAbove("--nsub", o.nSub, 1.0);
+  requireAbove("--dn", o.dn, 0.0);
+  requireAbove("--width", o.width, 0.0);
+  requireAbove("--dx", o.dx, 0.0);
+  if (o.noise < 0.0 || o.noise >= 1.0) throw UsageError("--noise must lie in [0, 1), not " + std::to_string(o.noise));
+  if (o.increment) requireAbove("--increment", *o.increment, 0.0);
+  for (double v : {o.lambda, o.nSub, o.dn, o.width, o.centre, o.dx, o.s.value_or(0.0), o.increment.value_or(0.0)}) {
+    requireStorable("a value", v);
+  }
+  for (const auto& four : {o.start, o.steps}) {
+    if (four) {
+      for (double v : *four) requireStorable("--start/--steps", v);
+    }
+  }
+  if (o.start && (*o.start)[2] == 0.0) throw UsageError("--start needs a distribution length other than 0");
+}
+
+}  // namespace
+
+SynthOptions parseOptions(const std::vector<std::string>& arguments) {
+  SynthOptions o;
+  std::set<std::string> given;
+  bool haveDirectory = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      return o;
+    }
+    if (a.rfind("-", 0) == 0 && a.size() > 1) {
+      if (given.contains(a)) throw UsageError(a + " is given twice");
+      given.insert(a);
+      if (a == "--surface") {
+        o.surface = true;
+      } else if (a == "--field") {
+        o.field = true;
+      } else if (const auto h = valueOptions().find(a); h != valueOptions().end()) {
+        if (i + 1 == arguments.size()) throw UsageError(a + " needs a value");
+        h->second(o, arguments[++i]);
+      } else {
+        throw UsageError("unknown option " + a);
+      }
+    } else {
+      if (haveDirectory) throw UsageError("only one directory, not also '" + a + "'");
+      o.directory = a;
+      haveDirectory = true;
+    }
+  }
+  if (!haveDirectory) throw UsageError("missing the run directory DIR");
+  validate(o, given);
+  return o;
+}
+
+}  // namespace wgindex::synth
