@@ -15,7 +15,7 @@ namespace {
 constexpr int CONSOLE_IN = 5;
 constexpr int CONSOLE_OUT = 6;
 
-// Constants of the search, stored values as the rest of the run's reals.
+// Constants of the search, 32-bit values like every real of the run.
 constexpr float BACK_DISPLACEMENT = 2.0f;  // the backward step is twice the forward one
 constexpr float BACK_DIVISOR_START = 1.0f;
 constexpr float BACK_DIVISOR_GROWTH = 2.0f;
@@ -31,7 +31,9 @@ constexpr float REPORT_TOLERANCE = 0.01f;
 constexpr int32_t MOVE_LIMIT = 1000;  // the fit ends once more moves than this are made
 constexpr int32_t PARAMETER_COUNT = 4;
 
-// The steps of the search. Each one does its work and names the next.
+// The steps of the search. Each does its work and names the step that follows;
+// a sweep around the base point and one around a pattern point differ only in
+// baseSweep, which decides where a failed sweep leads.
 enum class Step {
   Start,
   Sweep,

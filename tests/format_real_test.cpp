@@ -11,12 +11,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <iomanip>
 #include <limits>
 #include <string>
-#include <utility>
+#include <thread>
 #include <vector>
 
+#include "tests/support/reference_text.hpp"
 #include "textio/format_integer.hpp"
 
 namespace wgindex::testing {
@@ -172,203 +172,68 @@ TEST(FormatInteger, FieldsGiveTheirListedTexts) {
 
 // ---- comparison with a slow reference ------------------------------------
 
-// The exact value of a float as a decimal digit string with a point after
-// `integerDigits` of its digits, made by long multiplication or long division
-// of the digit string by powers of two (up to 2^28 at a time). The significand
-// and exponent come from frexp, not from the bits.
-struct ExactDecimal {
-  std::string digits;
-  int integerDigits = 0;
-  bool negative = false;
-};
-
-constexpr int CHUNK_BITS = 28;  // digit * 2^28 + carry stays far inside 64 bits
-
-void multiplyByPowerOfTwo(ExactDecimal& r, int k) {
-  uint64_t carry = 0;
-  for (auto c = r.digits.rbegin(); c != r.digits.rend(); ++c) {
-    const uint64_t t = (uint64_t(*c - '0') << k) + carry;
-    *c = static_cast<char>('0' + t % 10);
-    carry = t / 10;
-  }
-  for (; carry != 0; carry /= 10) {
-    r.digits.insert(r.digits.begin(), static_cast<char>('0' + carry % 10));
-    ++r.integerDigits;
-  }
-}
-
-void divideByPowerOfTwo(ExactDecimal& r, int k) {
-  const uint64_t mask = (uint64_t{1} << k) - 1;
-  uint64_t remainder = 0;
-  for (char& c : r.digits) {
-    const uint64_t t = remainder * 10 + uint64_t(c - '0');
-    c = static_cast<char>('0' + (t >> k));
-    remainder = t & mask;
-  }
-  for (; remainder != 0; remainder &= mask) {
-    remainder *= 10;
-    r.digits.push_back(static_cast<char>('0' + (remainder >> k)));
-  }
-}
-
-ExactDecimal exactDecimal(float x) {
-  int q = 0;
-  const float f = std::frexp(std::fabs(x), &q);  // |x| = f * 2^q, 0.5 <= f < 1
-  const auto m = static_cast<uint32_t>(std::ldexp(f, 24));
-  ExactDecimal r{std::to_string(m), 0, std::signbit(x)};
-  r.integerDigits = static_cast<int>(r.digits.size());
-  for (int e = q - 24; e > 0; e -= CHUNK_BITS) multiplyByPowerOfTwo(r, std::min(e, CHUNK_BITS));
-  for (int e = 24 - q; e > 0; e -= CHUNK_BITS) divideByPowerOfTwo(r, std::min(e, CHUNK_BITS));
-  return r;
-}
-
-// The texts of the reference: rounding at a decimal place of the fixed-point
-// digit string instead of to a count of significant digits.
-class ReferenceText {
- public:
-  explicit ReferenceText(float x) : exact_(exactDecimal(x)) {
-    const std::size_t first = exact_.digits.find_first_not_of('0');
-    zero_ = first == std::string::npos;
-    if (zero_) return;
-    p_ = exact_.integerDigits - static_cast<int>(first);
-    // Only the first 16 significant digits take part.
-    if (exact_.digits.size() > first + 16) exact_.digits.resize(first + 16);
-  }
-
-  std::string fixed(int w, int d) const {
-    // Seven significant digits at most: the last kept place is min(d, 7 - p).
-    const std::string r = roundedAtPlace(std::min(d, 7 - p_), d);
-    std::string integer = r.substr(0, static_cast<std::size_t>(exact_.integerDigits) + 1);
-    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size()));  // no leading zeros
-    const std::string fraction = r.substr(static_cast<std::size_t>(exact_.integerDigits) + 1);
-    const bool shownNonzero = r.find_first_not_of('0') != std::string::npos;
-    return justified((exact_.negative && shownNonzero ? "-" : "") + integer + "." + fraction, w);
-  }
-
-  std::string freeForm() const {
-    if (!zero_ && p_ >= 1 && p_ <= 7) return fixed(15, 6);
-    std::string mantissa = "0000000";
-    int exponent = 0;
-    if (!zero_) {
-      const std::string r = roundedAtPlace(7 - p_, std::max(7 - p_, 0));
-      const std::size_t first = r.find_first_not_of('0');
-      mantissa = (r.substr(first) + "000000").substr(0, 7);
-      exponent = exact_.integerDigits + 1 - static_cast<int>(first) - 1;
-    }
-    std::string text = exact_.negative && !zero_ ? "-" : "";
-    text += mantissa[0];
-    text += '.';
-    text += mantissa.substr(1);
-    text += exponent < 0 ? "E-" : "E+";
-    const std::string magnitude = std::to_string(std::abs(exponent));
-    text += magnitude.size() == 1 ? "0" + magnitude : magnitude;
-    return justified(text, 15);
-  }
-
- private:
-  // The digits of the magnitude rounded half up at decimal place `place`
-  // (negative: left of the point), with a leading 0 for a carry, through
-  // decimal place `places`; every place behind `place` is 0.
-  std::string roundedAtPlace(int place, int places) const {
-    std::string s = "0" + exact_.digits;
-    const int point = exact_.integerDigits + 1;
-    s.resize(static_cast<std::size_t>(std::max(point + places, point + place) + 1), '0');
-    const auto decider = static_cast<std::size_t>(point + place);
-    const bool up = s[decider] >= '5';
-    for (std::size_t i = decider; i < s.size(); ++i) s[i] = '0';
-    for (std::size_t i = decider; up && i-- > 0;) {
-      if (s[i] == '9') {
-        s[i] = '0';
-      } else {
-        ++s[i];
-        break;
-      }
-    }
-    s.resize(static_cast<std::size_t>(point + places));
-    return s;
-  }
-
-  static std::string justified(const std::string& text, int w) {
-    if (static_cast<int>(text.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - text.size(), ' ') + text;
-  }
-
-  ExactDecimal exact_;
-  bool zero_ = false;
-  int p_ = 0;
-};
-
 TEST(FormatReal, ReferenceTextsReproduceTheListedCases) {
   // The reference earns its place as an oracle only if it agrees with the
   // hand-derived texts.
-  EXPECT_EQ(ReferenceText(-0.0025f).freeForm(), "  -2.500000E-03");
-  EXPECT_EQ(ReferenceText(0.0f).freeForm(), "   0.000000E+00");
-  EXPECT_EQ(ReferenceText(FLT_MAX).freeForm(), "   3.402823E+38");
-  EXPECT_EQ(ReferenceText(1234567.5f).freeForm(), " 1234568.000000");
-  EXPECT_EQ(ReferenceText(9.99999975e-6f).freeForm(), "   1.000000E-05");
-  EXPECT_EQ(ReferenceText(9.999999f).fixed(10, 5), "  10.00000");
-  EXPECT_EQ(ReferenceText(-5.0e-8f).fixed(10, 7), " -.0000001");
-  EXPECT_EQ(ReferenceText(-1.0e-8f).fixed(10, 7), "  .0000000");
-  EXPECT_EQ(ReferenceText(12345678.0f).fixed(12, 6), "************");
+  EXPECT_EQ(ReferenceText(-0.0025f).freeForm().view(), "  -2.500000E-03");
+  EXPECT_EQ(ReferenceText(0.0f).freeForm().view(), "   0.000000E+00");
+  EXPECT_EQ(ReferenceText(FLT_MAX).freeForm().view(), "   3.402823E+38");
+  EXPECT_EQ(ReferenceText(1234567.5f).freeForm().view(), " 1234568.000000");
+  EXPECT_EQ(ReferenceText(9.99999975e-6f).freeForm().view(), "   1.000000E-05");
+  EXPECT_EQ(ReferenceText(std::numeric_limits<float>::denorm_min()).freeForm().view(),
+            "   1.401298E-45");
+  EXPECT_EQ(ReferenceText(9.999999f).fixed(10, 5).view(), "  10.00000");
+  EXPECT_EQ(ReferenceText(-5.0e-8f).fixed(10, 7).view(), " -.0000001");
+  EXPECT_EQ(ReferenceText(-1.0e-8f).fixed(10, 7).view(), "  .0000000");
+  EXPECT_EQ(ReferenceText(12345678.0f).fixed(12, 6).view(), "************");
 }
 
-// Bit patterns compared with the reference: a stride through all 2^32 patterns
-// (both signs, every binade), and every pattern in windows around the places
-// where the text changes form: the free-form switches at 1 and 10^7, the carry
-// at 10, the smallest value the reconstruction table shows (10^-5), the halves
-// behind the last place of (10, 7) and (10, 5) fields, these three for negative
-// values, the largest floats and the subnormals of both signs.
-std::vector<uint32_t> sampledPatterns() {
-  constexpr uint64_t STRIDE = 1000003;
-  constexpr uint32_t HALF_WINDOW = 1u << 15;
-  constexpr uint32_t SIGN = 0x80000000u;
-  std::vector<uint32_t> patterns;
-  for (uint64_t b = 0; b < (uint64_t{1} << 32); b += STRIDE)
-    patterns.push_back(static_cast<uint32_t>(b));
-  const uint32_t centres[] = {
-      std::bit_cast<uint32_t>(1.0f),
-      std::bit_cast<uint32_t>(10.0f),
-      std::bit_cast<uint32_t>(1.0e7f),
-      std::bit_cast<uint32_t>(-1.0e-5f),
-      std::bit_cast<uint32_t>(-5.0e-8f),
-      std::bit_cast<uint32_t>(-5.0e-6f),
-      std::bit_cast<uint32_t>(FLT_MAX) - HALF_WINDOW + 1,
-      HALF_WINDOW,
-      SIGN | HALF_WINDOW,
-  };
-  for (const uint32_t c : centres) {
-    for (uint32_t b = c - HALF_WINDOW; b != c + HALF_WINDOW; ++b) patterns.push_back(b);
-  }
-  return patterns;
+// Every bit pattern of a binade [2^k, 2^(k+1)), of one sign.
+PatternRange binade(float lowest, bool negative) {
+  const uint32_t sign = negative ? 0x80000000u : 0u;
+  const uint32_t first = std::bit_cast<uint32_t>(lowest) | sign;
+  return {first, uint64_t{first} + 0x00800000u, 1};
 }
 
-TEST(FormatReal, AgreesWithTheReferenceOnSampledBitPatterns) {
-  struct Field {
-    int w;
-    int d;
+// Every 997th of all 2^32 patterns (both signs, every binade, the non-finite
+// ones skipped), and whole binades where the text changes form or its rounding
+// is most delicate: both sides of 1 (the free-form switch), the two binades from
+// 2^-18 to 2^-16 that hold 5e-6 and 1e-5 (the half behind the last place of
+// the 10/5 field and the smallest value it shows), negative so that the sign
+// rules of values shown as zero take part, the one holding 1e7 (the switch back
+// to scientific form), the largest finite binade, and the subnormals (negative,
+// with -0.0). An ASan/UBSan build runs about ten times slower, so there the
+// binades are taken at a stride of 11 and the whole range at 9973.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t WHOLE_RANGE_STRIDE = 9973;
+constexpr uint64_t BINADE_STRIDE = 11;
+#else
+constexpr uint64_t WHOLE_RANGE_STRIDE = 997;
+constexpr uint64_t BINADE_STRIDE = 1;
+#endif
+
+std::vector<PatternRange> sampledRanges() {
+  std::vector<PatternRange> ranges = {
+      binade(0.5f, false),
+      binade(1.0f, false),
+      binade(std::ldexp(1.0f, -18), true),
+      binade(std::ldexp(1.0f, -17), true),
+      binade(std::ldexp(1.0f, 23), false),
+      binade(std::ldexp(1.0f, 127), false),
+      binade(0.0f, true),  // the subnormals share the exponent field 0 with zero
   };
-  constexpr Field FIELDS[] = {{10, 7}, {10, 5}, {12, 6}};
-  constexpr int MAX_REPORTED = 10;
-  int mismatches = 0;
-  int compared = 0;
-  for (const uint32_t bits : sampledPatterns()) {
-    const float x = fromBits(bits);
-    if (!std::isfinite(x)) continue;
-    ++compared;
-    const ReferenceText reference(x);
-    std::vector<std::pair<std::string, std::string>> pairs = {{freeForm(x), reference.freeForm()}};
-    for (const Field f : FIELDS) pairs.emplace_back(fixed(x, f.w, f.d), reference.fixed(f.w, f.d));
-    for (const auto& [actual, expected] : pairs) {
-      if (actual == expected) continue;
-      if (++mismatches <= MAX_REPORTED) {
-        ADD_FAILURE() << "pattern 0x" << std::hex << bits << std::dec << " ("
-                      << std::setprecision(9) << x << "): \"" << actual << "\", reference \""
-                      << expected << "\"";
-      }
-    }
-  }
-  EXPECT_EQ(mismatches, 0) << "of " << compared << " values";
-  EXPECT_GT(compared, 500000);
+  for (PatternRange& r : ranges) r.stride = BINADE_STRIDE;
+  ranges.push_back({0, uint64_t{1} << 32, WHOLE_RANGE_STRIDE});
+  return ranges;
+}
+
+TEST(FormatReal, AgreesWithTheReferenceOnEvery997thPatternAndWholeBinades) {
+  const std::vector<PatternRange> ranges = sampledRanges();
+  const PatternCheck check = checkPatterns(ranges, std::min(std::thread::hardware_concurrency(), 8u));
+  for (const std::string& example : check.examples) ADD_FAILURE() << example;
+  EXPECT_EQ(check.mismatches, 0u) << "of " << check.compared << " values in four fields each";
+  // Seven binades of 2^23 patterns, less the stride, and 2^32 / 997 more.
+  EXPECT_GT(check.compared, 7 * (uint64_t{1} << 23) / BINADE_STRIDE);
 }
 
 }  // namespace

@@ -40,6 +40,13 @@ std::vector<std::string> listDirectory(const std::filesystem::path& directory) {
 
 ProgramResult runProgram(const std::filesystem::path& directory, const std::string& input,
                          const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {WGINDEX_PROGRAM};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return runCommand(directory, input, argv);
+}
+
+ProgramResult runCommand(const std::filesystem::path& directory, const std::string& input,
+                         const std::vector<std::string>& argv) {
   // The captures live outside the run directory, so they do not show up in it.
   const std::filesystem::path capture = makeScratchDirectory();
   writeFile(capture / "in", input);
@@ -47,19 +54,20 @@ ProgramResult runProgram(const std::filesystem::path& directory, const std::stri
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     const int in = ::open((capture / "in").c_str(), O_RDONLY);
+    // Opened before the command starts, so another user can write them too.
     const int out = ::open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open((capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || ::chdir(directory.c_str()) != 0) ::_exit(125);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    std::vector<char*> argv;
-    std::string program = WGINDEX_PROGRAM;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    // Nothing of the test process reaches the command but its three channels.
+    ::close_range(3, ~0U, 0);
+    std::vector<std::string> copies = argv;
+    std::vector<char*> pointers;
+    for (auto& a : copies) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    ::execv(pointers[0], pointers.data());
     ::_exit(126);
   }
   int wstatus = 0;

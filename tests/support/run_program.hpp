@@ -20,6 +20,11 @@ std::filesystem::path makeScratchDirectory();
 ProgramResult runProgram(const std::filesystem::path& directory, const std::string& input,
                          const std::vector<std::string>& arguments = {});
 
+// The same for any command (argv[0] a full path), for running the program under
+// another user or with lower limits.
+ProgramResult runCommand(const std::filesystem::path& directory, const std::string& input,
+                         const std::vector<std::string>& argv);
+
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 

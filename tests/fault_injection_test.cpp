@@ -1,0 +1,340 @@
+// Whole runs under faults from outside: a full disk, refused access, too few
+// file descriptors, standard input ending at each question, absurd files and
+// values. Each ends with its report and exit status, and every record written
+// before the end stays in its file.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.hpp"
+
+namespace wgindex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path HUMP = fs::path(WGINDEX_SOURCE_DIR) / "tests" / "data" / "hump";
+constexpr int HUMP_SAMPLES = 80;
+constexpr int HUMP_RANGE_POINTS = 81;  // nn1 = 40 to nn2 = 120
+
+std::string report(const std::string& number, const std::string& where, const std::string& message) {
+  return "\r\nrun-time error " + number + ": " + where + "\r\n- " + message + "\r\n";
+}
+
+int lineCount(const fs::path& file) {
+  const std::string text = readFile(file);
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The lines of a text with their line ends replaced.
+std::string withLineEnds(const std::string& text, const std::string& lineEnd) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += lineEnd;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A user without the root's right to ignore file permissions, or none when the
+// tests cannot change user.
+bool canRunAsAnotherUser() { return ::geteuid() == 0 && fs::exists("/usr/bin/setpriv"); }
+
+std::vector<std::string> asNobody() {
+  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", WGINDEX_PROGRAM};
+}
+
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = makeScratchDirectory();
+    fs::permissions(dir, fs::perms::all);
+    for (const char* name : {"xdat", "dfield.dat"}) fs::copy_file(HUMP / name, dir / name);
+    answers = readFile(HUMP / "answers.txt");
+  }
+  void TearDown() override {
+    fs::permissions(dir, fs::perms::all);
+    fs::remove_all(dir);
+  }
+  ProgramResult run() { return runProgram(dir, answers); }
+  fs::path dir;
+  std::string answers;
+};
+
+TEST_F(Faults, TheFixtureRunsToItsEnd) {
+  const ProgramResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(endsWith(r.out, "Stop - Program terminated.\r\n\r\n"));
+  EXPECT_EQ(lineCount(dir / "dfiel.dat"), HUMP_SAMPLES);
+  EXPECT_EQ(lineCount(dir / "splin.dat"), HUMP_SAMPLES);
+  EXPECT_EQ(lineCount(dir / "indy.dat"), HUMP_RANGE_POINTS);
+}
+
+TEST_F(Faults, AFullDiskEndsTheRunAtTheBlockThatCannotBeWritten) {
+  struct Case {
+    std::string file;
+    std::string statement;
+    int dfielLines, splinLines;
+  };
+  // dfiel.dat fills its first block at the 31st sample; indy.dat at its 21st
+  // point; splin.dat at its 17th line.
+  const Case cases[] = {
+      {"dfiel.dat", "WRITE", -1, 0},
+      {"splin.dat", "WRITE", HUMP_SAMPLES, -1},
+      {"indy.dat", "WRITE", HUMP_SAMPLES, HUMP_SAMPLES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const char* name : {"dfiel.dat", "splin.dat", "indy.dat"}) fs::remove(dir / name);
+    fs::create_symlink("/dev/full", dir / c.file);
+    const ProgramResult r = run();
+    EXPECT_EQ(r.err, report("F6422", c.statement + "(" + c.file + ")", "disk full"));
+    EXPECT_EQ(r.status, 1);
+    if (c.dfielLines >= 0) EXPECT_EQ(lineCount(dir / "dfiel.dat"), c.dfielLines);
+    if (c.splinLines >= 0) EXPECT_EQ(lineCount(dir / "splin.dat"), c.splinLines);
+    EXPECT_FALSE(endsWith(r.out, "Stop - Program terminated.\r\n\r\n"));
+  }
+}
+
+TEST_F(Faults, AFullDiskAtTheClosingIsReportedAfterTheClosingMessageAndFailsTheRun) {
+  // A range of ten points leaves indy.dat within its first block, written only
+  // when the run closes its files.
+  answers = "1\n0.002\n0.25\n75\n84\n0\n";
+  fs::create_symlink("/dev/full", dir / "indy.dat");
+  const ProgramResult r = run();
+  EXPECT_EQ(r.err, report("F6422", "CLOSE(indy.dat)", "disk full"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(endsWith(r.out, "Stop - Program terminated.\r\n\r\n"));
+  EXPECT_EQ(lineCount(dir / "splin.dat"), HUMP_SAMPLES);
+}
+
+TEST_F(Faults, AMissingOutputFileThatCannotBeCreatedEndsTheRunOnItsOpening) {
+  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  const ProgramResult r = runCommand(dir, answers, asNobody());
+  EXPECT_EQ(r.out, "the input data are intensities(1)/field(0)\r\n");
+  EXPECT_EQ(r.err, report("F6414", "OPEN(dfiel.dat)", "access denied"));
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Faults, AnOutputFileThatCanOnlyBeReadEndsTheRunAtItsFirstRecordAndKeepsItsContents) {
+  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+  writeFile(dir / "indy.dat", "results of an earlier run\r\n");
+  fs::permissions(dir / "indy.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const ProgramResult r = runCommand(dir, answers, asNobody());
+  EXPECT_EQ(r.err, report("F6414", "WRITE(indy.dat)", "access denied"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readFile(dir / "indy.dat"), "results of an earlier run\r\n");
+  EXPECT_EQ(lineCount(dir / "splin.dat"), HUMP_SAMPLES);
+  // The result table was shown: the report comes at the first line of the file.
+  EXPECT_NE(r.out.find("  [um]                  [um]"), std::string::npos);
+}
+
+TEST_F(Faults, TooFewFileDescriptorsEndTheRunOnTheFirstOpeningBeyondThem) {
+  // Standard channels 0 to 2, then xdat, dfiel.dat and dfield.dat: splin.dat is
+  // the seventh.
+  const ProgramResult r =
+      runCommand(dir, answers, {"/usr/bin/prlimit", "--nofile=6:6", WGINDEX_PROGRAM});
+  EXPECT_EQ(r.err, report("F6417", "OPEN(splin.dat)", "too many open files"));
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Faults, AWorkingDirectoryThatNoLongerExistsHasNoPathForTheFiles) {
+  const fs::path gone = dir / "gone";
+  fs::create_directory(gone);
+  const ProgramResult r = runCommand(
+      gone, "1\n", {"/bin/sh", "-c", std::string("rmdir \"$PWD\" && exec ") + WGINDEX_PROGRAM});
+  EXPECT_EQ(r.err, report("F6416", "OPEN(xdat)", "no such path"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Faults, StandardInputEndingAtEachQuestionEndsTheRunThere) {
+  struct Case {
+    int answersGiven;
+    std::string lastRecord;
+    int dfielLines, splinLines;
+  };
+  const Case cases[] = {
+      {0, "the input data are intensities(1)/field(0)", 0, 0},
+      {1, "the parameter s value", HUMP_SAMPLES, 0},
+      {2, "the increment of the x coordinate [um]", HUMP_SAMPLES, 0},
+      {3, "give the limit of the range to be fitted,nn1<nn2", HUMP_SAMPLES, 0},
+      {4, "give the limit of the range to be fitted,nn1<nn2", HUMP_SAMPLES, 0},
+      {5, "are you willing to go on ? Y/1/,N/0/", HUMP_SAMPLES, HUMP_SAMPLES},
+  };
+  const std::vector<std::string> all = {"1", "0.002", "0.25", "40", "120"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastRecord);
+    for (const char* name : {"dfiel.dat", "splin.dat", "indy.dat"}) fs::remove(dir / name);
+    std::string given;
+    for (int i = 0; i < c.answersGiven; ++i) given += all[static_cast<std::size_t>(i)] + "\n";
+    const ProgramResult r = runProgram(dir, given);
+    EXPECT_TRUE(endsWith(r.out, c.lastRecord + "\r\n")) << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 80));
+    EXPECT_EQ(r.err, report("F6501", "READ(CON)", "end of file encountered"));
+    EXPECT_EQ(r.status, 1);
+    if (c.answersGiven > 0) {
+      EXPECT_EQ(lineCount(dir / "dfiel.dat"), c.dfielLines);
+      EXPECT_EQ(lineCount(dir / "splin.dat"), c.splinLines);
+      EXPECT_EQ(lineCount(dir / "indy.dat"), 0);
+    }
+  }
+}
+
+TEST_F(Faults, OnlyTheCountedSamplesOfAHugeProfileFileAreRead) {
+  std::string description = readFile(HUMP / "xdat");
+  description.replace(description.find("\n80\n"), 4, "\n2000\n");
+  writeFile(dir / "xdat", description);
+  {
+    std::ofstream samples(dir / "dfield.dat", std::ios::binary);
+    for (int i = 1; i <= 2000; ++i) samples << (i % 7 + 1) << ".0\n";
+    // Three million further lines, none of them a number: never read.
+    for (int i = 0; i < 3000000; ++i) samples << "junk\n";
+  }
+  answers = "0\n0\n0.5\n10\n30\n0\n";
+  const ProgramResult r = run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lineCount(dir / "dfiel.dat"), 2000);
+  EXPECT_EQ(lineCount(dir / "splin.dat"), 2000);
+}
+
+TEST_F(Faults, ADirectoryInPlaceOfTheProfileFailsItsFirstRead) {
+  fs::remove(dir / "dfield.dat");
+  fs::create_directory(dir / "dfield.dat");
+  const ProgramResult r = run();
+  EXPECT_EQ(r.err, report("F6500", "READ(dfield.dat)", "read error"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(fs::file_size(dir / "dfiel.dat"), 0u);
+}
+
+TEST_F(Faults, LineEndsOfOtherSystemsReadAsTheyShould) {
+  const ProgramResult plain = run();
+  const std::string outputs[] = {"dfiel.dat", "splin.dat", "indy.dat"};
+  std::vector<std::string> expected;
+  for (const auto& name : outputs) expected.push_back(readFile(dir / name));
+
+  const std::string description = readFile(HUMP / "xdat");
+  const std::string samples = readFile(HUMP / "dfield.dat");
+  struct Case {
+    const char* name;
+    std::string xdat, dfield, answers;
+  };
+  std::string noFinalLineEnd = samples.substr(0, samples.size() - 1);
+  const Case same[] = {
+      {"CR LF everywhere", withLineEnds(description, "\r\n"), withLineEnds(samples, "\r\n"),
+       withLineEnds(answers, "\r\n")},
+      {"no line end after the last sample", description, noFinalLineEnd, answers},
+      {"a Ctrl-Z after the last sample", description, samples + "\x1a\n", answers},
+  };
+  for (const Case& c : same) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir / "xdat", c.xdat);
+    writeFile(dir / "dfield.dat", c.dfield);
+    const ProgramResult r = runProgram(dir, c.answers);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, plain.out);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(readFile(dir / outputs[i]), expected[i]) << outputs[i];
+  }
+
+  // Bare CRs end a line and drop everything up to an LF: the description is
+  // one line long.
+  writeFile(dir / "xdat", withLineEnds(description, "\r"));
+  writeFile(dir / "dfield.dat", samples);
+  ProgramResult r = run();
+  EXPECT_EQ(r.err, report("F6501", "READ(xdat)", "end of file encountered"));
+  // A Ctrl-Z inside a value is a character of that value.
+  writeFile(dir / "xdat", description);
+  writeFile(dir / "dfield.dat", "1.0\x1a\n" + samples);
+  r = run();
+  EXPECT_EQ(r.err, report("F6103", "READ(dfield.dat)", "invalid real"));
+}
+
+TEST_F(Faults, EveryKindOfUnreadableValueEndsTheRunWithItsNumber) {
+  struct Case {
+    std::string where;  // "answer" or the line of xdat replaced
+    std::string text;
+    std::string number;
+    std::string unit;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"answer", "99999999999", "F6100", "CON", "integer overflow"},
+      {"answer", "Y", "F6101", "CON", "invalid integer"},
+      {"xdat", "..5", "F6102", "xdat", "invalid number: second decimal point"},
+      {"xdat", "1.5x", "F6103", "xdat", "invalid real"},
+      {"xdat", "1e39", "F6104", "xdat", "real overflow"},
+      {"answer", "0*5", "F6502", "CON", "repeat count below 1"},
+      {"answer", "2*3*4", "F6503", "CON", "more than one repeat count"},
+      {"answer", "'one'", "F6504", "CON", "text or parenthesised value where a number is expected"},
+  };
+  const std::string description = readFile(HUMP / "xdat");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.where == "xdat") {
+      writeFile(dir / "xdat", c.text + description.substr(description.find('\n')));
+      answers = "1\n";
+    } else {
+      writeFile(dir / "xdat", description);
+      answers = c.text + "\n";
+    }
+    const ProgramResult r = run();
+    EXPECT_EQ(r.err, report(c.number, "READ(" + c.unit + ")", c.message));
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST_F(Faults, EveryFloatingPointFailureEndsTheRunWithItsReportAndStatus) {
+  struct Case {
+    const char* name;
+    std::string xdat;
+    std::string dfield;
+    std::string answers;
+    std::string report;
+    int status;
+  };
+  const std::string line = "0.5\n1.0\n1.5\n2.0\n2.5\n3.0\n";
+  const Case cases[] = {
+      // No curvature and no index scale: 0/0 in the reconstruction.
+      {"invalid", "0.5\n0\n6\n0.6328\n0.0\n0\n0.01\n2\n1.5\n0.001\n0.001\n0.1\n0.1\n", line,
+       "0\n0\n0.5\n1\n6\n", report("M6101", "MATH", "floating-point error: invalid"), 129},
+      {"divide by zero", "0.5\n0\n6\n0.0\n2.2\n0\n0.01\n2\n1.5\n0.001\n0.001\n0.1\n0.1\n", line,
+       "0\n", report("M6103", "MATH", "floating-point error: divide by 0"), 131},
+      // Field values near the top of the 32-bit range overflow the spline's sums.
+      {"overflow", "0.5\n0\n6\n0.6328\n2.2\n0\n0.01\n2\n1.5\n0.001\n0.001\n0.1\n0.1\n",
+       "1e30\n-1e30\n1e30\n-1e30\n1e30\n-1e30\n", "0\n0\n0.5\n",
+       report("M6104", "MATH", "floating-point error: overflow"), 132},
+      // A negative step of the width coefficient makes the model's exponent
+      // positive and far too large.
+      {"exponential overflow", "0.5\n0\n40\n0.6328\n2.2\n0\n0.01\n1\n10\n0.001\n0.001\n-1000\n0.1\n",
+       std::string(), "0\n0\n0.5\n2\n30\n", report("M6203", "MATH", "exp: OVERFLOW error"), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string samples = c.dfield;
+    if (samples.empty()) {
+      for (int i = 1; i <= 40; ++i) samples += std::to_string(1.0 / (1.0 + (i - 20) * (i - 20) / 25.0)) + "\n";
+    }
+    writeFile(dir / "xdat", c.xdat);
+    writeFile(dir / "dfield.dat", samples);
+    const ProgramResult r = runProgram(dir, c.answers);
+    EXPECT_EQ(r.err, c.report);
+    EXPECT_EQ(r.status, c.status);
+  }
+}
+
+}  // namespace
+}  // namespace wgindex::testing
