@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,59 @@ TEST_F(WholeRun, ARangeReachingOutsideThePointsIsRefusedBeforeTheListing) {
     EXPECT_NE(r.err.find("reaches outside the points 1 to 2000"), std::string::npos) << r.err;
     EXPECT_EQ(r.status, 1);
   }
+}
+
+// A noisy mode-like hump, run from the first question to the closing message:
+// the console and the three files are those of the reviewed run kept beside it.
+TEST_F(WholeRun, ANoisyModeProfileRunsToTheSameBytesAsTheReviewedRun) {
+  const fs::path hump = fs::path(WGINDEX_SOURCE_DIR) / "tests" / "data" / "hump";
+  const ProgramResult r =
+      run(readFile(hump / "xdat"), readFile(hump / "dfield.dat"), readFile(hump / "answers.txt"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, readFile(hump / "expected" / "console.txt"));
+  for (const char* name : {"dfiel.dat", "splin.dat", "indy.dat"}) {
+    EXPECT_EQ(readFile(dir / name), readFile(hump / "expected" / name)) << name;
+  }
+}
+
+// The field E = exp(-((x - c)/w)^2) has -E''/E = 2/w^2 - 4 (x - c)^2 / w^4, so
+// the reconstruction must give that curve divided by 2 nSub k^2. With s = 0 the
+// spline interpolates; its second derivative errs by about dx^2 E''''/(12 E),
+// 0.5 % of the peak curvature for dx = 0.5 and w = 5, and the second difference
+// over a fifth of the spacing adds far less. Float rounding of the smoothed
+// values, 6e-8 relative, divided by a second difference of about 1e-3 of E,
+// adds under 1e-4. So 1 % of the peak holds wherever the field is strong; near
+// the ends the spline's natural end conditions bend the curve, so the check
+// keeps to the points where E is above 0.1.
+TEST_F(WholeRun, TheReconstructedIndexOfAGaussianFieldFollowsItsCurvature) {
+  constexpr double DX = 0.5, CENTRE = 20.0, WIDTH = 5.0, N_SUB = 2.2, LAMBDA = 0.6328;
+  constexpr int SAMPLES = 80;
+  std::string samples;
+  for (int i = 1; i <= SAMPLES; ++i) {
+    const double z = (i * DX - CENTRE) / WIDTH;
+    char value[32];
+    std::snprintf(value, sizeof value, "%.9e\n", std::exp(-2.0 * z * z));
+    samples += value;
+  }
+  const ProgramResult r =
+      run("0.5\n40\n80\n0.6328\n2.2\n0\n0.005\n5\n20\n0.0005\n0.0005\n0.5\n0.5\n", samples,
+          "1\n0\n0.1\n60\n340\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const double k = 6.28 / LAMBDA;
+  const double indexScale = 2.0 * N_SUB * k * k;
+  const double peak = 2.0 / (WIDTH * WIDTH) / indexScale;
+  std::istringstream indy(readFile(dir / "indy.dat"));
+  int compared = 0;
+  for (double x, delta1000, model1000; indy >> x >> delta1000 >> model1000;) {
+    const double z = (x - CENTRE) / WIDTH;
+    if (std::exp(-z * z) < 0.1) continue;
+    const double expected = (2.0 / (WIDTH * WIDTH) - 4.0 * z * z / (WIDTH * WIDTH)) / indexScale;
+    EXPECT_NEAR(delta1000 / 1000.0, expected, 0.01 * peak) << "at x = " << x;
+    ++compared;
+  }
+  EXPECT_GT(compared, 60);
 }
 
 }  // namespace
