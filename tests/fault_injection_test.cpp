@@ -23,10 +23,6 @@ const fs::path HUMP = fs::path(WGINDEX_SOURCE_DIR) / "tests" / "data" / "hump";
 constexpr int HUMP_SAMPLES = 80;
 constexpr int HUMP_RANGE_POINTS = 81;  // nn1 = 40 to nn2 = 120
 
-std::string report(const std::string& number, const std::string& where, const std::string& message) {
-  return "\r\nrun-time error " + number + ": " + where + "\r\n- " + message + "\r\n";
-}
-
 int lineCount(const fs::path& file) {
   const std::string text = readFile(file);
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -101,7 +97,7 @@ TEST_F(Faults, AFullDiskEndsTheRunAtTheBlockThatCannotBeWritten) {
     for (const char* name : {"dfiel.dat", "splin.dat", "indy.dat"}) fs::remove(dir / name);
     fs::create_symlink("/dev/full", dir / c.file);
     const ProgramResult r = run();
-    EXPECT_EQ(r.err, report("F6422", c.statement + "(" + c.file + ")", "disk full"));
+    EXPECT_EQ(r.err, errorReport("F6422", c.statement + "(" + c.file + ")", "disk full"));
     EXPECT_EQ(r.status, 1);
     if (c.dfielLines >= 0) EXPECT_EQ(lineCount(dir / "dfiel.dat"), c.dfielLines);
     if (c.splinLines >= 0) EXPECT_EQ(lineCount(dir / "splin.dat"), c.splinLines);
@@ -115,7 +111,7 @@ TEST_F(Faults, AFullDiskAtTheClosingIsReportedAfterTheClosingMessageAndFailsTheR
   answers = "1\n0.002\n0.25\n75\n84\n0\n";
   fs::create_symlink("/dev/full", dir / "indy.dat");
   const ProgramResult r = run();
-  EXPECT_EQ(r.err, report("F6422", "CLOSE(indy.dat)", "disk full"));
+  EXPECT_EQ(r.err, errorReport("F6422", "CLOSE(indy.dat)", "disk full"));
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(endsWith(r.out, "Stop - Program terminated.\r\n\r\n"));
   EXPECT_EQ(lineCount(dir / "splin.dat"), HUMP_SAMPLES);
@@ -127,7 +123,7 @@ TEST_F(Faults, AMissingOutputFileThatCannotBeCreatedEndsTheRunOnItsOpening) {
                            fs::perms::others_read | fs::perms::others_exec);
   const ProgramResult r = runCommand(dir, answers, asNobody());
   EXPECT_EQ(r.out, "the input data are intensities(1)/field(0)\r\n");
-  EXPECT_EQ(r.err, report("F6414", "OPEN(dfiel.dat)", "access denied"));
+  EXPECT_EQ(r.err, errorReport("F6414", "OPEN(dfiel.dat)", "access denied"));
   EXPECT_EQ(r.status, 1);
 }
 
@@ -136,7 +132,7 @@ TEST_F(Faults, AnOutputFileThatCanOnlyBeReadEndsTheRunAtItsFirstRecordAndKeepsIt
   writeFile(dir / "indy.dat", "results of an earlier run\r\n");
   fs::permissions(dir / "indy.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const ProgramResult r = runCommand(dir, answers, asNobody());
-  EXPECT_EQ(r.err, report("F6414", "WRITE(indy.dat)", "access denied"));
+  EXPECT_EQ(r.err, errorReport("F6414", "WRITE(indy.dat)", "access denied"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(readFile(dir / "indy.dat"), "results of an earlier run\r\n");
   EXPECT_EQ(lineCount(dir / "splin.dat"), HUMP_SAMPLES);
@@ -149,7 +145,7 @@ TEST_F(Faults, TooFewFileDescriptorsEndTheRunOnTheFirstOpeningBeyondThem) {
   // the seventh.
   const ProgramResult r =
       runCommand(dir, answers, {"/usr/bin/prlimit", "--nofile=6:6", WGINDEX_PROGRAM});
-  EXPECT_EQ(r.err, report("F6417", "OPEN(splin.dat)", "too many open files"));
+  EXPECT_EQ(r.err, errorReport("F6417", "OPEN(splin.dat)", "too many open files"));
   EXPECT_EQ(r.status, 1);
 }
 
@@ -158,7 +154,7 @@ TEST_F(Faults, AWorkingDirectoryThatNoLongerExistsHasNoPathForTheFiles) {
   fs::create_directory(gone);
   const ProgramResult r = runCommand(
       gone, "1\n", {"/bin/sh", "-c", std::string("rmdir \"$PWD\" && exec ") + WGINDEX_PROGRAM});
-  EXPECT_EQ(r.err, report("F6416", "OPEN(xdat)", "no such path"));
+  EXPECT_EQ(r.err, errorReport("F6416", "OPEN(xdat)", "no such path"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
 }
@@ -185,7 +181,7 @@ TEST_F(Faults, StandardInputEndingAtEachQuestionEndsTheRunThere) {
     for (int i = 0; i < c.answersGiven; ++i) given += all[static_cast<std::size_t>(i)] + "\n";
     const ProgramResult r = runProgram(dir, given);
     EXPECT_TRUE(endsWith(r.out, c.lastRecord + "\r\n")) << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 80));
-    EXPECT_EQ(r.err, report("F6501", "READ(CON)", "end of file encountered"));
+    EXPECT_EQ(r.err, errorReport("F6501", "READ(CON)", "end of file encountered"));
     EXPECT_EQ(r.status, 1);
     if (c.answersGiven > 0) {
       EXPECT_EQ(lineCount(dir / "dfiel.dat"), c.dfielLines);
@@ -216,7 +212,7 @@ TEST_F(Faults, ADirectoryInPlaceOfTheProfileFailsItsFirstRead) {
   fs::remove(dir / "dfield.dat");
   fs::create_directory(dir / "dfield.dat");
   const ProgramResult r = run();
-  EXPECT_EQ(r.err, report("F6500", "READ(dfield.dat)", "read error"));
+  EXPECT_EQ(r.err, errorReport("F6500", "READ(dfield.dat)", "read error"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(fs::file_size(dir / "dfiel.dat"), 0u);
 }
@@ -255,12 +251,12 @@ TEST_F(Faults, LineEndsOfOtherSystemsReadAsTheyShould) {
   writeFile(dir / "xdat", withLineEnds(description, "\r"));
   writeFile(dir / "dfield.dat", samples);
   ProgramResult r = run();
-  EXPECT_EQ(r.err, report("F6501", "READ(xdat)", "end of file encountered"));
+  EXPECT_EQ(r.err, errorReport("F6501", "READ(xdat)", "end of file encountered"));
   // A Ctrl-Z inside a value is a character of that value.
   writeFile(dir / "xdat", description);
   writeFile(dir / "dfield.dat", "1.0\x1a\n" + samples);
   r = run();
-  EXPECT_EQ(r.err, report("F6103", "READ(dfield.dat)", "invalid real"));
+  EXPECT_EQ(r.err, errorReport("F6103", "READ(dfield.dat)", "invalid real"));
 }
 
 TEST_F(Faults, EveryKindOfUnreadableValueEndsTheRunWithItsNumber) {
@@ -292,7 +288,7 @@ TEST_F(Faults, EveryKindOfUnreadableValueEndsTheRunWithItsNumber) {
       answers = c.text + "\n";
     }
     const ProgramResult r = run();
-    EXPECT_EQ(r.err, report(c.number, "READ(" + c.unit + ")", c.message));
+    EXPECT_EQ(r.err, errorReport(c.number, "READ(" + c.unit + ")", c.message));
     EXPECT_EQ(r.status, 1);
   }
 }
@@ -310,17 +306,17 @@ TEST_F(Faults, EveryFloatingPointFailureEndsTheRunWithItsReportAndStatus) {
   const Case cases[] = {
       // No curvature and no index scale: 0/0 in the reconstruction.
       {"invalid", "0.5\n0\n6\n0.6328\n0.0\n0\n0.01\n2\n1.5\n0.001\n0.001\n0.1\n0.1\n", line,
-       "0\n0\n0.5\n1\n6\n", report("M6101", "MATH", "floating-point error: invalid"), 129},
+       "0\n0\n0.5\n1\n6\n", errorReport("M6101", "MATH", "floating-point error: invalid"), 129},
       {"divide by zero", "0.5\n0\n6\n0.0\n2.2\n0\n0.01\n2\n1.5\n0.001\n0.001\n0.1\n0.1\n", line,
-       "0\n", report("M6103", "MATH", "floating-point error: divide by 0"), 131},
+       "0\n", errorReport("M6103", "MATH", "floating-point error: divide by 0"), 131},
       // Field values near the top of the 32-bit range overflow the spline's sums.
       {"overflow", "0.5\n0\n6\n0.6328\n2.2\n0\n0.01\n2\n1.5\n0.001\n0.001\n0.1\n0.1\n",
        "1e30\n-1e30\n1e30\n-1e30\n1e30\n-1e30\n", "0\n0\n0.5\n",
-       report("M6104", "MATH", "floating-point error: overflow"), 132},
+       errorReport("M6104", "MATH", "floating-point error: overflow"), 132},
       // A negative step of the width coefficient makes the model's exponent
       // positive and far too large.
       {"exponential overflow", "0.5\n0\n40\n0.6328\n2.2\n0\n0.01\n1\n10\n0.001\n0.001\n-1000\n0.1\n",
-       std::string(), "0\n0\n0.5\n2\n30\n", report("M6203", "MATH", "exp: OVERFLOW error"), 1},
+       std::string(), "0\n0\n0.5\n2\n30\n", errorReport("M6203", "MATH", "exp: OVERFLOW error"), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -40,16 +40,6 @@ float indexScaleOf(const RunState& run) {
                             2.0L);
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    out.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size()) out.push_back(text.substr(start));
-  return out;
-}
-
 TEST(IndexReconstruction, ASampledParabolaGivesTwoCOverFieldTimesIndexScale) {
   // E = 1 - c x^2 with c = 1/1024 at x = k/2: every value and the second
   // difference -2c dx^2 are exact in 32 bits, so only the division rounds.
@@ -77,7 +67,7 @@ TEST(IndexReconstruction, ZeroNegativeAndTinyFieldValuesFollowTheirOwnRules) {
   ConsoleSession session("2\n12\n");
   units().openUnit(21, "splin.dat");
   reconstructIndex(run);
-  const std::vector<std::string> shown = lines(session.finish());
+  const std::vector<std::string> shown = recordLines(session.finish());
 
   // Eleven listed values after the six records of the table and the question.
   ASSERT_GE(shown.size(), 6u + 11u);
@@ -111,7 +101,7 @@ TEST(IndexReconstruction, ARangeOfFewerThanFourPointsComputesNothing) {
   ConsoleSession session("3\n5\n");
   units().openUnit(21, "splin.dat");
   reconstructIndex(run);
-  const std::vector<std::string> shown = lines(session.finish());
+  const std::vector<std::string> shown = recordLines(session.finish());
   EXPECT_EQ(shown.size(), 6u + 3u);  // the listing only
   for (int32_t i = 1; i <= 8; ++i) EXPECT_EQ(run.deltaN(i), 0.0f);
 }
@@ -123,7 +113,7 @@ TEST(IndexReconstruction, TheRangeTenToTwentyListsElevenValuesAndComputesElevenT
   ConsoleSession session("10\n20\n");
   units().openUnit(21, "splin.dat");
   reconstructIndex(run);
-  const std::vector<std::string> shown = lines(session.finish());
+  const std::vector<std::string> shown = recordLines(session.finish());
   EXPECT_EQ(shown.size(), 6u + 11u + 8u);
   for (int32_t i = 11; i <= 18; ++i) EXPECT_NE(run.deltaN(i), 0.0f) << i;
   for (int32_t i : {10, 19, 20}) EXPECT_EQ(run.deltaN(i), 0.0f) << i;
@@ -137,10 +127,10 @@ TEST(IndexReconstruction, TheTableHasALineForEverySampleWithZerosBeyondTheSmooth
   ConsoleSession session("1\n3\n");
   units().openUnit(21, "splin.dat");
   reconstructIndex(run);
-  const std::vector<std::string> shown = lines(session.finish());
+  const std::vector<std::string> shown = recordLines(session.finish());
   // The parameter line: a depth of 100 um does not fit its field.
   EXPECT_EQ(shown[3], "   .5000000 **********   .6328000  2.2000000");
-  const std::vector<std::string> table = lines(readFile(session.directory() / "splin.dat"));
+  const std::vector<std::string> table = recordLines(readFile(session.directory() / "splin.dat"));
   ASSERT_EQ(table.size(), 6u);
   EXPECT_EQ(table[0], "     .500000     .250000     .500000     .062500     .250000");
   EXPECT_EQ(table[5], "     .000000     .250000     .000000     .062500     .000000");

@@ -16,15 +16,6 @@
 namespace wgindex::testing {
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    out.push_back(text.substr(start, end - start));
-  }
-  return out;
-}
-
 RunState fittedRun() {
   RunState run;
   for (int32_t k = 1; k <= 30; ++k) {
@@ -45,7 +36,7 @@ TEST(ResultReport, ShowsCentreDifferenceLengthAndBaselineInThatOrder) {
   ConsoleSession session("");
   units().openUnit(18, "indy.dat");
   reportResult(run);
-  const std::vector<std::string> shown = lines(session.finish());
+  const std::vector<std::string> shown = recordLines(session.finish());
   ASSERT_EQ(shown.size(), 4u);
   EXPECT_EQ(shown[0], " center of  refractive  distrib.  substrat ");
   EXPECT_EQ(shown[1], " distrib    index diff. lenght    refract-inx ");
@@ -59,7 +50,7 @@ TEST(ResultReport, WritesEveryPointOfTheRangeWithTheModelAtTheCentreBeingBaselin
   units().openUnit(18, "indy.dat");
   reportResult(run);
   session.finish();
-  const std::vector<std::string> indy = lines(readFile(session.directory() / "indy.dat"));
+  const std::vector<std::string> indy = recordLines(readFile(session.directory() / "indy.dat"));
   ASSERT_EQ(indy.size(), 11u);
   // Points 10, 19 and 20 carry the 0.0 the reconstruction left there.
   EXPECT_EQ(indy[0].substr(16, 16), "    0.000000E+00");
@@ -75,7 +66,7 @@ TEST(ResultReport, ACentreOfAHundredMicrometresFillsItsFieldWithAsterisks) {
   ConsoleSession session("");
   units().openUnit(18, "indy.dat");
   reportResult(run);
-  EXPECT_EQ(lines(session.finish())[3].substr(0, 10), "**********");
+  EXPECT_EQ(recordLines(session.finish())[3].substr(0, 10), "**********");
 }
 
 TEST(ResultReport, AZeroOrNegativeWidthCoefficientEndsTheRunBeforeTheTable) {

@@ -45,10 +45,6 @@ std::string firstLines(const std::string& text, int count) {
   return text.substr(0, end);
 }
 
-std::string report(const std::string& number, const std::string& where, const std::string& message) {
-  return "\r\nrun-time error " + number + ": " + where + "\r\n- " + message + "\r\n";
-}
-
 class RunSpine : public ::testing::Test {
  protected:
   void SetUp() override { dir = makeScratchDirectory(); }
@@ -59,7 +55,7 @@ class RunSpine : public ::testing::Test {
 TEST_F(RunSpine, MissingXdatIsCreatedEmptyAndTheRunEndsAtItsFirstRead) {
   const ProgramResult r = runProgram(dir, "1\n");
   EXPECT_EQ(r.out, QUESTION + "\r\n");
-  EXPECT_EQ(r.err, report("F6501", "READ(xdat)", "end of file encountered"));
+  EXPECT_EQ(r.err, errorReport("F6501", "READ(xdat)", "end of file encountered"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(listDirectory(dir), std::vector<std::string>{"xdat"});
   EXPECT_EQ(fs::file_size(dir / "xdat"), 0u);
@@ -83,7 +79,7 @@ TEST_F(RunSpine, ShortXdatEndsTheRunAtTheLineItLacks) {
     writeFile(dir / "xdat", firstLines(Xdat().text(), c.lines));
     const ProgramResult r = runProgram(dir, "0\n");
     EXPECT_EQ(r.out, QUESTION + "\r\n");
-    EXPECT_EQ(r.err, report("F6501", "READ(xdat)", "end of file encountered"));
+    EXPECT_EQ(r.err, errorReport("F6501", "READ(xdat)", "end of file encountered"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(listDirectory(dir), c.filesAfter);
   }
@@ -96,9 +92,9 @@ TEST_F(RunSpine, UnreadableValuesEndTheRunWithTheirReadError) {
     std::string expectedError;
   };
   const Case cases[] = {
-      {"abc", "1\n", report("F6103", "READ(xdat)", "invalid real")},
-      {"0.5", "Y\n", report("F6101", "READ(CON)", "invalid integer")},
-      {"0.5", "", report("F6501", "READ(CON)", "end of file encountered")},
+      {"abc", "1\n", errorReport("F6103", "READ(xdat)", "invalid real")},
+      {"0.5", "Y\n", errorReport("F6101", "READ(CON)", "invalid integer")},
+      {"0.5", "", errorReport("F6501", "READ(CON)", "end of file encountered")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xdatLine1 + " / " + c.answer);
@@ -123,7 +119,7 @@ TEST_F(RunSpine, ZeroWavelengthOrWidthDividesByZeroBeforeAnySampleIsRead) {
     writeFile(dir / "indy.dat", "old results\r\n");
     const ProgramResult r = runProgram(dir, "1\n");
     EXPECT_EQ(r.out, QUESTION + "\r\n");
-    EXPECT_EQ(r.err, report("M6103", "MATH", "floating-point error: divide by 0"));
+    EXPECT_EQ(r.err, errorReport("M6103", "MATH", "floating-point error: divide by 0"));
     EXPECT_EQ(r.status, 131);
     EXPECT_EQ(listDirectory(dir),
               (std::vector<std::string>{"dfiel.dat", "dfield.dat", "indy.dat", "splin.dat", "xdat"}));
@@ -160,7 +156,7 @@ TEST_F(RunSpine, PointCountIsTakenFromColumnsOneToFourOnly) {
   EXPECT_EQ(r.out, QUESTION + "\r\n" + record1.substr(1) + "\r\n" + record2.substr(1) +
                        "\r\nthe parameter s value\r\n");
   EXPECT_EQ(readFile(dir / "dfiel.dat"), record1 + "\r\n" + record2 + "\r\n");
-  EXPECT_EQ(r.err, report("F6501", "READ(CON)", "end of file encountered"));
+  EXPECT_EQ(r.err, errorReport("F6501", "READ(CON)", "end of file encountered"));
 }
 
 TEST_F(RunSpine, CommandLineOptionsAnswerWithoutTouchingTheDirectory) {

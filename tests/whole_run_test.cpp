@@ -33,10 +33,6 @@ std::string xdat(const std::string& dx, const std::string& npts) {
   return dx + "\n99.0\n" + npts + "\n0.6328\n2.2\n0.0\n0.01\n2.0\n1.5\n0.001\n0.001\n0.1\n0.1\n";
 }
 
-std::string report(const std::string& number, const std::string& where, const std::string& message) {
-  return "\r\nrun-time error " + number + ": " + where + "\r\n- " + message + "\r\n";
-}
-
 class WholeRun : public ::testing::Test {
  protected:
   void SetUp() override { dir = makeScratchDirectory(); }
@@ -88,7 +84,7 @@ TEST_F(WholeRun, ASampledStraightLineIsEchoedSmoothedListedAndTabulatedToTheByte
             "    1.500000    2.000000    1.500000    2.000000    2.250000\r\n"
             "    1.750000    2.500000    1.750000    2.500000    3.062500\r\n"
             "    2.000000    3.000000    2.000000    3.000000    4.000000\r\n");
-  EXPECT_EQ(r.err, report("M6103", "MATH", "floating-point error: divide by 0"));
+  EXPECT_EQ(r.err, errorReport("M6103", "MATH", "floating-point error: divide by 0"));
   EXPECT_EQ(r.status, 131);
   EXPECT_EQ(fs::file_size(dir / "indy.dat"), 0u);
 }
@@ -116,7 +112,7 @@ TEST_F(WholeRun, ANegativeIntensityIsEchoedBeforeItsSquareRootEndsTheRun) {
                        "       1.000000   -2.500000E-01\r\n");
   EXPECT_EQ(readFile(dir / "dfiel.dat"),
             "    5.000000E-01        1.000000\r\n        1.000000   -2.500000E-01\r\n");
-  EXPECT_EQ(r.err, report("M6201", "MATH", "sqrt: DOMAIN error"));
+  EXPECT_EQ(r.err, errorReport("M6201", "MATH", "sqrt: DOMAIN error"));
   EXPECT_EQ(r.status, 1);
 }
 
@@ -133,7 +129,7 @@ TEST_F(WholeRun, TheDepthShownIsTheMeasuredRangeNeverTheDescriptionsLineTwo) {
     const ProgramResult r = run(xdat("0.5", c.npts), c.samples, "0\n0\n0.5\n");
     const std::string table = TABLE_HEADING + "   .5000000 " + c.depthField;
     EXPECT_NE(r.out.find(table), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, report("F6501", "READ(CON)", "end of file encountered"));
+    EXPECT_EQ(r.err, errorReport("F6501", "READ(CON)", "end of file encountered"));
   }
 }
 
@@ -145,14 +141,14 @@ TEST_F(WholeRun, SmoothingAnswersThatTheGridCannotTakeEndTheRunAsDecided) {
     int status;
   };
   const Case cases[] = {
-      {"0.5", "0", report("M6103", "MATH", "floating-point error: divide by 0"), 131},
+      {"0.5", "0", errorReport("M6103", "MATH", "floating-point error: divide by 0"), 131},
       {"0.5", "0.0001",
        "\r\nwgindex: the increment needs 24999 grid points, more than the 2000 a run holds\r\n", 1},
       {"-0.5", "0.5",
        "\r\nwgindex: the sample positions decrease from sample 1 to sample 2; the smoothing "
        "needs increasing positions\r\n",
        1},
-      {"0.0", "0.5", report("M6103", "MATH", "floating-point error: divide by 0"), 131},
+      {"0.0", "0.5", errorReport("M6103", "MATH", "floating-point error: divide by 0"), 131},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dx + " / " + c.increment);
@@ -168,7 +164,7 @@ TEST_F(WholeRun, ANegativeIncrementProducesNoGridPointAndTheRunGoesOn) {
   // On to the parameter table, with the answer as the increment.
   EXPECT_NE(r.out.find(TABLE_HEADING + "  -.5000000  2.5000000"), std::string::npos) << r.out;
   EXPECT_EQ(readFile(dir / "splin.dat"), "");
-  EXPECT_EQ(r.err, report("F6501", "READ(CON)", "end of file encountered"));
+  EXPECT_EQ(r.err, errorReport("F6501", "READ(CON)", "end of file encountered"));
 }
 
 TEST_F(WholeRun, ARangeReachingOutsideThePointsIsRefusedBeforeTheListing) {

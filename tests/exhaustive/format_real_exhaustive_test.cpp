@@ -25,8 +25,8 @@ TEST(FormatRealExhaustive, AgreesWithTheReferenceOnEveryFiniteBitPattern) {
 
   for (const std::string& example : check.examples) ADD_FAILURE() << example;
   EXPECT_EQ(check.mismatches, 0u);
-  // 2^32 patterns less the 2 * 2^24 with the exponent field all ones.
-  EXPECT_EQ(check.compared, (uint64_t{1} << 32) - (uint64_t{1} << 25));
+  // 2^32 patterns less the 2 * 2^23 (both signs) with the exponent field all ones.
+  EXPECT_EQ(check.compared, (uint64_t{1} << 32) - (uint64_t{1} << 24));
   std::printf("%llu values compared in 4 fields each, %llu mismatches, %.0f s on %u threads\n",
               static_cast<unsigned long long>(check.compared),
               static_cast<unsigned long long>(check.mismatches), elapsed.count(), threads);

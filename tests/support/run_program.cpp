@@ -29,6 +29,21 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes) {
   out << bytes;
 }
 
+std::string errorReport(const std::string& number, const std::string& where,
+                        const std::string& message) {
+  return "\r\nrun-time error " + number + ": " + where + "\r\n- " + message + "\r\n";
+}
+
+std::vector<std::string> recordLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
 std::vector<std::string> listDirectory(const std::filesystem::path& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {

@@ -28,6 +28,13 @@ ProgramResult runCommand(const std::filesystem::path& directory, const std::stri
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
+// The bytes of a run-time error report on standard error.
+std::string errorReport(const std::string& number, const std::string& where,
+                        const std::string& message);
+
+// The records of a console capture or a file, without their CR LF.
+std::vector<std::string> recordLines(const std::string& text);
+
 // The names of the files in a directory, sorted.
 std::vector<std::string> listDirectory(const std::filesystem::path& directory);
 
