@@ -99,8 +99,12 @@ TEST_F(Faults, AFullDiskEndsTheRunAtTheBlockThatCannotBeWritten) {
     const ProgramResult r = run();
     EXPECT_EQ(r.err, errorReport("F6422", c.statement + "(" + c.file + ")", "disk full"));
     EXPECT_EQ(r.status, 1);
-    if (c.dfielLines >= 0) EXPECT_EQ(lineCount(dir / "dfiel.dat"), c.dfielLines);
-    if (c.splinLines >= 0) EXPECT_EQ(lineCount(dir / "splin.dat"), c.splinLines);
+    if (c.dfielLines >= 0) {
+      EXPECT_EQ(lineCount(dir / "dfiel.dat"), c.dfielLines);
+    }
+    if (c.splinLines >= 0) {
+      EXPECT_EQ(lineCount(dir / "splin.dat"), c.splinLines);
+    }
     EXPECT_FALSE(endsWith(r.out, "Stop - Program terminated.\r\n\r\n"));
   }
 }

@@ -189,10 +189,10 @@ TEST(FormatReal, ReferenceTextsReproduceTheListedCases) {
 }
 
 // Every bit pattern of a binade [2^k, 2^(k+1)), of one sign.
-PatternRange binade(float lowest, bool negative) {
+PatternRange binade(float lowest, bool negative, uint64_t stride) {
   const uint32_t sign = negative ? 0x80000000u : 0u;
   const uint32_t first = std::bit_cast<uint32_t>(lowest) | sign;
-  return {first, uint64_t{first} + 0x00800000u, 1};
+  return {first, uint64_t{first} + 0x00800000u, stride};
 }
 
 // Every 997th of all 2^32 patterns (both signs, every binade, the non-finite
@@ -202,29 +202,29 @@ PatternRange binade(float lowest, bool negative) {
 // the 10/5 field and the smallest value it shows), negative so that the sign
 // rules of values shown as zero take part, the one holding 1e7 (the switch back
 // to scientific form), the largest finite binade, and the subnormals (negative,
-// with -0.0). An ASan/UBSan build runs about ten times slower, so there the
-// binades are taken at a stride of 11 and the whole range at 9973.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t WHOLE_RANGE_STRIDE = 9973;
-constexpr uint64_t BINADE_STRIDE = 11;
-#else
+// with -0.0). An ASan/UBSan build runs about four times slower, so there the
+// binades are taken at a stride of 5.
 constexpr uint64_t WHOLE_RANGE_STRIDE = 997;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t BINADE_STRIDE = 5;
+#else
 constexpr uint64_t BINADE_STRIDE = 1;
 #endif
 
+constexpr int SAMPLED_BINADES = 7;
+
 std::vector<PatternRange> sampledRanges() {
-  std::vector<PatternRange> ranges = {
-      binade(0.5f, false),
-      binade(1.0f, false),
-      binade(std::ldexp(1.0f, -18), true),
-      binade(std::ldexp(1.0f, -17), true),
-      binade(std::ldexp(1.0f, 23), false),
-      binade(std::ldexp(1.0f, 127), false),
-      binade(0.0f, true),  // the subnormals share the exponent field 0 with zero
+  return {
+      {0, uint64_t{1} << 32, WHOLE_RANGE_STRIDE},
+      binade(0.5f, false, BINADE_STRIDE),
+      binade(1.0f, false, BINADE_STRIDE),
+      binade(std::ldexp(1.0f, -18), true, BINADE_STRIDE),
+      binade(std::ldexp(1.0f, -17), true, BINADE_STRIDE),
+      binade(std::ldexp(1.0f, 23), false, BINADE_STRIDE),
+      binade(std::ldexp(1.0f, 127), false, BINADE_STRIDE),
+      // The subnormals share the exponent field 0 with zero.
+      binade(0.0f, true, BINADE_STRIDE),
   };
-  for (PatternRange& r : ranges) r.stride = BINADE_STRIDE;
-  ranges.push_back({0, uint64_t{1} << 32, WHOLE_RANGE_STRIDE});
-  return ranges;
 }
 
 TEST(FormatReal, AgreesWithTheReferenceOnEvery997thPatternAndWholeBinades) {
@@ -232,8 +232,8 @@ TEST(FormatReal, AgreesWithTheReferenceOnEvery997thPatternAndWholeBinades) {
   const PatternCheck check = checkPatterns(ranges, std::min(std::thread::hardware_concurrency(), 8u));
   for (const std::string& example : check.examples) ADD_FAILURE() << example;
   EXPECT_EQ(check.mismatches, 0u) << "of " << check.compared << " values in four fields each";
-  // Seven binades of 2^23 patterns, less the stride, and 2^32 / 997 more.
-  EXPECT_GT(check.compared, 7 * (uint64_t{1} << 23) / BINADE_STRIDE);
+  // The binades alone hold 2^23 finite patterns each.
+  EXPECT_GT(check.compared, SAMPLED_BINADES * (uint64_t{1} << 23) / BINADE_STRIDE);
 }
 
 }  // namespace

@@ -72,9 +72,11 @@ Expansion exactExpansion(float x) {
   return r;
 }
 
+// A text before it is fitted into its field: up to 39 integer digits, the
+// point and the decimals, or a sign and a scientific text.
 class TextBuilder {
  public:
-  void put(char c) { text_.chars[text_.length++] = c; }
+  void put(char c) { chars_[length_++] = c; }
   void put(const char* chars, int n) {
     for (int i = 0; i < n; ++i) put(chars[i]);
   }
@@ -82,18 +84,20 @@ class TextBuilder {
   ShortText justified(int w) const {
     ShortText field;
     field.length = w;
-    if (text_.length > w) {
+    if (length_ > w) {
       std::fill_n(field.chars, w, '*');
       return field;
     }
-    const int blanks = w - text_.length;
+    const int blanks = w - length_;
     std::fill_n(field.chars, blanks, ' ');
-    std::copy_n(text_.chars, text_.length, field.chars + blanks);
+    std::copy_n(chars_, length_, field.chars + blanks);
     return field;
   }
 
  private:
-  ShortText text_;
+  static constexpr int CAPACITY = 64;
+  char chars_[CAPACITY];
+  int length_ = 0;
 };
 
 }  // namespace

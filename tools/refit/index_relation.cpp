@@ -36,13 +36,4 @@ double baselineForEffectiveIndex(double neff, double nSub) {
   return waveNumberRatio() * (nSub - neff) * (nSub + neff) / (2.0 * nSub);
 }
 
-double peakIndexDifference(double amplitude, double nSub) {
-  return rootAboveSubstrate(2.0 * nSub * amplitude / waveNumberRatio(), nSub);
-}
-
-double peakIndexSlope(double amplitude, double nSub) {
-  const double peakIndex = nSub + peakIndexDifference(amplitude, nSub);
-  return nSub / (waveNumberRatio() * peakIndex);
-}
-
 }  // namespace wgindex::refit

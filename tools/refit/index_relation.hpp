@@ -12,11 +12,8 @@
 //
 //   B = ρ · (nSub² − neff²) / (2·nSub) ≈ −ρ · (neff − nSub),
 //
-// and for n(x) = nSub + dn·g(x) with a bell g of peak 1, the peak stands
-//
-//   A = ρ · ((nSub + dn)² − nSub²) / (2·nSub) ≈ ρ · dn
-//
-// above it. Both relations are solved exactly here; all values in index units.
+// solved exactly here for neff; all values in index units. A bell of peak dn
+// in n(x) stands about ρ · dn · (1 + dn / (2·nSub)) above the baseline.
 
 namespace wgindex::refit {
 
@@ -29,9 +26,5 @@ double effectiveIndexSlope(double baseline, double nSub);
 
 // The baseline that an effective index neff implies.
 double baselineForEffectiveIndex(double neff, double nSub);
-
-// dn from the amplitude A, and d(dn)/dA.
-double peakIndexDifference(double amplitude, double nSub);
-double peakIndexSlope(double amplitude, double nSub);
 
 }  // namespace wgindex::refit

@@ -1,1 +1,116 @@
-int main() { return 0; }
+// wgindex-refit: refits the reconstructed index profile of a wgindex run with
+// a free baseline and gives the parameters with their uncertainties (see
+// --help).
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/refit/console_log.hpp"
+#include "tools/refit/indy_file.hpp"
+#include "tools/refit/input_error.hpp"
+#include "tools/refit/refit_options.hpp"
+#include "tools/refit/refit_report.hpp"
+#include "tools/refit/refit_run.hpp"
+#include "tools/refit/guide_calibration.hpp"
+#include "tools/refit/run_measurement.hpp"
+
+namespace {
+
+using namespace wgindex::refit;
+
+constexpr int BAD_INPUT = 1;
+constexpr int BAD_USAGE = 2;
+
+int refuse(const std::string& message) {
+  std::fprintf(stderr, "wgindex-refit: %s\nTry 'wgindex-refit --help'.\n", message.c_str());
+  return BAD_USAGE;
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "wgindex-refit: %s\n", message.c_str());
+  return BAD_INPUT;
+}
+
+// The wgindex built beside this tool.
+std::string programBesideThisTool() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("wgindex") : (self.parent_path() / "wgindex").string();
+}
+
+double substrateIndex(const RefitOptions& options, const std::optional<ConsoleLog>& log) {
+  if (options.nSub) return *options.nSub;
+  if (log && log->nSub() && *log->nSub() > 0.0) return *log->nSub();
+  throw InputError(*options.log + ": shows no substrate index in its parameter table; give --nsub N");
+}
+
+void writeJson(const std::string& json) {
+  std::ofstream out("refit.json", std::ios::binary | std::ios::trunc);
+  out << json;
+  if (!out) throw InputError("refit.json: cannot be written");
+}
+
+int refit(const RefitOptions& options) {
+  RefitRequest request;
+  request.records = readIndyFile("indy.dat");
+  if (options.log) {
+    request.log = readConsoleLog(*options.log);
+    request.logName = *options.log;
+  }
+  request.nSub = substrateIndex(options, request.log);
+  request.neff = options.neff;
+  if (options.neff && !(*options.neff > request.nSub)) {
+    return refuse("--neff must lie above the substrate index " + std::to_string(request.nSub) +
+                  " for a guided mode");
+  }
+  const RefitSummary summary = refitRun(request);
+
+  std::optional<CalibratedGuide> calibrated;
+  if (options.copies > 0) {
+    CalibrationRequest c;
+    c.copies = options.copies;
+    c.seed = options.seed;
+    c.program = options.program ? *options.program : programBesideThisTool();
+    c.surface = options.surface;
+    if (!request.log->lambda() || !(*request.log->lambda() > 0.0)) {
+      throw InputError(*options.log + ": shows no wavelength in its parameter table, which --calibrate needs");
+    }
+    c.lambda = *request.log->lambda();
+    c.measurement = readRunMeasurement(options.answers);
+    c.refit.nSub = request.nSub;
+    c.refit.neff = request.neff;
+    c.refit.extraStarts.push_back({"the refit of the run", summary.fitted});
+    calibrated = calibrateGuide(summary, c);
+  }
+
+  ReportContext context;
+  context.logName = request.logName;
+  context.nSub = request.nSub;
+  if (request.log) context.lambda = request.log->lambda();
+  writeJson(reportJson(summary, calibrated));
+  std::fputs(reportText(summary, context, calibrated).c_str(), stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const RefitOptions options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.help) {
+      std::fputs(HELP_TEXT, stdout);
+      return 0;
+    }
+    return refit(options);
+  } catch (const UsageError& e) {
+    return refuse(e.what());
+  } catch (const InputError& e) {
+    return fail(e.what());
+  } catch (const FitFailure& e) {
+    return fail(e.what());
+  }
+}

@@ -13,18 +13,22 @@ namespace {
 constexpr double Z_REACH = 9.0;
 constexpr int STEPS = 3600;
 
-// E[(√max(I + σZ, 0) − √I)²] over Z ~ N(0, 1).
-double amplitudeDeviation(double intensity, double sigma) {
-  const double root = std::sqrt(intensity);
+// The variance of √max(I + σZ, 0) over Z ~ N(0, 1).
+double amplitudeVariance(double intensity, double sigma) {
   const double dz = 2.0 * Z_REACH / STEPS;
-  double sum = 0.0;
+  double mean = 0.0;
+  double meanSquare = 0.0;
   for (int i = 0; i <= STEPS; ++i) {
     const double z = -Z_REACH + i * dz;
     const double amplitude = std::sqrt(std::max(intensity + sigma * z, 0.0));
-    const double weight = (i == 0 || i == STEPS) ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
-    sum += weight * (amplitude - root) * (amplitude - root) * std::exp(-0.5 * z * z);
+    const double weight = ((i == 0 || i == STEPS) ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0)) * std::exp(-0.5 * z * z);
+    mean += weight * amplitude;
+    meanSquare += weight * amplitude * amplitude;
   }
-  return sum * dz / 3.0 / std::sqrt(2.0 * std::numbers::pi);
+  const double norm = dz / 3.0 / std::sqrt(2.0 * std::numbers::pi);
+  mean *= norm;
+  meanSquare *= norm;
+  return std::max(meanSquare - mean * mean, 0.0);
 }
 
 }  // namespace
@@ -39,10 +43,10 @@ std::vector<double> addNoise(std::vector<double> values, double relative, uint64
   return values;
 }
 
-double expectedSquaredDeviation(const std::vector<double>& trueField, double relative, bool intensities) {
+double expectedAmplitudeVariance(const std::vector<double>& trueField, double relative, bool intensities) {
   double total = 0.0;
   for (double e : trueField) {
-    total += intensities ? amplitudeDeviation(e * e, relative) : relative * relative;
+    total += intensities ? amplitudeVariance(e * e, relative) : relative * relative;
   }
   return total;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <sstream>
+#include <string>
 
 #include "tools/synth/mode_solver.hpp"
 
@@ -56,11 +57,27 @@ int nodesPerSample(const IndexProfile& p, const SamplingRequest& r, double k0) {
 }
 
 std::string tooFewModes(std::size_t guided, int order) {
+  if (guided == 0) return "the guide has no guided mode";
   std::ostringstream s;
-  s << "the guide has " << guided << " guided mode" << (guided == 1 ? "" : "s") << " (orders 0 to "
-    << static_cast<long>(guided) - 1 << "); mode order " << order << " does not exist";
-  if (guided == 0) s.str("the guide has no guided mode");
+  s << "the guide has " << guided << " guided mode" << (guided == 1 ? "" : "s") << " (orders 0 to " << guided - 1
+    << "); mode order " << order << " does not exist";
   return s.str();
+}
+
+std::vector<double> indexSquaredOnNodes(const IndexProfile& p, long first, long last, double step) {
+  std::vector<double> n2;
+  for (long j = first; j <= last; ++j) n2.push_back(p.indexSquaredAtNode(static_cast<double>(j) * step, step));
+  return n2;
+}
+
+// A camera's profile is normalised to its brightest pixel, not to the peak of
+// the mode between pixels.
+void scaleToPeakSample(SampledMode& m) {
+  const double peak = *std::max_element(m.samples.begin(), m.samples.end(),
+                                         [](double a, double b) { return std::abs(a) < std::abs(b); });
+  if (peak == 0.0) throw NoSuchMode("the mode has no field at the sample positions");
+  for (double& v : m.samples) v /= peak;
+  for (double& v : m.field) v /= peak;
 }
 
 }  // namespace
@@ -79,28 +96,24 @@ double SampledMode::fieldAt(double x) const {
 SampledMode sampleGuidedMode(const IndexProfile& profile, const SamplingRequest& request) {
   const double k0 = 2.0 * std::numbers::pi / request.lambda;
   const int perSample = nodesPerSample(profile, request, k0);
-  const double step = request.dx / perSample;
+  SampledMode result;
+  result.step = request.dx / perSample;
   // A first guess halfway up the guide; each round's neff sets the next stretch.
   double neff = 0.5 * (profile.claddingIndex() + profile.peakIndex);
   Stretch used{0.0, 0.0};
-  SampledMode result;
   GuidedMode mode;
   for (int round = 0; round < MAX_ROUNDS; ++round) {
     const Stretch wanted = stretchFor(profile, request, k0, neff);
     if (round > 0 && wanted.lo >= used.lo && wanted.hi <= used.hi) break;
     used = {std::min(wanted.lo, used.lo), std::max(wanted.hi, used.hi)};
-    if ((used.hi - used.lo) / step > MAX_NODES) {
-      throw NoSuchMode("the mode is too close to cut-off: its field reaches beyond " +
-                       std::to_string(used.hi - used.lo) + " µm");
+    if ((used.hi - used.lo) / result.step > MAX_NODES) {
+      throw NoSuchMode("the mode is too close to cut-off: its field reaches over " +
+                       std::to_string(used.hi - used.lo) + " um");
     }
-    result.step = step;
-    result.firstNode = static_cast<long>(std::floor(used.lo / step));
-    const long lastNode = static_cast<long>(std::ceil(used.hi / step));
-    std::vector<double> indexSquared;
-    for (long j = result.firstNode; j <= lastNode; ++j) {
-      indexSquared.push_back(profile.indexSquaredAtNode(static_cast<double>(j) * step, step));
-    }
-    const ModeSolver solver(std::move(indexSquared), step, k0, profile.claddingIndex());
+    result.firstNode = static_cast<long>(std::floor(used.lo / result.step));
+    const long lastNode = static_cast<long>(std::ceil(used.hi / result.step));
+    const ModeSolver solver(indexSquaredOnNodes(profile, result.firstNode, lastNode, result.step), result.step, k0,
+                            profile.claddingIndex());
     result.guidedIndices = solver.guidedIndices();
     if (result.guidedIndices.size() <= static_cast<std::size_t>(request.order)) {
       throw NoSuchMode(tooFewModes(result.guidedIndices.size(), request.order));
@@ -110,15 +123,11 @@ SampledMode sampleGuidedMode(const IndexProfile& profile, const SamplingRequest&
   }
   result.neff = mode.neff;
   result.field = std::move(mode.field);
+  // Sample i lies on node i·perSample.
   for (int i = 1; i <= request.npts; ++i) {
-    const long node = static_cast<long>(i) * perSample - result.firstNode;
-    result.samples.push_back(result.field[static_cast<std::size_t>(node)]);
+    result.samples.push_back(result.field[static_cast<std::size_t>(i * perSample - result.firstNode)]);
   }
-  const double peak = *std::max_element(result.samples.begin(), result.samples.end(),
-                                         [](double a, double b) { return std::abs(a) < std::abs(b); });
-  if (peak == 0.0) throw NoSuchMode("the mode has no field at the sample positions");
-  for (double& v : result.samples) v /= peak;
-  for (double& v : result.field) v /= peak;
+  scaleToPeakSample(result);
   return result;
 }
 

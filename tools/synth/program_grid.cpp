@@ -37,8 +37,9 @@ float defaultIncrement(double dx, int32_t npts) {
   const auto dxStored = static_cast<float>(dx);
   const auto fifth = static_cast<float>(dx / 5.0);
   if (gridPointCount(dxStored, npts, fifth) <= GRID_CAPACITY) return fifth;
-  // K = M − 1 ≤ capacity needs at least capacity + 1 whole increments' length.
-  const double smallest = (npts - 1) * dx / (GRID_CAPACITY + 1);
+  // K = M − 1 ≤ capacity holds while the stretch is shorter than capacity + 2
+  // increments; rounding of the stored positions is settled by the search.
+  const double smallest = (npts - 1) * dx / (GRID_CAPACITY + 2);
   const double unit = std::pow(10.0, std::floor(std::log10(smallest)) - 2.0);
   double candidate = std::ceil(smallest / unit) * unit;
   while (gridPointCount(dxStored, npts, static_cast<float>(candidate)) > GRID_CAPACITY) candidate += unit;

@@ -63,6 +63,9 @@ void writeTruth(const std::filesystem::path& file, const Truth& t) {
   out << "# Truth of a synthetic wgindex run\n";
   out << "command " << t.command << "\n";
   for (const auto& [key, value] : t.values) out << key << " " << value << "\n";
+  out << "# One row per grid point k of the program: its position x as the program forms it, the index n(x),\n"
+         "# the mode's field (largest sample 1) and ideal_dn = rho*(n^2 - neff^2)/(2*n_sub), the index\n"
+         "# difference the program reconstructs from a perfect measurement.\n";
   out << "# k x_um n field ideal_dn\n";
   for (const auto& r : t.rows) {
     out << r.k << " " << floatText(r.x) << " " << realText(r.index) << " " << realText(r.field) << " "

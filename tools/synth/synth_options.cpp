@@ -45,14 +45,16 @@ Options:
                   (intensities that would go negative read 0); default 0
   --seed S        seed of the noise, a whole number; default 1
   --s S           smoothing parameter to answer; default 0 for clean data,
-                  else the expected sum of squared deviations of the measured
-                  amplitudes from the true ones
+                  else the sum over the samples of the variance of the field
+                  amplitude that wgindex takes from them
   --increment INC grid increment to answer; default DX/5, or the smallest
-                  increment that keeps the grid within 2000 points
+                  increment of three significant digits that keeps the grid
+                  within 2000 points
   --range NN1,NN2 range of grid points to answer; default the points whose
-                  true intensity is at least 1e-3 of the peak (1e-3 or 30
-                  times REL, whichever is larger) and that lie at least six
-                  sample spacings inside the measured stretch
+                  true intensity is at least 1e-3 of the peak and 30 noise
+                  levels (30 REL for intensities, (30 REL)^2 for fields), and
+                  that lie at least 6 sample spacings (12 when s > 0) inside
+                  the measured stretch
   --go-on N       answer 1 (go on) to the fit's first N questions, then 0;
                   default 0
   --start B,A,W,C start values of baseline, index difference, distribution

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <vector>
 
 #include "tools/synth/index_profile.hpp"
@@ -22,6 +23,8 @@ struct Slab {
   double halfWidth;  // µm
   double lambda;     // µm
 };
+
+void PrintTo(const Slab& s, std::ostream* os) { *os << s.name; }
 
 double normalisedFrequency(const Slab& s) {
   const double k0 = 2.0 * std::numbers::pi / s.lambda;
@@ -60,8 +63,12 @@ ModeSolver slabSolver(const Slab& s, double step, double reach) {
   return ModeSolver(n2, step, k0, s.cladding);
 }
 
-// The required accuracy of the generator's effective indices.
-constexpr double NEFF_TOLERANCE = 1e-7; constexpr double STEPS_PER_HALF_WIDTH = 1000;
+// The accuracy the generator's effective indices are held to: a hundredth of
+// what would show in the reconstructed index difference at the level of a few
+// tenths of a percent of a dn of 0.01.
+constexpr double NEFF_TOLERANCE = 1e-8;
+// The scheme's error (κ·step)²/12 in κ² then keeps every slab mode below 5e-9.
+constexpr double STEPS_PER_HALF_WIDTH = 4000;
 
 const Slab SLABS[] = {
     // weakly guiding, four modes
@@ -76,9 +83,8 @@ class SlabModes : public ::testing::TestWithParam<Slab> {};
 
 TEST_P(SlabModes, EffectiveIndicesMatchTheExactDispersionRelation) {
   const Slab s = GetParam();
-  // Step 1/4000 of the half-width: the scheme's error (κ·step)²/12 in κ² is then
-  // below 1e-9 of neff² for every mode here; 40 decay lengths of the weakest
-  // mode keep the zero field at the ends invisible.
+  // 40 decay lengths of the weakest mode keep the zero field at the ends
+  // invisible.
   const double step = s.halfWidth / STEPS_PER_HALF_WIDTH;
   const double weakest = exactIndex(s, exactModeCount(s) - 1);
   const double gamma = 2.0 * std::numbers::pi / s.lambda * std::sqrt(weakest * weakest - s.cladding * s.cladding);
@@ -86,7 +92,7 @@ TEST_P(SlabModes, EffectiveIndicesMatchTheExactDispersionRelation) {
   const std::vector<double> indices = solver.guidedIndices();
   ASSERT_EQ(static_cast<int>(indices.size()), exactModeCount(s));
   for (int m = 0; m < static_cast<int>(indices.size()); ++m) {
-    EXPECT_NEAR(indices[static_cast<std::size_t>(m)], exactIndex(s, m), 1e-13) << "mode " << m;
+    EXPECT_NEAR(indices[static_cast<std::size_t>(m)], exactIndex(s, m), NEFF_TOLERANCE) << "mode " << m;
     EXPECT_NEAR(solver.mode(m).neff, exactIndex(s, m), NEFF_TOLERANCE) << "mode " << m;
   }
 }
@@ -128,7 +134,7 @@ TEST(SampledMode, GaussianGuidesAreConvergedAtTheChosenFineStep) {
     r.nodesPerSample = 2 * static_cast<int>(std::lround(r.dx / chosen.step));
     const SampledMode finer = sampleGuidedMode(p, r);
     // The scheme is second order: the chosen step errs by 4/3 of the change.
-    EXPECT_LT(std::abs(chosen.neff - finer.neff) * 4.0 / 3.0, NEFF_TOLERANCE / 10) << "guide " << g;
+    EXPECT_LT(std::abs(chosen.neff - finer.neff) * 4.0 / 3.0, NEFF_TOLERANCE / 5) << "guide " << g;
     // The field's error is smooth over the mode and a few times the rounding
     // of the written 32-bit samples (6e-8 of the peak); it shifts the
     // reconstructed curvature by far less than the spline does.

@@ -1,0 +1,70 @@
+#include "tools/advise/range_hint.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "smoothing/grid_resampling.hpp"
+#include "smoothing/reinsch_spline.hpp"
+#include "textio/one_based_array.hpp"
+
+namespace wgindex::advise {
+namespace {
+
+// The program's reconstruction needs points nn1 + 1 to nn2 - 2.
+constexpr int32_t SHORTEST_RANGE = 3;
+
+struct ProgramGrid {
+  PointArray xSmooth;
+  PointArray ySmooth;
+  int32_t points = 0;
+};
+
+// The smoothed profile exactly as the program will produce it.
+std::unique_ptr<ProgramGrid> programGrid(const MeasuredProfile& profile, float s, float increment) {
+  auto xPos = std::make_unique<PointArray>();
+  auto yMeas = std::make_unique<PointArray>();
+  for (int32_t i = 1; i <= profile.npts; ++i) {
+    (*xPos)(i) = profile.x[static_cast<std::size_t>(i - 1)];
+    (*yMeas)(i) = profile.amplitude[static_cast<std::size_t>(i - 1)];
+  }
+  auto work = std::make_unique<SplineWork>();
+  fitSmoothingSpline(profile.npts, *xPos, *yMeas, s, *work);
+  auto grid = std::make_unique<ProgramGrid>();
+  float smoothCount = 0.0f;
+  resampleSpline(profile.npts, *xPos, *work, increment, grid->xSmooth, grid->ySmooth, smoothCount);
+  grid->points = std::max(0, static_cast<int32_t>(smoothCount) - 1);
+  return grid;
+}
+
+}  // namespace
+
+GridRange brightRange(const MeasuredProfile& profile, float s, float increment, double noise) {
+  const std::unique_ptr<ProgramGrid> grid = programGrid(profile, s, increment);
+  double peak = 0.0;
+  for (int32_t k = 1; k <= grid->points; ++k) peak = std::max(peak, std::abs(static_cast<double>(grid->ySmooth(k))));
+  // Both thresholds as amplitudes: the root of an intensity threshold.
+  const double clearance = NOISE_CLEARANCE * noise;
+  const double threshold =
+      profile.intensities ? std::sqrt(std::max(INTENSITY_FLOOR * peak * peak, clearance))
+                          : std::max(std::sqrt(INTENSITY_FLOOR) * peak, clearance);
+  const double margin = END_MARGIN_SAMPLES * profile.dx;
+  const double low = profile.x.front() + margin;
+  const double high = profile.x.back() - margin;
+
+  GridRange range;
+  for (int32_t k = 1; k <= grid->points; ++k) {
+    const double x = grid->xSmooth(k);
+    if (x < low || x > high || grid->ySmooth(k) < threshold) continue;
+    if (range.nn1 == 0) {
+      range.nn1 = k;
+      range.x1 = grid->xSmooth(k);
+    }
+    range.nn2 = k;
+    range.x2 = grid->xSmooth(k);
+  }
+  if (range.nn2 - range.nn1 < SHORTEST_RANGE) return {};
+  return range;
+}
+
+}  // namespace wgindex::advise

@@ -1,0 +1,37 @@
+#pragma once
+// The range of grid points worth fitting: where the program's own smoothed
+// amplitude, for the suggested s and increment, is bright enough that the
+// reconstruction is not dominated by noise.
+//
+// The reconstruction divides the curvature by the amplitude, so its noise
+// grows as the mode fades: the range keeps to the points whose smoothed
+// intensity is at least NOISE_CLEARANCE noise levels (intensity data) or whose
+// amplitude is at least NOISE_CLEARANCE amplitude noise levels (field data),
+// and at least INTENSITY_FLOOR of the peak either way; and it stays
+// END_MARGIN_SAMPLES sample spacings inside the measured stretch, where the
+// spline's free ends (zero curvature at the first and last sample) have
+// died away (their effect shrinks by 2 - sqrt(3) = 0.27 per knot).
+//
+// Accepts a profile from readMeasuredProfile, the s and increment as the
+// program will store them (K within MAX_POINTS) and the noise estimate.
+
+#include <cstdint>
+
+#include "tools/advise/measured_profile.hpp"
+
+namespace wgindex::advise {
+
+inline constexpr double NOISE_CLEARANCE = 30.0;
+inline constexpr double INTENSITY_FLOOR = 1e-3;
+inline constexpr double END_MARGIN_SAMPLES = 6.0;
+
+struct GridRange {
+  int32_t nn1 = 0;  // 0: no stretch of four grid points is bright enough
+  int32_t nn2 = 0;
+  float x1 = 0.0f;
+  float x2 = 0.0f;
+};
+
+GridRange brightRange(const MeasuredProfile& profile, float s, float increment, double noise);
+
+}  // namespace wgindex::advise

@@ -1,0 +1,44 @@
+#pragma once
+// The command line of wgindex-refit: what it accepts, and the help text.
+//
+//   wgindex-refit [--log FILE] [--neff N] [--nsub N]
+//                 [--calibrate R [--surface] [--answers FILE] [--program PATH]
+//                  [--seed S]]
+//
+// parseOptions accepts each option once, in any order, with its value as the
+// next argument: N finite and above 1, R a whole number from 2 to 10000, S a
+// whole number. It throws UsageError, whose text names the offending argument,
+// for anything else, for --surface, --answers, --program or --seed without
+// --calibrate, for --calibrate without --log, and when neither --log nor
+// --nsub gives the substrate index.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace wgindex::refit {
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct RefitOptions {
+  bool help = false;
+  std::optional<std::string> log;
+  std::optional<double> neff;
+  std::optional<double> nSub;
+  int32_t copies = 0;  // of the calibration; 0: none
+  bool surface = false;
+  std::string answers = "answers.txt";
+  std::optional<std::string> program;  // default: wgindex beside this tool
+  uint64_t seed = 1;
+};
+
+RefitOptions parseOptions(const std::vector<std::string>& arguments);
+
+extern const char* const HELP_TEXT;
+
+}  // namespace wgindex::refit

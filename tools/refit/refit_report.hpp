@@ -1,0 +1,30 @@
+#pragma once
+// The refit's results as text for the console and as the JSON of refit.json.
+//
+// reportText lists the points used and left out, the start that won, the four
+// parameters with their 1-sigma, the residual RMS, neff − nSub with the
+// relation it comes from, the program's own fit beside them, the calibrated
+// guide when there is one, and the notes the numbers need (a centre outside
+// the points used, the smoothing's bias).
+// reportJson writes one JSON object (keys in the help text); a value that is
+// not a number (no real effective index for the baseline) is null.
+
+#include <optional>
+#include <string>
+
+#include "tools/refit/refit_run.hpp"
+#include "tools/refit/guide_calibration.hpp"
+
+namespace wgindex::refit {
+
+struct ReportContext {
+  std::string logName;  // empty without console output
+  double nSub = 0.0;
+  std::optional<double> lambda;
+};
+
+std::string reportText(const RefitSummary& summary, const ReportContext& context,
+                       const std::optional<CalibratedGuide>& calibrated);
+std::string reportJson(const RefitSummary& summary, const std::optional<CalibratedGuide>& calibrated);
+
+}  // namespace wgindex::refit

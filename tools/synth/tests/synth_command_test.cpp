@@ -1,0 +1,136 @@
+// wgindex-synth as a command: its help, its refusals (exit status 2, nothing
+// written), a failure to write (exit status 1), and the files of a run as
+// the program and its operator read them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.hpp"
+#include "tools/synth/tests/synth_run.hpp"
+
+namespace wgindex::synth::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using wgindex::testing::makeScratchDirectory;
+using wgindex::testing::readFile;
+
+// The buried crystal guide of the shipped example: one mode solve takes a
+// tenth of a second.
+std::vector<std::string> crystalGuide(const std::string& dir) {
+  return {dir, "--lambda", "0.633", "--nsub", "2.2", "--dn", "0.01", "--width", "5",
+          "--centre", "20", "--dx", "0.2", "--npts", "200"};
+}
+
+std::vector<std::string> with(std::vector<std::string> base, const std::vector<std::string>& more) {
+  base.insert(base.end(), more.begin(), more.end());
+  return base;
+}
+
+std::vector<std::string> without(std::vector<std::string> base, const std::string& option) {
+  for (auto i = base.begin(); i != base.end(); ++i) {
+    if (*i == option) {
+      base.erase(i, i + 2);
+      break;
+    }
+  }
+  return base;
+}
+
+class SynthCommand : public ::testing::Test {
+ protected:
+  void SetUp() override { scratch = makeScratchDirectory(); }
+  void TearDown() override { fs::remove_all(scratch); }
+  fs::path scratch;
+};
+
+TEST_F(SynthCommand, HelpShowsTheUsageAndWritesNothing) {
+  const ProgramResult r = runSynth(scratch, {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Usage: wgindex-synth DIR --lambda L --nsub N --dn D --width W --centre C"), std::string::npos);
+  EXPECT_NE(r.out.find("--range NN1,NN2"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(scratch));
+}
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* message;
+};
+
+TEST_F(SynthCommand, RefusesBadUsageWithStatusTwoAndWritesNothing) {
+  const auto guide = crystalGuide("run");
+  const Refusal refusals[] = {
+      {"no directory", {}, "missing the run directory DIR"},
+      {"no guide", {"run"}, "missing --lambda"},
+      {"no count", without(guide, "--npts"), "missing --npts"},
+      {"two directories", with(guide, {"other"}), "only one directory, not also 'other'"},
+      {"unknown option", with(guide, {"--bogus"}), "unknown option --bogus"},
+      {"option twice", with(guide, {"--dn", "0.02"}), "--dn is given twice"},
+      {"value missing", with(guide, {"--seed"}), "--seed needs a value"},
+      {"not a number", with(without(guide, "--lambda"), {"--lambda", "0.6x"}), "--lambda needs a finite number, not '0.6x'"},
+      {"zero wavelength", with(without(guide, "--lambda"), {"--lambda", "0"}), "--lambda must be above 0"},
+      {"substrate below air", with(without(guide, "--nsub"), {"--nsub", "1"}), "--nsub must be above 1"},
+      {"too few samples", with(without(guide, "--npts"), {"--npts", "3"}), "--npts must lie between 4 and 2000, not 3"},
+      {"too many samples", with(without(guide, "--npts"), {"--npts", "2001"}), "--npts must lie between 4 and 2000"},
+      {"count not whole", with(without(guide, "--npts"), {"--npts", "200.5"}), "--npts needs a whole number"},
+      {"noise of the peak", with(guide, {"--noise", "1"}), "--noise must lie in [0, 1)"},
+      {"range of one value", with(guide, {"--range", "5"}), "--range needs 2 comma-separated values"},
+      {"range too short", with(guide, {"--range", "10,12"}), "--range NN2 must lie between 13 and 2000, not 12"},
+      {"range beyond the grid", with(guide, {"--range", "100,1990"}), "--range reaches point 1990 of a grid of 994 points"},
+      {"grid too fine", with(guide, {"--increment", "0.01"}), "the increment 0.01 gives 3979 grid points; the program takes 4 to 2000"},
+      {"no such mode", with(guide, {"--mode", "8"}), "the guide has 8 guided modes (orders 0 to 7); mode order 8 does not exist"},
+      {"start of zero length", with(guide, {"--start", "0,0.01,0,20"}), "--start needs a distribution length other than 0"},
+  };
+  for (const Refusal& refusal : refusals) {
+    const ProgramResult r = runSynth(scratch, refusal.arguments);
+    EXPECT_EQ(r.status, 2) << refusal.name;
+    EXPECT_NE(r.err.find(std::string("wgindex-synth: ") + refusal.message), std::string::npos)
+        << refusal.name << ": " << r.err;
+    EXPECT_NE(r.err.find("Try 'wgindex-synth --help'."), std::string::npos) << refusal.name;
+    EXPECT_TRUE(fs::is_empty(scratch)) << refusal.name;
+  }
+}
+
+TEST_F(SynthCommand, ADirectoryThatCannotBeMadeEndsWithStatusOne) {
+  wgindex::testing::writeFile(scratch / "plain", "a file, not a directory\n");
+  const ProgramResult r = runSynth(scratch, crystalGuide("plain/run"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("wgindex-synth: "), std::string::npos);
+}
+
+TEST_F(SynthCommand, WritesTheRunDescriptionAndTheAnswersAsTheProgramReadsThem) {
+  const ProgramResult r = runSynth(scratch, with(crystalGuide("run"), {"--field", "--go-on", "2"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Thirteen values, the count from column 1; start values from the truth
+  // with the baseline at 0, steps a tenth of dn and of w.
+  EXPECT_EQ(readFile(scratch / "run" / "xdat"), "0.2\n39.8\n200\n0.633\n2.2\n0\n0.01\n5\n20\n0.001\n0.001\n0.5\n0.5\n");
+  // Field data, no smoothing, a fifth of the spacing, the range of intensity
+  // above 1e-3 of the peak, two answers to go on and the final 0.
+  EXPECT_EQ(readFile(scratch / "run" / "answers.txt"), "0\n0\n0.04\n387\n603\n1\n1\n0\n");
+  const TruthFile truth = readTruth(scratch / "run" / "truth.txt");
+  EXPECT_EQ(truth.values.at("command"),
+            "wgindex-synth run --lambda 0.633 --nsub 2.2 --dn 0.01 --width 5 --centre 20 --dx 0.2 --npts 200 "
+            "--field --go-on 2");
+  EXPECT_EQ(truth.count("grid_points"), 994);
+  EXPECT_EQ(truth.rows.size(), 994u);
+}
+
+TEST_F(SynthCommand, NoiseIsReproducibleFromItsSeed) {
+  const auto noisy = [&](const std::string& dir, const std::string& seed) {
+    EXPECT_EQ(runSynth(scratch, with(crystalGuide(dir), {"--noise", "0.005", "--seed", seed})).status, 0);
+    return readFile(scratch / dir / "dfield.dat");
+  };
+  const std::string first = noisy("a", "7");
+  EXPECT_EQ(noisy("b", "7"), first);
+  EXPECT_NE(noisy("c", "8"), first);
+  // A detector records no negative intensity.
+  EXPECT_NE(first[0], '-');
+  EXPECT_EQ(first.find("\n-"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wgindex::synth::testing
