@@ -32,7 +32,7 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 if [ -x "$build/wgindex-plot" ]; then
-  "$build/wgindex-plot" "$scratch" --output "$scratch/profile.svg"
+  (cd "$scratch" && "$build/wgindex-plot" --log console.txt)
 fi
 echo "results of $name in $scratch:"
 (cd "$scratch" && ls)

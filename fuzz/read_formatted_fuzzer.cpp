@@ -61,7 +61,8 @@ bool isStatementResult(int error) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const Statement statement = chooseStatement(data[0], data[1]);
-  wgindex::testing::StringSource source(std::string(reinterpret_cast<const char*>(data) + 2, size - 2));
+  wgindex::testing::StringSource source(
+      std::string(reinterpret_cast<const char*>(data) + 2, size - 2));
 
   int32_t values[MAX_ITEMS];
   IoItem items[MAX_ITEMS];

@@ -6,12 +6,14 @@
 // every statement ends with 0 or one of its error numbers; a real item either
 // keeps its contents or receives a finite value.
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -25,18 +27,15 @@ namespace {
 using wgindex::IoItem;
 
 constexpr int MAX_ITEMS = 4;
-constexpr float KEPT = 123.25f;  // the contents an item keeps on a null value
+constexpr float KEPT = 123.25f;  // what the items hold before each statement
 constexpr int32_t KEPT_INTEGER = -77;
 
+// 0, or an error number of a free-form statement on a source that never fails.
+constexpr int STATEMENT_RESULTS[] = {0, 6100, 6101, 6102, 6103, 6104, 6501, 6502, 6503, 6504};
+
 bool isStatementResult(int error) {
-  switch (error) {
-    case 0:
-    case 6100: case 6101: case 6102: case 6103: case 6104:
-    case 6501: case 6502: case 6503: case 6504:
-      return true;
-    default:
-      return false;
-  }
+  return std::find(std::begin(STATEMENT_RESULTS), std::end(STATEMENT_RESULTS), error) !=
+         std::end(STATEMENT_RESULTS);
 }
 
 [[noreturn]] void fault(const char* what, int detail) {
@@ -50,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const uint8_t shape = data[0];
   const int count = 1 + (shape & 3);
-  wgindex::testing::StringSource source(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  wgindex::testing::StringSource source(
+      std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
 
   float reals[MAX_ITEMS];
   int32_t integers[MAX_ITEMS];
@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     error = wgindex::readFree(source, std::span(items, static_cast<std::size_t>(count)));
     if (!isStatementResult(error)) fault("unexpected statement result", error);
     for (int k = 0; k < count; ++k) {
-      if (items[k].kind == IoItem::Kind::Real && !std::isfinite(reals[k])) fault("non-finite real", k);
+      if (items[k].kind == IoItem::Kind::Real && !std::isfinite(reals[k]))
+        fault("non-finite real", k);
     }
   }
   fedisableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);

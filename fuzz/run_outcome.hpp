@@ -19,8 +19,9 @@ struct RunOutcome {
   int status = 0;       // exit status, or the signal number
   std::string out;
   std::string err;
-  std::optional<std::string> xdatGiven;    // the input files as written before
-  std::optional<std::string> dfieldGiven;  // the run (absent: no such file)
+  // The input files as written before the run (absent: no such file).
+  std::optional<std::string> xdatGiven;
+  std::optional<std::string> dfieldGiven;
   std::vector<std::pair<std::string, std::string>> filesAfter;  // name, bytes
 };
 

@@ -110,8 +110,8 @@ void makeWorkspace() {
   if (workspace.coverageFd < 0 || ::ftruncate(workspace.coverageFd, COVERAGE_BYTES) != 0) {
     fault("cannot make the shared coverage memory");
   }
-  void* map = ::mmap(nullptr, COVERAGE_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED,
-                     workspace.coverageFd, 0);
+  void* map =
+      ::mmap(nullptr, COVERAGE_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, workspace.coverageFd, 0);
   if (map == MAP_FAILED) fault("cannot map the shared coverage memory");
   workspace.coverage = static_cast<uint8_t*>(map);
 }

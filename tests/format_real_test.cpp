@@ -229,7 +229,8 @@ std::vector<PatternRange> sampledRanges() {
 
 TEST(FormatReal, AgreesWithTheReferenceOnEvery997thPatternAndWholeBinades) {
   const std::vector<PatternRange> ranges = sampledRanges();
-  const PatternCheck check = checkPatterns(ranges, std::min(std::thread::hardware_concurrency(), 8u));
+  const PatternCheck check =
+      checkPatterns(ranges, std::min(std::thread::hardware_concurrency(), 8u));
   for (const std::string& example : check.examples) ADD_FAILURE() << example;
   EXPECT_EQ(check.mismatches, 0u) << "of " << check.compared << " values in four fields each";
   // The binades alone hold 2^23 finite patterns each.

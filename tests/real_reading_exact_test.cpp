@@ -208,16 +208,16 @@ struct RealToken {
   bool negative = false;
 };
 
-// The digits of a nonnegative float times 2^-150 scale, exactly: n * 2^-150 as
-// a digit string D and exponent E with n * 2^-150 = D * 10^E.
+// A decimal value D * 10^E: the digit string D and the exponent E.
 struct ExactDecimal {
   std::string digits;
   int exponent = 0;
 };
 
+// n * 2^-150 exactly, as n * 5^150 * 10^-150.
 ExactDecimal exactOfScaled(const Natural& n) {
   Natural d = n;
-  d.timesPowerOfFive(150);  // n * 2^-150 = n * 5^150 * 10^-150
+  d.timesPowerOfFive(150);
   return {d.decimal(), -150};
 }
 
@@ -274,8 +274,8 @@ class TokenWriter {
  private:
   std::string exponentText(long written) {
     static constexpr char LETTERS[] = {'E', 'e', 'D', 'd'};
-    std::string magnitude = std::string(chance(5) ? pick(1, 3) : 0, '0') +
-                            std::to_string(std::labs(written));
+    std::string magnitude =
+        std::string(chance(5) ? pick(1, 3) : 0, '0') + std::to_string(std::labs(written));
     const char sign = written < 0 ? '-' : '+';
     if (chance(5)) return sign + magnitude;  // only the sign marks the exponent
     std::string text(1, LETTERS[pick(0, 3)]);
@@ -355,16 +355,24 @@ std::vector<ExactDecimal> boundaryValues() {
     // A hair below: the last digit one less, then nines up to place 300.
     std::string below = t.digits;
     --below.back();  // trimmed, so the last digit is nonzero
-    values.push_back({below + std::string(static_cast<std::size_t>(padding), '9'),
-                      t.exponent - padding});
+    values.push_back(
+        {below + std::string(static_cast<std::size_t>(padding), '9'), t.exponent - padding});
   }
   // Round decimal texts people write at the ends of the range: 3.4028235e38
   // is below the halfway point beyond the largest float, 3.4028236e38 above;
   // 7e-46 is below half the smallest subnormal (7.0064923e-46), 7.1e-46 above.
   const std::vector<ExactDecimal> written = {
-      {"34028235", 31}, {"34028236", 31}, {"34028234664", 28}, {"34028235677973366", 22},
-      {"7", -46},       {"71", -47},      {"1", -45},          {"14", -46},
-      {"11754943", -45}, {"70064923216240854", -62}, {"70064923216240853", -62},
+      {"34028235", 31},
+      {"34028236", 31},
+      {"34028234664", 28},
+      {"34028235677973366", 22},
+      {"7", -46},
+      {"71", -47},
+      {"1", -45},
+      {"14", -46},
+      {"11754943", -45},
+      {"70064923216240854", -62},
+      {"70064923216240853", -62},
   };
   values.insert(values.end(), written.begin(), written.end());
   return values;
@@ -388,7 +396,7 @@ TEST(RealReading, BoundaryValuesGoToTheNearestFloatInEveryWrittenForm) {
 // the reader keeps), and random digit strings of up to 60 digits with any
 // exponent from below the subnormals to beyond the top.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int RANDOM_TOKENS = 30000;
+constexpr int RANDOM_TOKENS = 100000;
 #else
 constexpr int RANDOM_TOKENS = 300000;
 #endif
@@ -455,8 +463,8 @@ TEST(RealReading, FreeFormStatementsReadEveryValueOfTheirLinesExactly) {
     std::string line;
     for (int k = 0; k < 3; ++k) {
       const ExactDecimal halfway = exactHalfway(finitePattern(writer.engine()));
-      tokens[k] = writer.write(beside(halfway, writer.pick(100, 220), writer.chance(2)),
-                               writer.chance(2));
+      tokens[k] =
+          writer.write(beside(halfway, writer.pick(100, 220), writer.chance(2)), writer.chance(2));
       line += tokens[k].text;
       line += k < 2 ? SEPARATORS[writer.pick(0, 7)] : "\r\n";
     }

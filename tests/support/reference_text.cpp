@@ -104,7 +104,8 @@ class TextBuilder {
 
 ReferenceText::ReferenceText(float x) : negative_(std::signbit(x)) {
   const Expansion r = exactExpansion(x);
-  const char* first = std::find_if(r.buffer + r.start, r.buffer + r.end, [](char c) { return c != '0'; });
+  const char* first =
+      std::find_if(r.buffer + r.start, r.buffer + r.end, [](char c) { return c != '0'; });
   zero_ = first == r.buffer + r.end;
   // Leading zeros stay, so the point keeps its place; only the first 16
   // significant digits take part.
@@ -145,8 +146,7 @@ ShortText ReferenceText::fixed(int w, int d) const {
   const char* begin = r.chars;
   const char* pointAt = r.chars + point;
   const char* firstInteger = std::find_if(begin, pointAt, [](char c) { return c != '0'; });
-  const bool shownNonzero =
-      std::any_of(begin, r.chars + r.length, [](char c) { return c != '0'; });
+  const bool shownNonzero = std::any_of(begin, r.chars + r.length, [](char c) { return c != '0'; });
   TextBuilder text;
   if (negative_ && shownNonzero) text.put('-');
   text.put(firstInteger, static_cast<int>(pointAt - firstInteger));  // no leading zeros
@@ -202,7 +202,8 @@ std::vector<Chunk> chunksOf(std::span<const PatternRange> ranges) {
   std::vector<Chunk> chunks;
   for (const PatternRange& r : ranges) {
     const uint64_t count = r.end > r.first ? (r.end - r.first + r.stride - 1) / r.stride : 0;
-    for (uint64_t i = 0; i < count; i += CHUNK) chunks.push_back({&r, i, std::min(CHUNK, count - i)});
+    for (uint64_t i = 0; i < count; i += CHUNK)
+      chunks.push_back({&r, i, std::min(CHUNK, count - i)});
   }
   return chunks;
 }
@@ -269,7 +270,8 @@ class Checker {
 PatternCheck checkPatterns(std::span<const PatternRange> ranges, unsigned threads) {
   Checker checker(ranges);
   std::vector<std::thread> workers;
-  for (unsigned t = 1; t < std::max(threads, 1u); ++t) workers.emplace_back([&] { checker.work(); });
+  for (unsigned t = 1; t < std::max(threads, 1u); ++t)
+    workers.emplace_back([&] { checker.work(); });
   checker.work();
   for (std::thread& w : workers) w.join();
   return checker.result();

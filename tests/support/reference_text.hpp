@@ -66,8 +66,8 @@ struct PatternRange {
 };
 
 struct PatternCheck {
-  uint64_t compared = 0;    // finite values compared (each in four fields)
-  uint64_t mismatches = 0;  // fields whose texts differ
+  uint64_t compared = 0;              // finite values compared (each in four fields)
+  uint64_t mismatches = 0;            // fields whose texts differ
   std::vector<std::string> examples;  // the first few mismatches, described
 };
 

@@ -91,7 +91,7 @@ std::string rangeChoice(const MeasuredProfile& p, const Advice& a) {
                                           : "the smoothed amplitude is at least " + number(NOISE_CLEARANCE, 3) +
                                                 " noise levels";
   const std::string rule = where + " and " + number(INTENSITY_FLOOR) + " of the peak intensity, at least " +
-                           number(END_MARGIN_SAMPLES, 3) + " samples inside the measured stretch";
+                           std::to_string(FREE_END_SAMPLES) + " samples inside the measured stretch";
   if (a.range.nn1 == 0) return "Range: none suggested; no four grid points in a row where " + rule + ".\n";
   return "Range: grid points " + std::to_string(a.range.nn1) + " to " + std::to_string(a.range.nn2) + " (x = " +
          number(a.range.x1) + " to " + number(a.range.x2) + " um), where " + rule +

@@ -9,7 +9,8 @@
 // spline keeps against the signal it smooths away. V_w does the same with each
 // sample counted by its weight w_i, for samples whose errors matter unequally
 // (V_w with unit weights is V). V takes its trace from the pencil's spectrum,
-// O(n) per p; V_w needs the diagonal of I - A, O(n^2) per p.
+// O(n) per p; V_w needs the diagonal of I - A, from the band of the inverse,
+// also O(n) per p.
 
 #include <vector>
 

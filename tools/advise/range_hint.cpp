@@ -48,7 +48,7 @@ GridRange brightRange(const MeasuredProfile& profile, float s, float increment, 
   const double threshold =
       profile.intensities ? std::sqrt(std::max(INTENSITY_FLOOR * peak * peak, clearance))
                           : std::max(std::sqrt(INTENSITY_FLOOR) * peak, clearance);
-  const double margin = END_MARGIN_SAMPLES * profile.dx;
+  const double margin = FREE_END_SAMPLES * static_cast<double>(profile.dx);
   const double low = profile.x.front() + margin;
   const double high = profile.x.back() - margin;
 

@@ -8,22 +8,21 @@
 // intensity is at least NOISE_CLEARANCE noise levels (intensity data) or whose
 // amplitude is at least NOISE_CLEARANCE amplitude noise levels (field data),
 // and at least INTENSITY_FLOOR of the peak either way; and it stays
-// END_MARGIN_SAMPLES sample spacings inside the measured stretch, where the
-// spline's free ends (zero curvature at the first and last sample) have
-// died away (their effect shrinks by 2 - sqrt(3) = 0.27 per knot).
+// FREE_END_SAMPLES sample spacings inside the measured stretch, clear of the
+// spline's free ends (free_ends.hpp).
 //
 // Accepts a profile from readMeasuredProfile, the s and increment as the
 // program will store them (K within MAX_POINTS) and the noise estimate.
 
 #include <cstdint>
 
+#include "tools/advise/free_ends.hpp"
 #include "tools/advise/measured_profile.hpp"
 
 namespace wgindex::advise {
 
 inline constexpr double NOISE_CLEARANCE = 30.0;
 inline constexpr double INTENSITY_FLOOR = 1e-3;
-inline constexpr double END_MARGIN_SAMPLES = 6.0;
 
 struct GridRange {
   int32_t nn1 = 0;  // 0: no stretch of four grid points is bright enough

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <vector>
-#include <cstdlib>
 
 #include "tools/advise/cross_validation.hpp"
+#include "tools/advise/free_ends.hpp"
 #include "tools/advise/multiplier_search.hpp"
 #include "tools/advise/pencil_spectrum.hpp"
 #include "tools/advise/spline_pencil.hpp"
@@ -19,14 +19,14 @@ namespace {
 // all but a thousandth of every component of the data, to p = 1e3 / mu_min,
 // where it keeps a thousandth of the smoothest one.
 constexpr double REACH = 1e3;
-constexpr int PLAIN_GRID_PER_DECADE = 20;
+// The grid only brackets the minimum for the golden sections; a twentieth of
+// a decade is finer than the dips of the scores.
+constexpr int GRID_PER_DECADE = 20;
 // The weighted optimum lies below the unweighted one (less smoothing: the
 // bright samples are less noisy than the average); four decades below and one
-// above cover it with room, on a coarser grid, since each weighted score
-// costs O(n^2).
+// above cover it with room.
 constexpr double WEIGHTED_BELOW = 1e-4;
 constexpr double WEIGHTED_ABOVE = 1e1;
-constexpr int WEIGHTED_GRID_PER_DECADE = 10;
 // Powers of the smoothed amplitude that weight the score: the amplitude itself
 // for s, the intensity (the precision of the amplitude) for the noise.
 constexpr double AMPLITUDE_WEIGHT = 1.0;
@@ -37,7 +37,7 @@ std::vector<double> widened(const std::vector<float>& values) { return {values.b
 double plainCrossValidationMultiplier(const SplinePencil& pencil, const PencilSpectrum& spectrum) {
   const auto score = [&](double p) { return crossValidationScore(pencil, spectrum, p); };
   return minimiseOverMultiplier(score, 1.0 / (REACH * spectrum.largest()), REACH / spectrum.smallest(),
-                                PLAIN_GRID_PER_DECADE);
+                                GRID_PER_DECADE);
 }
 
 std::vector<double> smoothedValues(const std::vector<double>& y, const std::vector<double>& deviation) {
@@ -69,13 +69,20 @@ double intensityNoise(const std::vector<double>& smoothed, const SplineDeviation
 }
 
 // The multiplier of least weighted score, the weights being the pilot's
-// smoothed amplitudes raised to the given power.
+// smoothed amplitudes raised to the given power; the samples near the free
+// ends, where the spline bends away from any data, have no say when enough
+// remain without them.
 double weightedCrossValidationMultiplier(const SplinePencil& pencil, const std::vector<double>& pilotAmplitude,
                                          double pilot, double power) {
   std::vector<double> weights = pilotAmplitude;
   for (double& w : weights) w = std::pow(std::max(w, 0.0), power);
+  const auto n = static_cast<std::ptrdiff_t>(weights.size());
+  if (n >= 2 * FREE_END_SAMPLES + MIN_SAMPLES) {
+    std::fill(weights.begin(), weights.begin() + FREE_END_SAMPLES, 0.0);
+    std::fill(weights.end() - FREE_END_SAMPLES, weights.end(), 0.0);
+  }
   const auto score = [&](double p) { return weightedCrossValidationScore(pencil, weights, p); };
-  return minimiseOverMultiplier(score, pilot * WEIGHTED_BELOW, pilot * WEIGHTED_ABOVE, WEIGHTED_GRID_PER_DECADE);
+  return minimiseOverMultiplier(score, pilot * WEIGHTED_BELOW, pilot * WEIGHTED_ABOVE, GRID_PER_DECADE);
 }
 
 void adviseForIntensities(const SplinePencil& pencil, const std::vector<double>& y, double pilot,
@@ -83,7 +90,7 @@ void adviseForIntensities(const SplinePencil& pencil, const std::vector<double>&
   const std::vector<double> pilotAmplitude =
       smoothedValues(y, splineDeviations(pencil, pilot, Leverages::Skip).deviation);
   advice.rule = SmoothingRule::AmplitudeWeightedCrossValidation;
-  advice.p = weightedCrossValidationMultiplier(pencil, pilotAmplitude, pilot, getenv("WPOW") ? atof(getenv("WPOW")) : AMPLITUDE_WEIGHT);
+  advice.p = weightedCrossValidationMultiplier(pencil, pilotAmplitude, pilot, AMPLITUDE_WEIGHT);
   const SplineDeviations fit = splineDeviations(pencil, advice.p, Leverages::Skip);
   advice.s = sumOfSquares(fit.deviation);
   const double peakAmplitude = largestMagnitude(smoothedValues(y, fit.deviation));
@@ -109,7 +116,7 @@ void adviseForAmplitudes(const SplinePencil& pencil, const PencilSpectrum& spect
     return std::abs(std::log(sumOfSquares(splineDeviations(pencil, p, Leverages::Skip).deviation) / advice.s));
   };
   advice.p = minimiseOverMultiplier(miss, 1.0 / (REACH * spectrum.largest()), REACH / spectrum.smallest(),
-                                    PLAIN_GRID_PER_DECADE);
+                                    GRID_PER_DECADE);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "tools/advise/band_inverse.hpp"
 
 namespace wgindex::advise {
 namespace {
@@ -51,19 +54,20 @@ std::size_t lastColumn(std::size_t i, std::size_t order) { return std::min(i, or
 
 std::vector<double> retainedShares(const SplinePencil& pencil, const std::vector<double>& factor, double p) {
   const auto m = static_cast<std::size_t>(pencil.order);
-  const std::size_t n = m + 2;
   const std::vector<double>& h = pencil.spacing;
-  // Column i holds q_i, the row of Q for knot i; B^-1 q_i replaces it.
-  std::vector<double> rows(m * n, 0.0);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = firstColumn(i); j <= lastColumn(i, m); ++j) rows[i * m + j] = secondDifferenceWeight(h, i, j);
-  }
-  solve(pencil, factor, rows, static_cast<int>(n));
-  std::vector<double> retained(n, 0.0);
-  for (std::size_t i = 0; i < n; ++i) {
+  // q_i' B^-1 q_i reaches only the band of B^-1 that the rows of Q span.
+  const std::vector<double> inverse = inverseBand(factor, pencil.order, CURVATURE_BANDS - 1);
+  const auto inverseAt = [&](std::size_t j, std::size_t k) {
+    if (j > k) std::swap(j, k);
+    return inverse[CURVATURE_BANDS - 1 + j - k + k * CURVATURE_BANDS];
+  };
+  std::vector<double> retained(m + 2, 0.0);
+  for (std::size_t i = 0; i < m + 2; ++i) {
     double quadratic = 0.0;
     for (std::size_t j = firstColumn(i); j <= lastColumn(i, m); ++j) {
-      quadratic += secondDifferenceWeight(h, i, j) * rows[i * m + j];
+      for (std::size_t k = firstColumn(i); k <= lastColumn(i, m); ++k) {
+        quadratic += secondDifferenceWeight(h, i, j) * inverseAt(j, k) * secondDifferenceWeight(h, i, k);
+      }
     }
     retained[i] = p * quadratic;
   }

@@ -6,7 +6,8 @@
 // With B = p Q'Q + T (band Cholesky factor from LAPACK), u = B^-1 Q'y and the
 // deviations y - A y = p Q u. The leverages are the diagonal of
 // I - A = p Q B^-1 Q': element i is p q_i' B^-1 q_i for the row q_i of Q,
-// which has at most three nonzeros.
+// which has at most three nonzeros, so only the central band of B^-1 is
+// needed (band_inverse.hpp).
 //
 // Accepts a pencil of at least one interior knot and p >= 0.
 

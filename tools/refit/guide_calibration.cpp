@@ -3,12 +3,14 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "tools/refit/index_relation.hpp"
 #include "tools/refit/program_runner.hpp"
+#include "tools/refit/noise_level.hpp"
 #include "tools/synth/index_profile.hpp"
 #include "tools/synth/mode_sampling.hpp"
 
@@ -28,11 +30,22 @@ constexpr double CENTRE_STEP = 0.02;
 // The copies' mean counts as on the run's refit when every statistic is
 // within this share of its scatter over the copies.
 constexpr double SETTLED = 0.05;
-constexpr int MAX_STEPS = 8;
+constexpr double WRITTEN_PRECISION = 1e-6;
+// Simulations spent on steps (each costs the R copies), and halvings of one
+// Newton step before the search gives up.
+constexpr int MAX_STEPS = 12;
+constexpr int MAX_HALVINGS = 4;
+// The longest Newton step, in difference steps of each coordinate (a quarter
+// of the width, a quarter of dn).
+constexpr double MAX_STEP_IN_DIFFERENCE_STEPS = 12.5;
 // The mode condition for dn at a given neff is met to this (a few units in
 // the last place of neff − nSub as the program's results show it).
 constexpr double NEFF_TOLERANCE = 1e-10;
 constexpr int MAX_ROOT_STEPS = 40;
+// The tails of a mode, where the noise level is taken: below this share of
+// the model's peak; and the fewest samples there that tell the level.
+constexpr double TAIL = 1e-3;
+constexpr std::size_t FEWEST_TAIL_SAMPLES = 20;
 
 struct Guide {
   double dn = 0.0;
@@ -44,6 +57,7 @@ struct Guide {
 
 struct Simulation {
   Guide guide;
+  std::vector<std::optional<Vector>> copies;  // the refit of each copy, when it gave one
   Vector mean;
   Matrix covariance;
   int refits = 0;
@@ -53,27 +67,34 @@ struct Simulation {
 class Calibration {
  public:
   Calibration(const RefitSummary& run, const CalibrationRequest& request)
-      : run_(run), request_(request), fixedNeff_(request.refit.neff.has_value()) {
+      : run_(run),
+        request_(request),
+        fixedNeff_(request.refit.neff.has_value()),
+        samples_(request.measurement.samples.begin(), request.measurement.samples.end()),
+        clamped_(request.measurement.intensities &&
+                 std::none_of(samples_.begin(), samples_.end(), [](double v) { return v < 0.0; })) {
+    sigma_ = tailNoiseLevel(scaledModel(guideAt(start()).field));
     std::mt19937_64 random(request.seed);
-    signs_.resize(static_cast<std::size_t>(request.copies));
-    for (auto& copy : signs_) {
-      for (std::size_t i = 0; i < request.measurement.samples.size(); ++i) {
-        copy.push_back((random() >> 63) != 0 ? 1.0 : -1.0);
-      }
+    std::normal_distribution<double> gaussian;
+    draws_.resize(static_cast<std::size_t>(request.copies));
+    for (auto& copy : draws_) {
+      for (std::size_t i = 0; i < samples_.size(); ++i) copy.push_back(gaussian(random));
     }
   }
 
   // The run's own refit in the coordinates of the statistics.
   Vector target() const { return statistics(run_); }
 
-  // The guide that the run's refit suggests before any correction.
+  // The guide that the run's refit suggests before any correction. Its
+  // coordinates are those of the statistics: ρ·dn in the file's units (what
+  // the refit's amplitude is, to first order), ln w and c; with a given neff,
+  // ln w and c alone.
   Vector start() const {
-    const double dn = run_.amplitude.value / waveNumberRatio();
     Vector theta(fixedNeff_ ? 2 : 3);
     if (fixedNeff_) {
       theta << std::log(run_.width.value), run_.centre.value;
     } else {
-      theta << dn, std::log(run_.width.value), run_.centre.value;
+      theta << run_.amplitude.value * 1000.0, std::log(run_.width.value), run_.centre.value;
     }
     return theta;
   }
@@ -93,15 +114,15 @@ class Calibration {
     Simulation s;
     s.guide = guideAt(theta);
     const std::vector<double> model = scaledModel(s.guide.field);
-    const std::vector<float>& raw = request_.measurement.samples;
     std::vector<Vector> found;
-    for (const std::vector<double>& signs : signs_) {
-      std::vector<double> copy(raw.size());
-      for (std::size_t i = 0; i < raw.size(); ++i) {
-        copy[i] = model[i] + signs[i] * (raw[i] - model[i]);
-        // A detector records no negative intensity, and the program takes
-        // the square root of every intensity.
-        if (request_.measurement.intensities) copy[i] = std::max(copy[i], 0.0);
+    for (const std::vector<double>& draw : draws_) {
+      s.copies.emplace_back();
+      std::vector<double> copy(samples_.size());
+      for (std::size_t i = 0; i < samples_.size(); ++i) {
+        copy[i] = model[i] + sigma_ * draw[i];
+        // A camera records no negative intensity; a measurement without any
+        // is taken to be clamped so.
+        if (clamped_) copy[i] = std::max(copy[i], 0.0);
       }
       const ProgramRun program = runOnSamples(request_.program, request_.measurement, copy);
       std::string failure = program.failure;
@@ -111,7 +132,8 @@ class Calibration {
           refit.records = program.records;
           refit.log = program.log;
           refit.logName = "the console output of a copy";
-          found.push_back(statistics(refitRun(refit)));
+          s.copies.back() = statistics(refitRun(refit));
+          found.push_back(*s.copies.back());
         } catch (const std::exception& e) {
           failure = e.what();
         }
@@ -167,7 +189,7 @@ class Calibration {
   }
 
   Guide guideAt(const Vector& theta) const {
-    if (!fixedNeff_) return guideWith(theta(0), std::exp(theta(1)), theta(2));
+    if (!fixedNeff_) return guideWith(theta(0) / (1000.0 * waveNumberRatio()), std::exp(theta(1)), theta(2));
     return guideWithNeff(std::exp(theta(0)), theta(1));
   }
 
@@ -192,15 +214,31 @@ class Calibration {
     return g1;
   }
 
+  // The noise level where the mode has died out: there no candidate differs
+  // from the truth by anything the noise would not hide, while in the guide
+  // the candidate's misfit would pass for noise. All samples when the tails
+  // are too short to tell.
+  double tailNoiseLevel(const std::vector<double>& model) const {
+    const double peak = *std::max_element(model.begin(), model.end());
+    std::vector<double> samples, tail;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      if (model[i] < TAIL * peak) {
+        samples.push_back(samples_[i]);
+        tail.push_back(model[i]);
+      }
+    }
+    if (samples.size() < FEWEST_TAIL_SAMPLES) return noiseLevel(samples_, model, clamped_);
+    return noiseLevel(samples, tail, clamped_);
+  }
+
   // The candidate's field as the run measured it (intensities or amplitudes),
   // scaled to the samples by least squares.
   std::vector<double> scaledModel(const std::vector<double>& field) const {
-    const std::vector<float>& raw = request_.measurement.samples;
     std::vector<double> model(field.size());
     double cross = 0.0, square = 0.0;
     for (std::size_t i = 0; i < field.size(); ++i) {
       model[i] = request_.measurement.intensities ? field[i] * field[i] : field[i];
-      cross += model[i] * raw[i];
+      cross += model[i] * samples_[i];
       square += model[i] * model[i];
     }
     const double scale = cross / square;
@@ -211,14 +249,67 @@ class Calibration {
   const RefitSummary& run_;
   const CalibrationRequest& request_;
   bool fixedNeff_;
-  std::vector<std::vector<double>> signs_;  // copy k, sample i
+  std::vector<double> samples_;
+  bool clamped_;
+  double sigma_ = 0.0;
+  std::vector<std::vector<double>> draws_;  // standard normal, copy k, sample i
 };
 
-bool isSettled(const Simulation& s, const Vector& target) {
+// The largest miss of the copies' mean on the run's refit, in units of the
+// copies' scatter; for a measurement without noise, whose copies all agree, in
+// units of the digits the program writes (seven significant ones).
+double miss(const Simulation& s, const Vector& target) {
+  double largest = 0.0;
   for (Eigen::Index j = 0; j < target.size(); ++j) {
-    if (std::abs(s.mean(j) - target(j)) > SETTLED * std::sqrt(s.covariance(j, j))) return false;
+    const double scatter = std::max(std::sqrt(s.covariance(j, j)), WRITTEN_PRECISION * (std::abs(target(j)) + 1.0));
+    largest = std::max(largest, std::abs(s.mean(j) - target(j)) / scatter);
   }
-  return true;
+  return largest;
+}
+
+// The mean change from one simulation to another over the copies that gave a
+// refit in both: with the same random signs, a copy that fails in one of them
+// would otherwise move the mean by far more than the guide's change does.
+Vector pairedChange(const Simulation& from, const Simulation& to) {
+  Vector sum = Vector::Zero(from.mean.size());
+  int pairs = 0;
+  for (std::size_t k = 0; k < from.copies.size(); ++k) {
+    if (!from.copies[k] || !to.copies[k]) continue;
+    sum += *to.copies[k] - *from.copies[k];
+    ++pairs;
+  }
+  return pairs == 0 ? Vector(to.mean - from.mean) : Vector(sum / pairs);
+}
+
+struct Derivatives {
+  Matrix ofRefit;  // J: the copies' mean refit by the coordinates
+  Matrix ofGuide;  // G: dn, w, c, neff by the coordinates
+};
+
+// By forward differences, with the same copies.
+Derivatives derivativesAt(const Calibration& calibration, const Vector& theta, const Simulation& at) {
+  const Vector h = calibration.steps(theta);
+  Derivatives d{Matrix(theta.size(), theta.size()), Matrix(4, theta.size())};
+  for (Eigen::Index j = 0; j < theta.size(); ++j) {
+    Vector moved = theta;
+    moved(j) += h(j);
+    const Simulation m = calibration.simulate(moved);
+    d.ofRefit.col(j) = pairedChange(at, m) / h(j);
+    d.ofGuide.col(j) = (Calibration::guideValues(m.guide) - Calibration::guideValues(at.guide)) / h(j);
+  }
+  return d;
+}
+
+// A Newton step kept within a quarter of the width (and of dn) of where it
+// stands: the smoothing makes the refit's response to the guide strongly
+// nonlinear, and a long step from derivatives taken far away can leave the
+// region where the guide still has a mode worth comparing.
+Vector limitedStep(const Calibration& calibration, const Vector& theta, Vector step) {
+  const Vector h = calibration.steps(theta);
+  double largest = 0.0;
+  for (Eigen::Index j = 0; j < step.size(); ++j) largest = std::max(largest, std::abs(step(j)) / h(j));
+  const double allowed = MAX_STEP_IN_DIFFERENCE_STEPS;
+  return largest > allowed ? Vector(step * (allowed / largest)) : step;
 }
 
 }  // namespace
@@ -228,34 +319,44 @@ CalibratedGuide calibrateGuide(const RefitSummary& run, const CalibrationRequest
   const Vector target = calibration.target();
   Vector theta = calibration.start();
   Simulation at = calibration.simulate(theta);
-
-  // The derivatives of the copies' mean refit (J) and of the guide's values
-  // (G) with respect to the guide's coordinates, by forward differences with
-  // the same copies.
-  const Vector h = calibration.steps(theta);
-  Matrix jacobian(theta.size(), theta.size());
-  Matrix guideSlopes(4, theta.size());
-  for (Eigen::Index j = 0; j < theta.size(); ++j) {
-    Vector moved = theta;
-    moved(j) += h(j);
-    const Simulation m = calibration.simulate(moved);
-    jacobian.col(j) = (m.mean - at.mean) / h(j);
-    guideSlopes.col(j) = (Calibration::guideValues(m.guide) - Calibration::guideValues(at.guide)) / h(j);
-  }
-  const Eigen::FullPivLU<Matrix> solver(jacobian);
-
   CalibratedGuide result;
   result.copies = request.copies;
-  while (!(result.settled = isSettled(at, target)) && result.steps < MAX_STEPS) {
-    theta -= solver.solve(at.mean - target);
-    at = calibration.simulate(theta);
+
+  // First as if the bias were the same at the truth as at the run's refit:
+  // often most of the way.
+  if (miss(at, target) > SETTLED) {
+    const Vector shifted = theta - (at.mean - target);
+    Simulation trial = calibration.simulate(shifted);
     ++result.steps;
+    if (miss(trial, target) < miss(at, target)) {
+      theta = shifted;
+      at = std::move(trial);
+    }
   }
 
+  // Then Newton steps with derivatives taken afresh, halved until they help.
+  Derivatives d = derivativesAt(calibration, theta, at);
+  while (miss(at, target) > SETTLED && result.steps < MAX_STEPS) {
+    Vector step = limitedStep(calibration, theta, Eigen::FullPivLU<Matrix>(d.ofRefit).solve(target - at.mean));
+    bool improved = false;
+    for (int halving = 0; halving < MAX_HALVINGS && !improved; ++halving, step /= 2.0) {
+      Simulation trial = calibration.simulate(theta + step);
+      ++result.steps;
+      if (miss(trial, target) < miss(at, target)) {
+        theta += step;
+        at = std::move(trial);
+        improved = true;
+      }
+    }
+    if (!improved) break;
+    d = derivativesAt(calibration, theta, at);
+  }
+  result.settled = miss(at, target) <= SETTLED;
+
   // The scatter of one refit, plus that of the copies' mean, carried back.
-  const Matrix inverse = solver.inverse();
+  const Matrix inverse = Eigen::FullPivLU<Matrix>(d.ofRefit).inverse();
   const Matrix thetaCovariance = inverse * (at.covariance * (1.0 + 1.0 / at.refits)) * inverse.transpose();
-  const Matrix guideCovariance = guideSlopes * thetaCovariance * guideSlopes.transpose();
+  const Matrix guideCovariance = d.ofGuide * thetaCovariance * d.ofGuide.transpose();
   const auto sigma = [&guideCovariance](int k) { return std::sqrt(std::max(guideCovariance(k, k), 0.0)); };
   result.dn = {at.guide.dn, sigma(0)};
   result.width = {at.guide.width, sigma(1)};

@@ -10,23 +10,29 @@
 //   1. A candidate guide n(x) = nSub + dn·exp(−((x − c)/w)²) (buried, or with
 //      air above the surface x = 0) gives its fundamental TE mode at the run's
 //      samples (the mode solver of wgindex-synth), scaled to the measurement
-//      by least squares (as intensities or field amplitudes, as the run read
-//      them).
-//   2. Each of R copies adds to that model every sample's residual about it
-//      with a random sign (a wild bootstrap: each sample keeps its own noise
-//      level, which for intensities depends on the intensity; intensities that
-//      would go negative read 0). The signs are drawn once and reused for every
-//      candidate, so that the copies' mean changes smoothly with the guide.
-//   3. The program reconstructs each copy with the run's answers, and the copy
-//      is refitted as the run was (free baseline, or fixed by neff).
-// Newton steps on the guide (dn, ln w, c; with a fixed neff, dn follows from
-// the mode condition and ln w, c are sought) bring the copies' mean refit
-// (A, ln w, c; or ln w, c) onto the run's, with the derivatives taken once by
-// differences at the start. The covariance of the guide is the copies'
-// scatter carried back through those derivatives: J⁻¹ Σ J⁻ᵀ.
+//      by least squares, as intensities or field amplitudes as the run read
+//      them.
+//   2. Each of R copies adds Gaussian noise to that model, at the level that
+//      the run's samples show where the mode has died out (by maximum
+//      likelihood; intensities without a negative sample are taken as clamped
+//      at zero, as a camera records them, and the copies are clamped alike).
+//      The draws are made once and reused for every candidate, so that the
+//      copies' mean changes smoothly with the guide.
+//   3. The program reconstructs each copy with the run's first five answers,
+//      and the copy is refitted as the run was (free baseline, or fixed by
+//      neff).
+// The guide's coordinates are those of the refit: ρ·dn (as the amplitude is,
+// to first order), ln w and c; with a given neff, dn follows from the mode
+// condition and ln w and c are sought. A first step assumes the bias at the
+// truth equal to that at the run's refit; Newton steps with derivatives taken
+// afresh by differences (with the same draws), halved until they bring the
+// copies' mean refit nearer, do the rest, until it lies within 5 % of the
+// copies' scatter of the run's. The covariance of the guide is that scatter
+// carried back through the derivatives, J⁻¹ Σ J⁻ᵀ, with the share of the
+// copies' own mean; dn, w, c and neff − nSub follow through their derivatives.
 //
-// Throws FitFailure when the copies at the start give fewer than two refits or
-// no mode exists for a candidate.
+// Throws FitFailure when a simulation gives fewer than two refits or a
+// candidate guide has no mode.
 
 #include <cstdint>
 #include <string>

@@ -36,6 +36,7 @@ struct StartOutcome {
   StartValues start;
   GaussianParameters end{};  // where the fit stopped
   bool converged = false;
+  bool determined = false;  // the covariance exists: no parameter is free to drift
   double rss = 0.0;
   std::string solverReport;
 };

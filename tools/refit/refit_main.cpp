@@ -2,6 +2,8 @@
 // a free baseline and gives the parameters with their uncertainties (see
 // --help).
 
+#include <glog/logging.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -73,7 +75,7 @@ int refit(const RefitOptions& options) {
   if (options.copies > 0) {
     CalibrationRequest c;
     c.copies = options.copies;
-    c.seed = options.seed;
+
     c.program = options.program ? *options.program : programBesideThisTool();
     c.surface = options.surface;
     if (!request.log->lambda() || !(*request.log->lambda() > 0.0)) {
@@ -81,6 +83,7 @@ int refit(const RefitOptions& options) {
     }
     c.lambda = *request.log->lambda();
     c.measurement = readRunMeasurement(options.answers);
+    c.seed = options.seed ? *options.seed : c.measurement.fingerprint;
     c.refit.nSub = request.nSub;
     c.refit.neff = request.neff;
     c.refit.extraStarts.push_back({"the refit of the run", summary.fitted});
@@ -99,6 +102,9 @@ int refit(const RefitOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ceres logs a rank-deficient covariance as an error of its own; the refit
+  // says in its own words what it means for the fit.
+  FLAGS_minloglevel = google::GLOG_FATAL;
   try {
     const RefitOptions options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help) {

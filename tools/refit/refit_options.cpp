@@ -55,16 +55,18 @@ Options:
                   what this run's refit gave: an estimate of dn, w, c and
                   neff - nSub with intervals that include the smoothing's share.
                   Each step simulates R copies (R from 2 to 10000; 50 is a fair
-                  choice): the guide's mode at the run's samples with the run's
-                  residuals added with random signs, reconstructed by wgindex
-                  with the run's answers. Needs --log, and xdat and dfield.dat
-                  in the directory.
+                  choice): the guide's mode at the run's samples with Gaussian
+                  noise at the level the run's samples show where the mode has
+                  died out, reconstructed by wgindex with the run's answers.
+                  Needs --log, and xdat and dfield.dat in the directory.
   --surface       with --calibrate: the guide lies at the surface x = 0, with
                   air (n = 1) above it; default: buried in the substrate
   --answers FILE  the answers the run was given (default answers.txt); the
                   first five (data kind, s, increment, nn1, nn2) are used
   --program PATH  the wgindex to run (default: the one beside wgindex-refit)
-  --seed S        seed of the copies' random signs, a whole number (default 1)
+  --seed S        seed of the copies' noise, a whole number (default: one taken
+                  from dfield.dat, so that a run always gets the same copies and
+                  different measurements different ones)
   --help          show this text
 
 Output: amplitude A, width w, centre c and baseline B with their 1-sigma

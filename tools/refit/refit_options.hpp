@@ -7,7 +7,7 @@
 //
 // parseOptions accepts each option once, in any order, with its value as the
 // next argument: N finite and above 1, R a whole number from 2 to 10000, S a
-// whole number. It throws UsageError, whose text names the offending argument,
+// whole number from 0 up. It throws UsageError, whose text names the offending argument,
 // for anything else, for --surface, --answers, --program or --seed without
 // --calibrate, for --calibrate without --log, and when neither --log nor
 // --nsub gives the substrate index.
@@ -34,7 +34,7 @@ struct RefitOptions {
   bool surface = false;
   std::string answers = "answers.txt";
   std::optional<std::string> program;  // default: wgindex beside this tool
-  uint64_t seed = 1;
+  std::optional<uint64_t> seed;  // default: from the measurement
 };
 
 RefitOptions parseOptions(const std::vector<std::string>& arguments);

@@ -45,7 +45,7 @@ std::string calibratedText(const CalibratedGuide& g, bool neffGiven) {
   std::string text = format(
       "\nThe guide n(x) = nSub + dn exp(-((x - c)/w)^2) whose measurement, smoothed and\n"
       "reconstructed by wgindex and refitted here, gives on average the refit above\n"
-      "(%d copies per step, %d refits at the end, %d Newton steps%s); its 1-sigma includes\n"
+      "(%d copies per simulation, %d refits in the last, steps: %d%s); its 1-sigma includes\n"
       "the smoothing's share:\n",
       g.copies, g.refits, g.steps, g.settled ? "" : ", NOT SETTLED: treat with care");
   text += calibratedLine("dn", g.dn, "index");
@@ -116,14 +116,15 @@ std::string reportText(const RefitSummary& s, const ReportContext& context,
   if (s.centreOutside()) {
     text += "\nwarning: the centre lies outside the points used; they do not fix the peak of the profile\n";
   }
+  text +=
+      "\nnote: the 1-sigma values above are those of the curve fit alone. The smoothing of the\n"
+      "measured profile flattens the curvature that the index is taken from, and so biases\n"
+      "the parameters beyond them: the width comes out too large, by several per cent at\n"
+      "0.5 % noise and more at higher noise.\n";
   if (calibrated) {
-    text += calibratedText(*calibrated, fixed);
+    text.append(calibratedText(*calibrated, fixed));
   } else {
-    text +=
-        "\nnote: the 1-sigma values are those of the curve fit alone. The smoothing of the\n"
-        "measured profile flattens the curvature that the index is taken from, and so biases\n"
-        "the parameters beyond them: the width comes out too large, by several per cent at\n"
-        "0.5 % noise. --calibrate R gives intervals that include the smoothing's share.\n";
+    text += "--calibrate R gives intervals that include the smoothing's share.\n";
   }
   return text;
 }

@@ -43,10 +43,11 @@ GaussianParameters asFileParameters(const std::array<double, 4>& shown) {
 constexpr double RUNAWAY_WIDTH_FACTOR = 10.0;
 
 std::string failureReport(const RefitSummary& summary, const std::vector<StartOutcome>& outcomes) {
-  std::string report = "no fit of the " + std::to_string(summary.pointsUsed) + " points used converged";
+  std::string report = "no fit of the " + std::to_string(summary.pointsUsed) + " points used converged to determined parameters";
   bool runaway = false;
   for (const StartOutcome& o : outcomes) {
     report += "\n  from " + o.start.origin + ": " + o.solverReport;
+    if (o.converged && !o.determined) report += " (but the parameters are not determined: singular covariance)";
     runaway = runaway || o.end[GaussianCurve::WIDTH] > RUNAWAY_WIDTH_FACTOR * (summary.xHigh - summary.xLow);
   }
   if (runaway) {

@@ -48,6 +48,16 @@ std::vector<std::string_view> valueLines(std::string_view bytes, std::size_t cou
   return lines;
 }
 
+// FNV-1a, 64 bits.
+uint64_t fingerprintOf(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
 }  // namespace
 
 RunMeasurement readRunMeasurement(const std::string& answersPath) {
@@ -73,6 +83,7 @@ RunMeasurement readRunMeasurement(const std::string& answersPath) {
   for (const std::string_view line : answers) m.reconstructionAnswers += std::string(line) + "\n";
 
   const std::string samples = readWholeFile("dfield.dat");
+  m.fingerprint = fingerprintOf(samples);
   const std::vector<std::string_view> lines = valueLines(samples, static_cast<std::size_t>(m.npts), "dfield.dat");
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string where = "dfield.dat, sample " + std::to_string(i + 1);

@@ -141,6 +141,27 @@ TEST_P(NistReferenceProblem, ReproducesCertifiedParametersAndStandardDeviations)
   }
 }
 
+TEST(NistReferenceProblem, AParameterHeldAtItsCertifiedValueLeavesTheOthersCertified) {
+  // At the minimum, holding one parameter where it is moves no other: the
+  // path by which the refit holds the baseline at a known effective index.
+  const std::filesystem::path file = NIST_DIR / "Eckerle4.dat";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "reference data not found at " << file;
+  const ReferenceProblem problem = readReferenceProblem(file);
+  std::vector<double> start = problem.starts[1];
+  start[2] = problem.certified[2];
+  const bool fixed[3] = {false, false, true};
+
+  const CurveFit fit = fitCurve(NormalDensityPeak(), problem.points, start, fixed);
+
+  ASSERT_TRUE(fit.converged) << fit.solverReport;
+  EXPECT_EQ(fit.parameters[2], problem.certified[2]);
+  EXPECT_EQ(fit.sigma[2], 0.0);
+  EXPECT_EQ(fit.degreesOfFreedom, static_cast<int>(problem.points.size()) - 2);
+  for (std::size_t j = 0; j < 2; ++j) {
+    EXPECT_GE(logRelativeError(fit.parameters[j], problem.certified[j]), PARAMETER_DIGITS) << "b" << j + 1;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(GaussianModels, NistReferenceProblem,
                          ::testing::Values(ReferenceCase{"Gauss1.dat", 1}, ReferenceCase{"Gauss1.dat", 2},
                                            ReferenceCase{"Gauss2.dat", 1}, ReferenceCase{"Gauss2.dat", 2},

@@ -1,0 +1,115 @@
+// wgindex-advise as scripts call it: options, exit status, and advice that the
+// program takes as its answers.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.hpp"
+#include "tools/advise/tests/synthetic_mode.hpp"
+
+namespace wgindex::advise {
+namespace {
+
+using wgindex::testing::makeScratchDirectory;
+using wgindex::testing::ProgramResult;
+using wgindex::testing::readFile;
+using wgindex::testing::recordLines;
+using wgindex::testing::runCommand;
+using wgindex::testing::runProgram;
+using wgindex::testing::writeFile;
+
+ProgramResult advise(const std::filesystem::path& dir, std::vector<std::string> arguments = {}) {
+  arguments.insert(arguments.begin(), WGINDEX_ADVISE_PROGRAM);
+  return runCommand(dir, "", arguments);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+// The value after "key = " on a line that starts so.
+std::string valueOf(const std::string& line, const std::string& key) {
+  const std::string head = key + " = ";
+  return line.rfind(head, 0) == 0 ? line.substr(head.size()) : "";
+}
+
+TEST(AdviseCommand, ExplainsItselfWithoutReadingAnything) {
+  const ProgramResult r = advise(makeScratchDirectory(), {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: wgindex-advise [--field]", 0), 0u);
+  EXPECT_EQ(r.err, "");
+}
+
+struct Usage {
+  std::vector<std::string> arguments;
+  std::string message;
+};
+
+class BadUsage : public ::testing::TestWithParam<Usage> {};
+
+TEST_P(BadUsage, EndsWithStatusTwoAndNamesTheArgument) {
+  const ProgramResult r = advise(makeScratchDirectory(), GetParam().arguments);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "wgindex-advise: " + GetParam().message + "\nTry 'wgindex-advise --help'.\n");
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, BadUsage,
+                         ::testing::Values(Usage{{"--intensity"}, "unknown argument '--intensity'"},
+                                           Usage{{"--field", "--field"}, "--field given twice"},
+                                           Usage{{"--dir"}, "--dir needs a directory"}));
+
+TEST(AdviseCommand, EndsWithStatusOneWhenTheMeasurementIsMissing) {
+  const ProgramResult r = advise(makeScratchDirectory());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "wgindex-advise: cannot read xdat: No such file or directory\n");
+}
+
+class AdvisedRun : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AdvisedRun, GivesAnswersThatTheProgramRunsWith) {
+  testing::SyntheticMode mode;
+  mode.intensities = GetParam();
+  mode.noise = 0.01;
+  const MeasuredProfile profile = testing::syntheticProfile(mode);
+  const auto dir = makeScratchDirectory();
+  writeFile(dir / "xdat", testing::xdatText(profile));
+  writeFile(dir / "dfield.dat", testing::dfieldText(profile));
+
+  const ProgramResult advice = advise(dir, mode.intensities ? std::vector<std::string>{} : std::vector<std::string>{"--field"});
+  ASSERT_EQ(advice.status, 0) << advice.err;
+  const std::vector<std::string> out = lines(advice.out);
+  ASSERT_GE(out.size(), 3u);
+  const std::string s = valueOf(out[0], "s");
+  const std::string increment = valueOf(out[1], "increment");
+  std::istringstream range(valueOf(out[2], "range"));
+  int nn1 = 0;
+  int nn2 = 0;
+  range >> nn1 >> nn2;
+  ASSERT_FALSE(s.empty()) << out[0];
+  EXPECT_EQ(increment, "0.04");  // a fifth of 0.2 um
+  ASSERT_GT(nn2 - nn1, 3) << out[2];
+  // The range lies around the centre, 30 um, at grid point (30 - 0.2) / 0.04.
+  EXPECT_LT(nn1, 745);
+  EXPECT_GT(nn2, 745);
+  EXPECT_NE(advice.out.find("Samples used: 300"), std::string::npos);
+  EXPECT_NE(advice.out.find("Estimated noise: "), std::string::npos);
+
+  const std::string answers = std::string(mode.intensities ? "1" : "0") + "\n" + s + "\n" + increment + "\n" +
+                              std::to_string(nn1) + "\n" + std::to_string(nn2) + "\n0\n";
+  const ProgramResult run = runProgram(dir, answers);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(recordLines(readFile(dir / "indy.dat")).size(), static_cast<std::size_t>(nn2 - nn1 + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(IntensitiesAndFields, AdvisedRun, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Intensities" : "FieldAmplitudes"; });
+
+}  // namespace
+}  // namespace wgindex::advise

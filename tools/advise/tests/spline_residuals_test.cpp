@@ -1,0 +1,94 @@
+#include "tools/advise/spline_residuals.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "smoothing/reinsch_spline.hpp"
+#include "tools/advise/pencil_spectrum.hpp"
+#include "tools/advise/spline_pencil.hpp"
+#include "tools/advise/tests/synthetic_mode.hpp"
+
+namespace wgindex::advise {
+namespace {
+
+// The program computes in extended precision but stores p, the knot values
+// and its sum of squares as 32-bit floats: a few units of 1e-7, gathered over
+// the iteration's passes.
+constexpr double FLOAT_STORAGE = 2e-5;
+// Both traces are sums of a few hundred double terms.
+constexpr double DOUBLE_ROUNDING = 1e-9;
+
+std::vector<double> widened(const std::vector<float>& v) { return {v.begin(), v.end()}; }
+
+MeasuredProfile noisyMode() {
+  testing::SyntheticMode mode;
+  mode.npts = 120;
+  mode.noise = 0.01;
+  return testing::syntheticProfile(mode);
+}
+
+class ProgramSmoothing : public ::testing::TestWithParam<float> {};
+
+TEST_P(ProgramSmoothing, LeavesTheDeviationsOfTheMultiplierItReaches) {
+  const MeasuredProfile profile = noisyMode();
+  auto xPos = std::make_unique<PointArray>();
+  auto yMeas = std::make_unique<PointArray>();
+  for (int32_t i = 1; i <= profile.npts; ++i) {
+    (*xPos)(i) = profile.x[static_cast<std::size_t>(i - 1)];
+    (*yMeas)(i) = profile.amplitude[static_cast<std::size_t>(i - 1)];
+  }
+  auto work = std::make_unique<SplineWork>();
+  const SplineFit fit = fitSmoothingSpline(profile.npts, *xPos, *yMeas, GetParam(), *work);
+
+  const SplinePencil pencil = splinePencil(widened(profile.x), widened(profile.amplitude));
+  const SplineDeviations mine = splineDeviations(pencil, fit.p, Leverages::Skip);
+  EXPECT_NEAR(sumOfSquares(mine.deviation) / fit.sumSq, 1.0, FLOAT_STORAGE);
+  for (int32_t i = 1; i <= profile.npts; ++i) {
+    const auto at = static_cast<std::size_t>(i - 1);
+    EXPECT_NEAR(profile.amplitude[at] - mine.deviation[at], work->a[static_cast<std::size_t>(i)], FLOAT_STORAGE)
+        << "knot " << i;
+  }
+}
+
+// From near interpolation to about the noise power of these samples (0.4);
+// beyond it the spline nears the straight line, p grows without bound and the
+// program's 32-bit band elimination loses the digits compared here.
+INSTANTIATE_TEST_SUITE_P(FromNearInterpolationToTheNoisePower, ProgramSmoothing,
+                         ::testing::Values(0.001f, 0.01f, 0.1f, 0.3f));
+
+TEST(Leverages, AreEachSamplesDeviationForAUnitSampleAndSumToTheSpectralTrace) {
+  // Uneven knots, so that no symmetry hides an index slip.
+  const std::vector<double> x = {0.0, 0.7, 1.1, 2.0, 2.4, 3.5, 4.1, 4.6, 5.9};
+  const std::vector<double> y = {0.1, 0.5, 0.2, 0.9, 0.4, 0.3, 0.8, 0.6, 0.0};
+  const SplinePencil pencil = splinePencil(x, y);
+  const PencilSpectrum spectrum(pencil);
+  for (double p : {1e-3, 0.3, 10.0, 1e4}) {
+    const SplineDeviations fit = splineDeviations(pencil, p, Leverages::Compute);
+    double trace = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      // (I - A) e_i, taken from the deviations of the data e_i itself.
+      std::vector<double> unit(x.size(), 0.0);
+      unit[i] = 1.0;
+      const double own = splineDeviations(splinePencil(x, unit), p, Leverages::Skip).deviation[i];
+      EXPECT_NEAR(fit.retained[i], own, DOUBLE_ROUNDING) << "p " << p << " sample " << i;
+      trace += fit.retained[i];
+    }
+    EXPECT_NEAR(trace, spectrum.residualTrace(p), DOUBLE_ROUNDING * x.size()) << "p " << p;
+  }
+}
+
+TEST(Leverages, ReachTheTwoFreeComponentsOfTheLineAtTheEnds) {
+  // At p -> 0 the spline interpolates (nothing stays); at p -> infinity it is
+  // the least-squares line, which keeps all but two degrees of freedom.
+  const std::vector<double> x = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
+  const std::vector<double> y = {0.0, 1.0, 0.0, 1.0, 0.0, 1.0};
+  const PencilSpectrum spectrum(splinePencil(x, y));
+  EXPECT_NEAR(spectrum.residualTrace(1e-9), 0.0, 1e-6);
+  EXPECT_NEAR(spectrum.residualTrace(1e12), static_cast<double>(x.size()) - 2.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace wgindex::advise

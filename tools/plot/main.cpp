@@ -1,0 +1,62 @@
+// wgindex-plot: draws the result of a wgindex run as profile.svg (see --help).
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/plot/plot_data.hpp"
+#include "tools/plot/plot_options.hpp"
+#include "tools/plot/profile_figure.hpp"
+#include "tools/plot/run_records.hpp"
+
+namespace {
+
+constexpr int BAD_INPUT = 1;
+constexpr int BAD_USAGE = 2;
+
+using namespace wgindex::plot;
+
+std::string runFile(const PlotOptions& o, const std::string& name) {
+  return fileText((std::filesystem::path(o.directory) / name).string(), name);
+}
+
+void writePicture(const std::filesystem::path& file, const std::string& svg) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << svg;
+  out.close();
+  if (!out) throw InputError("cannot write " + file.string() + ": " + std::strerror(errno));
+}
+
+void plot(const PlotOptions& o) {
+  const std::vector<EchoRecord> echo = readProfileEcho(runFile(o, "dfiel.dat"));
+  const std::vector<TableRow> table = readReconstructionTable(runFile(o, "splin.dat"));
+  const std::vector<IndexRecord> index = readIndexProfile(runFile(o, "indy.dat"));
+  std::optional<ConsoleListing> listing;
+  if (!o.log.empty()) listing = readConsoleListing(fileText(o.log, o.log), o.log, index.size());
+  writePicture(std::filesystem::path(o.directory) / o.output, profileFigure(plotData(echo, table, index, listing)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const PlotOptions options = parseOptions({argv + 1, argv + argc});
+    if (options.help) {
+      std::fputs(HELP_TEXT, stdout);
+      return 0;
+    }
+    plot(options);
+    return 0;
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "wgindex-plot: %s\nTry 'wgindex-plot --help'.\n", e.what());
+    return BAD_USAGE;
+  } catch (const InputError& e) {
+    std::fprintf(stderr, "wgindex-plot: %s\n", e.what());
+    return BAD_INPUT;
+  }
+}

@@ -1,0 +1,46 @@
+#pragma once
+// What the picture shows, gathered from the records of one run.
+//
+// Measured amplitude: sample i at its position from dfiel.dat, with the
+// amplitude the program smoothed (splin.dat column 2, the square root when it
+// read intensities). Smoothed amplitude: the smoothed points that splin.dat
+// holds (its rows pair smoothed point i with sample i, so only the first npts
+// points; rows past the last smoothed point hold 0 in columns 1, 3 and 5),
+// and, from the console listing when given, the smoothed amplitude over the
+// fitted range at the positions of indy.dat; where both have a point the
+// listing's (before negatives are replaced, and with more digits) is kept. The
+// curve is broken where no point is known for more than GAP_STEPS grid steps.
+// Index difference: the reconstructed points of indy.dat (with the listing,
+// exactly those that the console lists as reconstructed; without it all but
+// the first and the last two, which the reconstruction never touches) and the
+// fitted model at every point of the range.
+//
+// Throws InputError when the records do not belong together (splin.dat and
+// dfiel.dat of different lengths).
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tools/plot/run_records.hpp"
+
+namespace wgindex::plot {
+
+using Curve = std::vector<std::pair<double, double>>;
+
+inline constexpr double GAP_STEPS = 1.5;
+
+struct PlotData {
+  Curve measured;
+  std::vector<Curve> smoothed;  // pieces without gaps, in increasing x
+  Curve reconstructed;          // 1000 deltaN
+  Curve model;                  // 1000 times the fitted model
+  double rangeFrom = 0.0;       // the fitted range [um]
+  double rangeTo = 0.0;
+  bool rangeFromConsole = false;  // the smoothed amplitude over the range came from the listing
+};
+
+PlotData plotData(const std::vector<EchoRecord>& echo, const std::vector<TableRow>& table,
+                  const std::vector<IndexRecord>& index, const std::optional<ConsoleListing>& listing);
+
+}  // namespace wgindex::plot

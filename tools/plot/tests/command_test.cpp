@@ -1,0 +1,263 @@
+// wgindex-plot on the records of real runs of the program: options, exit
+// status, a well-formed picture, and data drawn where the values say.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.hpp"
+#include "tools/plot/tests/svg_reading.hpp"
+
+namespace wgindex::plot {
+namespace {
+
+using testing::elementsOf;
+using testing::readSvg;
+using testing::SvgElement;
+using testing::SvgReading;
+using wgindex::testing::makeScratchDirectory;
+using wgindex::testing::ProgramResult;
+using wgindex::testing::readFile;
+using wgindex::testing::runCommand;
+using wgindex::testing::runProgram;
+using wgindex::testing::writeFile;
+
+// Coordinates are written to 1/100 pixel.
+constexpr double WRITTEN_PIXEL = 0.006;
+
+ProgramResult plot(const std::filesystem::path& dir, std::vector<std::string> arguments = {}) {
+  arguments.insert(arguments.begin(), WGINDEX_PLOT_PROGRAM);
+  return runCommand(dir, "", arguments);
+}
+
+// A run of the program on 120 intensity samples of the mode sech((x - 12) / 2)
+// at 0.2 um, with a little noise, smoothed on a grid of 0.04 um (a fifth of
+// the spacing), so that splin.dat holds only the first smoothed points and
+// the range, 250 to 350, lies beyond them.
+std::filesystem::path programRun() {
+  const auto dir = makeScratchDirectory();
+  std::string xdat = "0.2\n24\n120\n0.633\n2.2\n0\n0.001\n2\n12\n0.0001\n0.0001\n0.2\n0.2\n";
+  std::string dfield;
+  unsigned state = 12345;
+  for (int i = 1; i <= 120; ++i) {
+    state = state * 1103515245u + 12345u;
+    const double noise = 0.002 * ((static_cast<double>(state >> 16 & 0x7fff) / 32767.0) - 0.5);
+    const double e = 1.0 / std::cosh((0.2 * i - 12.0) / 2.0);
+    char line[32];
+    std::snprintf(line, sizeof line, "%.6f\n", std::max(0.0, e * e + noise));
+    dfield += line;
+  }
+  writeFile(dir / "xdat", xdat);
+  writeFile(dir / "dfield.dat", dfield);
+  const ProgramResult r = runProgram(dir, "1\n0.002\n0.04\n250\n350\n0\n");
+  if (r.status != 0) throw std::runtime_error("the program failed: " + r.err);
+  writeFile(dir / "console.txt", r.out);
+  return dir;
+}
+
+std::vector<std::vector<double>> numbersPerLine(const std::string& text) {
+  std::vector<std::vector<double>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<double> values;
+    for (double v; words >> v;) values.push_back(v);
+    lines.push_back(values);
+  }
+  return lines;
+}
+
+// The pixel of a value on an axis, from the first and last of its ticks.
+struct AxisMap {
+  double value0 = 0.0, pixel0 = 0.0, value1 = 1.0, pixel1 = 1.0;
+  double operator()(double v) const { return pixel0 + (v - value0) / (value1 - value0) * (pixel1 - pixel0); }
+};
+
+AxisMap axisMap(const SvgReading& svg, const std::string& panel, const std::string& axis) {
+  std::vector<SvgElement> ticks;
+  std::vector<SvgElement> labels;
+  for (const SvgElement& e : elementsOf(svg, panel, "tick")) {
+    if (std::find(e.groupClasses.begin(), e.groupClasses.end(), axis) != e.groupClasses.end()) ticks.push_back(e);
+  }
+  for (const SvgElement& e : elementsOf(svg, panel, "tick-label")) {
+    if (std::find(e.groupClasses.begin(), e.groupClasses.end(), axis) != e.groupClasses.end()) labels.push_back(e);
+  }
+  if (ticks.size() < 2 || ticks.size() != labels.size()) throw std::runtime_error("no ticks on " + panel + " " + axis);
+  const char* coordinate = axis == "x-axis" ? "x1" : "y1";
+  AxisMap map;
+  map.value0 = std::stod(labels.front().text);
+  map.pixel0 = std::stod(ticks.front().attributes.at(coordinate));
+  map.value1 = std::stod(labels.back().text);
+  map.pixel1 = std::stod(ticks.back().attributes.at(coordinate));
+  return map;
+}
+
+std::vector<std::pair<double, double>> polylinePoints(const SvgElement& e) {
+  std::vector<std::pair<double, double>> points;
+  std::istringstream in(e.attributes.at("points"));
+  for (std::string pair; in >> pair;) {
+    const auto comma = pair.find(',');
+    points.emplace_back(std::stod(pair.substr(0, comma)), std::stod(pair.substr(comma + 1)));
+  }
+  return points;
+}
+
+class PlottedRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new std::filesystem::path(programRun());
+    const ProgramResult r = plot(*dir_, {"--log", (*dir_ / "console.txt").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    svg_ = new SvgReading(readSvg(readFile(*dir_ / "profile.svg")));
+  }
+  static void TearDownTestSuite() {
+    std::filesystem::remove_all(*dir_);
+    delete dir_;
+    delete svg_;
+  }
+  static std::filesystem::path* dir_;
+  static SvgReading* svg_;
+};
+
+std::filesystem::path* PlottedRun::dir_ = nullptr;
+SvgReading* PlottedRun::svg_ = nullptr;
+
+TEST_F(PlottedRun, IsWellFormedSvg) {
+  EXPECT_TRUE(svg_->wellFormed) << svg_->error;
+  ASSERT_FALSE(svg_->elements.empty());
+  EXPECT_EQ(svg_->elements.front().tag, "svg");
+  EXPECT_EQ(svg_->elements.front().attributes.at("xmlns"), "http://www.w3.org/2000/svg");
+}
+
+TEST_F(PlottedRun, DrawsEveryMeasuredSampleWhereItsPositionAndAmplitudeSay) {
+  const auto echo = numbersPerLine(readFile(*dir_ / "dfiel.dat"));
+  const std::string splin = readFile(*dir_ / "splin.dat");
+  const std::vector<SvgElement> dots = elementsOf(*svg_, "amplitude-panel", "measured");
+  ASSERT_EQ(dots.size(), echo.size());
+  const AxisMap x = axisMap(*svg_, "amplitude-panel", "x-axis");
+  const AxisMap y = axisMap(*svg_, "amplitude-panel", "y-axis");
+  for (std::size_t i = 0; i < dots.size(); ++i) {
+    // Column 2 of splin.dat (columns 13 to 24 of its line): the amplitude.
+    const double amplitude = std::stod(splin.substr(i * 62 + 12, 12));
+    EXPECT_NEAR(std::stod(dots[i].attributes.at("cx")), x(echo[i][0]), WRITTEN_PIXEL) << "sample " << i + 1;
+    EXPECT_NEAR(std::stod(dots[i].attributes.at("cy")), y(amplitude), WRITTEN_PIXEL) << "sample " << i + 1;
+  }
+}
+
+TEST_F(PlottedRun, DrawsTheSmoothedAmplitudeOverTheRangeFromTheConsoleListing) {
+  const auto indy = numbersPerLine(readFile(*dir_ / "indy.dat"));
+  const std::vector<SvgElement> pieces = elementsOf(*svg_, "amplitude-panel", "smoothed");
+  // splin.dat's first 120 smoothed points (to 5 um), then the range from 10.2 um.
+  ASSERT_EQ(pieces.size(), 2u);
+  const auto points = polylinePoints(pieces[1]);
+  ASSERT_EQ(points.size(), indy.size());
+  const std::string console = readFile(*dir_ / "console.txt");
+  std::istringstream listing(console.substr(console.find("nn1<nn2") + 9));
+  const AxisMap x = axisMap(*svg_, "amplitude-panel", "x-axis");
+  const AxisMap y = axisMap(*svg_, "amplitude-panel", "y-axis");
+  for (std::size_t j = 0; j < indy.size(); ++j) {
+    double smoothed = 0.0;
+    listing >> smoothed;
+    EXPECT_NEAR(points[j].first, x(indy[j][0]), WRITTEN_PIXEL);
+    EXPECT_NEAR(points[j].second, y(smoothed), WRITTEN_PIXEL);
+  }
+}
+
+TEST_F(PlottedRun, DrawsTheReconstructedPointsAndTheModelWhereIndyDatSays) {
+  const auto indy = numbersPerLine(readFile(*dir_ / "indy.dat"));
+  const AxisMap x = axisMap(*svg_, "index-panel", "x-axis");
+  const AxisMap y = axisMap(*svg_, "index-panel", "y-axis");
+  const std::vector<SvgElement> model = elementsOf(*svg_, "index-panel", "model");
+  ASSERT_EQ(model.size(), 1u);
+  const auto line = polylinePoints(model[0]);
+  ASSERT_EQ(line.size(), indy.size());
+  for (std::size_t j = 0; j < indy.size(); ++j) {
+    EXPECT_NEAR(line[j].first, x(indy[j][0]), WRITTEN_PIXEL);
+    EXPECT_NEAR(line[j].second, y(indy[j][2]), WRITTEN_PIXEL);
+  }
+  // Points 251 to 348 are reconstructed: indy.dat lines 2 to 98, each a dot
+  // or, beyond the axis, a triangle.
+  const std::vector<SvgElement> dots = elementsOf(*svg_, "index-panel", "reconstructed");
+  const std::vector<SvgElement> clipped = elementsOf(*svg_, "index-panel", "clipped");
+  ASSERT_EQ(dots.size() + clipped.size(), indy.size() - 3);
+  std::size_t d = 0;
+  for (std::size_t j = 1; j + 2 < indy.size() && d < dots.size(); ++j) {
+    if (std::abs(std::stod(dots[d].attributes.at("cx")) - x(indy[j][0])) > WRITTEN_PIXEL) continue;
+    EXPECT_NEAR(std::stod(dots[d].attributes.at("cy")), y(indy[j][1]), WRITTEN_PIXEL) << "point " << j;
+    ++d;
+  }
+  EXPECT_EQ(d, dots.size());
+}
+
+TEST(PlotCommand, ExplainsItself) {
+  const ProgramResult r = plot(makeScratchDirectory(), {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: wgindex-plot [--log FILE]", 0), 0u);
+}
+
+struct Usage {
+  std::vector<std::string> arguments;
+  std::string message;
+};
+
+class BadUsage : public ::testing::TestWithParam<Usage> {};
+
+TEST_P(BadUsage, EndsWithStatusTwoAndNamesTheArgument) {
+  const ProgramResult r = plot(makeScratchDirectory(), GetParam().arguments);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "wgindex-plot: " + GetParam().message + "\nTry 'wgindex-plot --help'.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, BadUsage,
+                         ::testing::Values(Usage{{"--svg"}, "unknown argument '--svg'"},
+                                           Usage{{"--log"}, "--log needs a file name"},
+                                           Usage{{"--log", "a", "--log", "b"}, "--log given twice"},
+                                           Usage{{"here", "there"}, "a second run directory 'there'"}));
+
+struct BrokenRun {
+  const char* name;
+  std::string file;  // replaced by `contents`, or removed when empty
+  std::string contents;
+  std::string message;
+};
+
+class BrokenRecords : public ::testing::TestWithParam<BrokenRun> {};
+
+TEST_P(BrokenRecords, EndWithStatusOneAndAClearMessage) {
+  const BrokenRun& c = GetParam();
+  const auto dir = programRun();
+  if (c.contents.empty()) {
+    std::filesystem::remove(dir / c.file);
+  } else {
+    writeFile(dir / c.file, c.contents);
+  }
+  const ProgramResult r = plot(dir, {"--log", "console.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "wgindex-plot: " + c.message + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "profile.svg"));
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenRecords,
+    ::testing::Values(
+        BrokenRun{"MissingEcho", "dfiel.dat", "", "cannot read dfiel.dat: No such file or directory"},
+        BrokenRun{"MissingTable", "splin.dat", "", "cannot read splin.dat: No such file or directory"},
+        BrokenRun{"MissingIndex", "indy.dat", "", "cannot read indy.dat: No such file or directory"},
+        BrokenRun{"TableOfAnotherRun", "splin.dat",
+                  "     .200000     .080255     .084966     .006441     .007219\r\n",
+                  "splin.dat has 1 rows and dfiel.dat 120 samples: they are not from the same run"},
+        BrokenRun{"IndexCutShort", "indy.dat", "       30.500080    0.000000E+00\r\n",
+                  "indy.dat line 1: expected 3 numbers (position, index difference and model), found '       "
+                  "30.500080    0.000000E+00'"},
+        BrokenRun{"ConsoleOfNoRun", "console.txt", "Stop - Program terminated.\r\n",
+                  "console.txt: no range question ('give the limit of the range to be fitted,nn1<nn2'): not the "
+                  "console output of a run"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace wgindex::plot

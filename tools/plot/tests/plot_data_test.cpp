@@ -1,0 +1,96 @@
+#include "tools/plot/plot_data.hpp"
+
+#include <gtest/gtest.h>
+
+namespace wgindex::plot {
+namespace {
+
+// Samples at 1, 2, ..., 6 um; the smoothing's grid at 1.2, 1.4, ... (a fifth
+// of the spacing): splin.dat holds its first six points, the fitted range is
+// points 11 to 16 (3.2 to 4.2 um).
+struct RunRecords {
+  std::vector<EchoRecord> echo;
+  std::vector<TableRow> table;
+  std::vector<IndexRecord> index;
+  ConsoleListing listing;
+};
+
+RunRecords sixSamples() {
+  RunRecords r;
+  for (int i = 1; i <= 6; ++i) {
+    r.echo.push_back({static_cast<double>(i), 0.25 * i * i});
+    r.table.push_back({1.0 + 0.2 * i, 0.5 * i, 0.1 * i, 0.25 * i * i, 0.01 * i * i});
+  }
+  for (int k = 11; k <= 16; ++k) {
+    r.index.push_back({1.0 + 0.2 * k, 0.1 * k, 1.0});
+    r.listing.smoothed.push_back(0.1 * k);
+  }
+  for (int k = 12; k <= 14; ++k) r.listing.reconstructed.push_back({1.0 + 0.2 * k, 0.1 * k, 0.1 * k});
+  return r;
+}
+
+TEST(PlotData, ShowsEachSampleAtItsPositionWithTheAmplitudeSmoothed) {
+  const RunRecords r = sixSamples();
+  const PlotData d = plotData(r.echo, r.table, r.index, std::nullopt);
+  ASSERT_EQ(d.measured.size(), 6u);
+  EXPECT_DOUBLE_EQ(d.measured[2].first, 3.0);
+  EXPECT_DOUBLE_EQ(d.measured[2].second, 1.5);  // column 2, not the intensity as read
+}
+
+TEST(PlotData, JoinsTheTablesPointsAndTheListingWithAGapBetween) {
+  const RunRecords r = sixSamples();
+  const PlotData d = plotData(r.echo, r.table, r.index, r.listing);
+  // Table points 1.2 to 2.2, then nothing known until the range at 3.2.
+  ASSERT_EQ(d.smoothed.size(), 2u);
+  EXPECT_EQ(d.smoothed[0].size(), 6u);
+  EXPECT_EQ(d.smoothed[1].size(), 6u);
+  EXPECT_DOUBLE_EQ(d.smoothed[1].front().first, 3.2);
+  EXPECT_TRUE(d.rangeFromConsole);
+  // Exactly the points that the console lists as reconstructed.
+  ASSERT_EQ(d.reconstructed.size(), 3u);
+  EXPECT_DOUBLE_EQ(d.reconstructed.front().first, 1.0 + 0.2 * 12);
+}
+
+TEST(PlotData, PrefersTheListingWhereTheTableHasTheSamePoint) {
+  RunRecords r = sixSamples();
+  // Move the range onto the table's points 4 to 9: 4 to 6 are in both.
+  r.index.clear();
+  r.listing.smoothed.clear();
+  for (int k = 4; k <= 9; ++k) {
+    r.index.push_back({1.0 + 0.2 * k, 0.0, 0.0});
+    r.listing.smoothed.push_back(-1.0);
+  }
+  const PlotData d = plotData(r.echo, r.table, r.index, r.listing);
+  ASSERT_EQ(d.smoothed.size(), 1u);
+  ASSERT_EQ(d.smoothed[0].size(), 9u);
+  EXPECT_DOUBLE_EQ(d.smoothed[0][2].second, 0.3);   // point 3, from the table
+  EXPECT_DOUBLE_EQ(d.smoothed[0][3].second, -1.0);  // point 4, from the listing
+}
+
+TEST(PlotData, LeavesOutTheRowsPastTheLastSmoothedPoint) {
+  RunRecords r = sixSamples();
+  r.table[4] = {0.0, 2.5, 0.0, 6.25, 0.0};
+  r.table[5] = {0.0, 3.0, 0.0, 9.0, 0.0};
+  const PlotData d = plotData(r.echo, r.table, r.index, std::nullopt);
+  ASSERT_EQ(d.smoothed.size(), 1u);
+  EXPECT_EQ(d.smoothed[0].size(), 4u);
+  EXPECT_FALSE(d.rangeFromConsole);
+}
+
+TEST(PlotData, WithoutTheListingLeavesOutThePointsTheReconstructionNeverTouches) {
+  const RunRecords r = sixSamples();
+  const PlotData d = plotData(r.echo, r.table, r.index, std::nullopt);
+  // Points 12 to 14 of 11 to 16: not nn1, nn2 - 1 and nn2.
+  ASSERT_EQ(d.reconstructed.size(), 3u);
+  EXPECT_DOUBLE_EQ(d.reconstructed.back().second, 1.4);
+  EXPECT_EQ(d.model.size(), 6u);
+}
+
+TEST(PlotData, RefusesRecordsOfDifferentRuns) {
+  RunRecords r = sixSamples();
+  r.table.pop_back();
+  EXPECT_THROW(plotData(r.echo, r.table, r.index, std::nullopt), InputError);
+}
+
+}  // namespace
+}  // namespace wgindex::plot

@@ -1,0 +1,66 @@
+#include "tools/refit/noise_level.hpp"
+
+#include <cmath>
+#include <cstddef>
+
+namespace wgindex::refit {
+namespace {
+
+// The likelihood is unimodal in ln σ; the maximum lies within a factor of ten
+// of the root-mean-square deviation (for clamped samples near zero, the
+// deviation understates σ by at most √2), and golden-section steps find it to
+// far better than the level matters.
+constexpr double BRACKET_FACTOR = 10.0;
+constexpr int GOLDEN_STEPS = 80;
+
+double logLikelihood(const std::vector<double>& samples, const std::vector<double>& model, bool clamped,
+                     double sigma) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (clamped && samples[i] == 0.0) {
+      // Φ(−m/σ), written with erfc so that it keeps its digits far out.
+      sum += std::log(0.5 * std::erfc(model[i] / (sigma * std::sqrt(2.0))));
+    } else {
+      const double u = (samples[i] - model[i]) / sigma;
+      sum += -std::log(sigma) - 0.5 * u * u;
+    }
+  }
+  return sum;
+}
+
+}  // namespace
+
+double noiseLevel(const std::vector<double>& samples, const std::vector<double>& model, bool clamped) {
+  double squares = 0.0;
+  for (std::size_t i = 0; i < samples.size(); ++i) squares += (samples[i] - model[i]) * (samples[i] - model[i]);
+  const double rms = std::sqrt(squares / static_cast<double>(samples.size()));
+  if (!(rms > 0.0)) return 0.0;
+  if (!clamped) return rms;
+
+  const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
+  double lo = std::log(rms / BRACKET_FACTOR);
+  double hi = std::log(rms * BRACKET_FACTOR);
+  const auto value = [&](double logSigma) { return logLikelihood(samples, model, clamped, std::exp(logSigma)); };
+  double a = hi - ratio * (hi - lo);
+  double b = lo + ratio * (hi - lo);
+  double fa = value(a);
+  double fb = value(b);
+  for (int k = 0; k < GOLDEN_STEPS; ++k) {
+    if (fa > fb) {
+      hi = b;
+      b = a;
+      fb = fa;
+      a = hi - ratio * (hi - lo);
+      fa = value(a);
+    } else {
+      lo = a;
+      a = b;
+      fa = fb;
+      b = lo + ratio * (hi - lo);
+      fb = value(b);
+    }
+  }
+  return std::exp(0.5 * (lo + hi));
+}
+
+}  // namespace wgindex::refit
