@@ -208,6 +208,29 @@ TEST(AdvisedSmoothing, ReconstructsTheIndexNearlyAsWellAsTheBestOfASweep) {
   EXPECT_LE(median(ratios), MEDIAN_RATIO);
 }
 
+// The advised s on its own, judged against the truth: the RMS error of the
+// reconstructed index over the generator's range, as a share of dn. The bounds
+// are measured, not derived: the smoothing's bias and the noise left in the
+// curvature are settled by the program's own iteration. With seed 1 the five
+// guides gave 0.39 % to 0.93 % at 0.5 % noise and 0.38 % to 1.15 % at 2 %
+// (the range shrinks to the brighter part of the mode as the noise grows);
+// the bounds leave about twice that.
+constexpr double ADVISED_RMS_AT_HALF_PERCENT = 0.02;
+constexpr double ADVISED_RMS_AT_TWO_PERCENT = 0.03;
+
+TEST(AdvisedSmoothing, ReconstructsTheIndexWithinAFewPercentOfDn) {
+  constexpr int SEED = 1;
+  for (const EvaluationCase& c : evaluationCases()) {
+    const Synthetic run = synthesise(c.guide, c.noise, SEED);
+    const double dn1000 = 1000.0 * std::stod(run.truth.values.at("dn"));
+    const double share = indexError(run, advisedS(run)) / dn1000;
+    std::printf("%-17s noise %5.3f: RMS error %.2f %% of dn\n", c.guide.name, c.noise, 100.0 * share);
+    EXPECT_LE(share, c.noise < 0.01 ? ADVISED_RMS_AT_HALF_PERCENT : ADVISED_RMS_AT_TWO_PERCENT)
+        << c.guide.name << " noise " << c.noise;
+    std::filesystem::remove_all(run.dir);
+  }
+}
+
 // The full table over seven seeds (70 cases, a few minutes):
 //   advise_advice_evaluation_test --gtest_also_run_disabled_tests --gtest_filter='*Table*'
 TEST(AdvisedSmoothing, DISABLED_TableOverSevenSeeds) {
