@@ -1,16 +1,15 @@
 #include "tools/refit/guide_calibration.hpp"
 
 #include <Eigen/Dense>
-
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "tools/refit/index_relation.hpp"
-#include "tools/refit/program_runner.hpp"
 #include "tools/refit/noise_level.hpp"
+#include "tools/refit/program_runner.hpp"
 #include "tools/synth/index_profile.hpp"
 #include "tools/synth/mode_sampling.hpp"
 

@@ -17,8 +17,8 @@ std::vector<IndyRecord> readIndyFile(const std::string& path) {
     if (fields.size() != 3 || !parseNumber(fields[0], r.x) || !parseNumber(fields[1], r.deltaN1000) ||
         !parseNumber(fields[2], r.model1000)) {
       throw InputError(path + ", line " + std::to_string(lineNumber) +
-                       ": expected three numbers (position, 1000*deltaN, 1000*model), found \"" +
-                       std::string(line) + "\"");
+                       ": expected three numbers (position, 1000*deltaN, 1000*model), found \"" + std::string(line) +
+                       "\"");
     }
     records.push_back(r);
   }

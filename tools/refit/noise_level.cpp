@@ -13,8 +13,7 @@ namespace {
 constexpr double BRACKET_FACTOR = 10.0;
 constexpr int GOLDEN_STEPS = 80;
 
-double logLikelihood(const std::vector<double>& samples, const std::vector<double>& model, bool clamped,
-                     double sigma) {
+double logLikelihood(const std::vector<double>& samples, const std::vector<double>& model, bool clamped, double sigma) {
   double sum = 0.0;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     if (clamped && samples[i] == 0.0) {

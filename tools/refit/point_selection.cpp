@@ -24,8 +24,7 @@ PointSelection selectNonzero(const std::vector<IndyRecord>& records) {
   return selection;
 }
 
-PointSelection selectListed(const std::vector<IndyRecord>& records, const ConsoleLog& log,
-                            const std::string& logName) {
+PointSelection selectListed(const std::vector<IndyRecord>& records, const ConsoleLog& log, const std::string& logName) {
   // Both files show the same stored values with the same free-form text, so
   // the positions and values compare exactly.
   std::map<double, const ReconstructedPoint*> listed;
@@ -63,8 +62,7 @@ PointSelection selectListed(const std::vector<IndyRecord>& records, const Consol
 
 }  // namespace
 
-PointSelection selectPoints(const std::vector<IndyRecord>& records, const ConsoleLog* log,
-                            const std::string& logName) {
+PointSelection selectPoints(const std::vector<IndyRecord>& records, const ConsoleLog* log, const std::string& logName) {
   return log == nullptr ? selectNonzero(records) : selectListed(records, *log, logName);
 }
 

@@ -28,7 +28,6 @@ struct PointSelection {
   int replaced = 0;  // negative field replaced by 1e-5
 };
 
-PointSelection selectPoints(const std::vector<IndyRecord>& records, const ConsoleLog* log,
-                            const std::string& logName);
+PointSelection selectPoints(const std::vector<IndyRecord>& records, const ConsoleLog* log, const std::string& logName);
 
 }  // namespace wgindex::refit

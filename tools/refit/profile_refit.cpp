@@ -118,8 +118,12 @@ ProfileRefit refitProfile(std::span<const Point> points, std::vector<StartValues
     if (fixedBaseline) start.parameters[GaussianCurve::BASELINE] = *fixedBaseline;
     CurveFit fit = fitCurve(model, points, start.parameters, fixed);
     makeWidthPositive(fit);
-    best.outcomes.push_back({start, {fit.parameters[0], fit.parameters[1], fit.parameters[2], fit.parameters[3]},
-                             fit.converged, fit.covarianceKnown, fit.rss, fit.solverReport});
+    best.outcomes.push_back({start,
+                             {fit.parameters[0], fit.parameters[1], fit.parameters[2], fit.parameters[3]},
+                             fit.converged,
+                             fit.covarianceKnown,
+                             fit.rss,
+                             fit.solverReport});
     const bool usable = fit.converged && fit.covarianceKnown;
     if (usable && (!best.fit.converged || fit.rss < best.fit.rss)) {
       best.fit = std::move(fit);

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "tools/refit/console_log.hpp"
+#include "tools/refit/guide_calibration.hpp"
 #include "tools/refit/indy_file.hpp"
 #include "tools/refit/input_error.hpp"
 #include "tools/refit/refit_options.hpp"
 #include "tools/refit/refit_report.hpp"
 #include "tools/refit/refit_run.hpp"
-#include "tools/refit/guide_calibration.hpp"
 #include "tools/refit/run_measurement.hpp"
 
 namespace {
@@ -66,8 +66,7 @@ int refit(const RefitOptions& options) {
   request.nSub = substrateIndex(options, request.log);
   request.neff = options.neff;
   if (options.neff && !(*options.neff > request.nSub)) {
-    return refuse("--neff must lie above the substrate index " + std::to_string(request.nSub) +
-                  " for a guided mode");
+    return refuse("--neff must lie above the substrate index " + std::to_string(request.nSub) + " for a guided mode");
   }
   const RefitSummary summary = refitRun(request);
 

@@ -138,9 +138,8 @@ RefitOptions parseOptions(const std::vector<std::string>& arguments) {
       options.surface = true;
       continue;
     }
-    const bool takesValue = option == "--log" || option == "--neff" || option == "--nsub" ||
-                            option == "--calibrate" || option == "--answers" || option == "--program" ||
-                            option == "--seed";
+    const bool takesValue = option == "--log" || option == "--neff" || option == "--nsub" || option == "--calibrate" ||
+                            option == "--answers" || option == "--program" || option == "--seed";
     if (!takesValue) throw UsageError("unknown argument '" + option + "'");
     if (i + 1 == arguments.size()) throw UsageError(option + " needs a value");
     const std::string& value = arguments[++i];

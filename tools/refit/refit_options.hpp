@@ -34,7 +34,7 @@ struct RefitOptions {
   bool surface = false;
   std::string answers = "answers.txt";
   std::optional<std::string> program;  // default: wgindex beside this tool
-  std::optional<uint64_t> seed;  // default: from the measurement
+  std::optional<uint64_t> seed;        // default: from the measurement
 };
 
 RefitOptions parseOptions(const std::vector<std::string>& arguments);

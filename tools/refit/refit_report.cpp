@@ -77,8 +77,7 @@ std::string reportText(const RefitSummary& s, const ReportContext& context,
                        const std::optional<CalibratedGuide>& calibrated) {
   const bool fixed = s.neff.has_value();
   std::string text = "Refit of indy.dat" + (context.logName.empty() ? "" : " with " + context.logName) + "\n";
-  text += format("points used: %d (%.4g to %.4g um); left out: ", s.pointsUsed, s.xLow, s.xHigh) + leftOut(s) +
-          "\n";
+  text += format("points used: %d (%.4g to %.4g um); left out: ", s.pointsUsed, s.xLow, s.xHigh) + leftOut(s) + "\n";
   text += format("substrate index nSub = %.7g", context.nSub);
   if (context.lambda) text += format(", wavelength %.7g um", *context.lambda);
   text += "\n";
@@ -134,8 +133,8 @@ std::string reportJson(const RefitSummary& s, const std::optional<CalibratedGuid
   json += "  \"amplitude\": " + jsonEstimate(s.amplitude) + ",\n";
   json += "  \"width\": " + jsonEstimate(s.width) + ",\n";
   json += "  \"centre\": " + jsonEstimate(s.centre) + ",\n";
-  json += "  \"baseline\": {\"value\": " + jsonNumber(s.baseline.value) + ", \"sigma\": " +
-          jsonNumber(s.baseline.sigma) + ", \"fixed\": " + (s.neff ? "true" : "false") + "},\n";
+  json += "  \"baseline\": {\"value\": " + jsonNumber(s.baseline.value) +
+          ", \"sigma\": " + jsonNumber(s.baseline.sigma) + ", \"fixed\": " + (s.neff ? "true" : "false") + "},\n";
   json += "  \"residual_rms\": " + jsonNumber(s.residualRms) + ",\n";
   json += "  \"neff_minus_nsub\": " + jsonNumber(s.neffMinusNsub.value) + ",\n";
   json += "  \"neff_minus_nsub_sigma\": " + jsonNumber(s.neffMinusNsub.sigma) + ",\n";

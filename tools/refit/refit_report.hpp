@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "tools/refit/refit_run.hpp"
 #include "tools/refit/guide_calibration.hpp"
+#include "tools/refit/refit_run.hpp"
 
 namespace wgindex::refit {
 

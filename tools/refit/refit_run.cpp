@@ -17,7 +17,7 @@ constexpr double FILE_SCALE = 1000.0;
 // all four values; where a value was too wide for its field, the fit's final
 // parameter lines stand in (they show the width coefficient 1/w²).
 std::optional<std::array<double, 4>> programResult(const ConsoleLog& log) {
-  std::array<double, 4> shown{};  // centre, index difference, distribution length, baseline
+  std::array<double, 4> shown{};        // centre, index difference, distribution length, baseline
   const auto& f = log.finalParameters;  // baseline, index difference, 1/w², centre
   const std::array<std::optional<double>, 4> fallback{
       f[3], f[1], f[2] && *f[2] > 0.0 ? std::optional<double>(1.0 / std::sqrt(*f[2])) : std::nullopt, f[0]};
@@ -43,7 +43,8 @@ GaussianParameters asFileParameters(const std::array<double, 4>& shown) {
 constexpr double RUNAWAY_WIDTH_FACTOR = 10.0;
 
 std::string failureReport(const RefitSummary& summary, const std::vector<StartOutcome>& outcomes) {
-  std::string report = "no fit of the " + std::to_string(summary.pointsUsed) + " points used converged to determined parameters";
+  std::string report =
+      "no fit of the " + std::to_string(summary.pointsUsed) + " points used converged to determined parameters";
   bool runaway = false;
   for (const StartOutcome& o : outcomes) {
     report += "\n  from " + o.start.origin + ": " + o.solverReport;
@@ -107,9 +108,8 @@ RefitSummary refitRun(const RefitRequest& request) {
   if (request.neff) {
     summary.neffMinusNsub = {*request.neff - nSub, 0.0};
   } else {
-    summary.neffMinusNsub = {
-        effectiveIndexAboveSubstrate(summary.baseline.value, nSub),
-        std::abs(effectiveIndexSlope(summary.baseline.value, nSub)) * summary.baseline.sigma};
+    summary.neffMinusNsub = {effectiveIndexAboveSubstrate(summary.baseline.value, nSub),
+                             std::abs(effectiveIndexSlope(summary.baseline.value, nSub)) * summary.baseline.sigma};
   }
   return summary;
 }

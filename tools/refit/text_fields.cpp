@@ -40,8 +40,8 @@ bool parseNumber(std::string_view token, double& value) {
   // hand-edited file may.
   if (!token.empty() && token.front() == '+') token.remove_prefix(1);
   double parsed = 0.0;
-  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), parsed,
-                                            std::chars_format::general);
+  const auto [end, error] =
+      std::from_chars(token.data(), token.data() + token.size(), parsed, std::chars_format::general);
   if (error != std::errc() || end != token.data() + token.size() || !std::isfinite(parsed)) return false;
   value = parsed;
   return true;

@@ -1,11 +1,12 @@
 // Reading the console output of a run: the tables, the fit's final point and
 // the reconstruction listing, among whatever else the console shows.
 
+#include "tools/refit/console_log.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tools/refit/console_log.hpp"
 #include "tools/refit/input_error.hpp"
 #include "tools/refit/tests/run_text.hpp"
 
@@ -28,11 +29,11 @@ class ConsoleLogTest : public ::testing::Test {
 constexpr double SHOWN = 5e-8;
 
 TEST_F(ConsoleLogTest, ReadsBothTablesTheFinalPointAndTheListing) {
-  const std::string text = onConsole(" the parameter s value") + parameterTable(0.1f, 99.5f, 0.633f, 2.2f) +
-                           onConsole(freeRecord({0.0386f})) + onConsole(freeRecord({45.79987f, -4.183824f, 0.03851045f})) +
-                           onConsole(freeRecord({45.89987f, -3.991609f, 0.04436201f})) +
-                           finalParameters(0.0f, 0.01f, 0.04f, 50.0f) + onConsole(" the value of the hi2 function is   9.16175") +
-                           resultTable(50.0f, 0.01f, 5.0f, -0.0091f);
+  const std::string text =
+      onConsole(" the parameter s value") + parameterTable(0.1f, 99.5f, 0.633f, 2.2f) +
+      onConsole(freeRecord({0.0386f})) + onConsole(freeRecord({45.79987f, -4.183824f, 0.03851045f})) +
+      onConsole(freeRecord({45.89987f, -3.991609f, 0.04436201f})) + finalParameters(0.0f, 0.01f, 0.04f, 50.0f) +
+      onConsole(" the value of the hi2 function is   9.16175") + resultTable(50.0f, 0.01f, 5.0f, -0.0091f);
   const ConsoleLog log = read(text);
   EXPECT_NEAR(*log.parameters[0], 0.1, SHOWN);
   EXPECT_NEAR(*log.lambda(), 0.633, SHOWN);

@@ -1,10 +1,10 @@
 // The relations between the reconstruction's baseline and the effective index.
 
+#include "tools/refit/index_relation.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "tools/refit/index_relation.hpp"
 
 namespace wgindex::refit {
 namespace {

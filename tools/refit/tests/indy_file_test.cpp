@@ -1,8 +1,9 @@
 // Reading indy.dat.
 
+#include "tools/refit/indy_file.hpp"
+
 #include <gtest/gtest.h>
 
-#include "tools/refit/indy_file.hpp"
 #include "tools/refit/input_error.hpp"
 #include "tools/refit/tests/run_text.hpp"
 
@@ -22,8 +23,8 @@ class IndyFileTest : public ::testing::Test {
 };
 
 TEST_F(IndyFileTest, ReadsTheProgramsRecords) {
-  const auto records = read(freeRecord({45.69987f, 0.0f, 4.772843f}) + "\r\n" +
-                            freeRecord({45.79987f, -4.183824f, 4.937912f}) + "\r\n");
+  const auto records =
+      read(freeRecord({45.69987f, 0.0f, 4.772843f}) + "\r\n" + freeRecord({45.79987f, -4.183824f, 4.937912f}) + "\r\n");
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].deltaN1000, 0.0);
   EXPECT_EQ(records[1].x, 45.79987);

@@ -124,8 +124,7 @@ TEST_P(NistReferenceProblem, ReproducesCertifiedParametersAndStandardDeviations)
   const ReferenceProblem problem = readReferenceProblem(file);
   const TwoGaussiansOnExponential twoGaussians;
   const NormalDensityPeak normalPeak;
-  const CurveModel& model =
-      problem.certified.size() == 8 ? static_cast<const CurveModel&>(twoGaussians) : normalPeak;
+  const CurveModel& model = problem.certified.size() == 8 ? static_cast<const CurveModel&>(twoGaussians) : normalPeak;
   ASSERT_EQ(problem.certified.size(), static_cast<std::size_t>(model.parameterCount()));
   ASSERT_FALSE(problem.points.empty());
 

@@ -1,13 +1,13 @@
 // The noise level of a measurement about its model, with and without the
 // clamping of negative intensities to zero.
 
+#include "tools/refit/noise_level.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
-
-#include "tools/refit/noise_level.hpp"
 
 namespace wgindex::refit {
 namespace {

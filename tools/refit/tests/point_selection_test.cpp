@@ -1,10 +1,11 @@
 // Which points of indy.dat the refit uses, with and without the console's
 // listing of the reconstructed points.
 
+#include "tools/refit/point_selection.hpp"
+
 #include <gtest/gtest.h>
 
 #include "tools/refit/input_error.hpp"
-#include "tools/refit/point_selection.hpp"
 
 namespace wgindex::refit {
 namespace {
@@ -12,8 +13,8 @@ namespace {
 // Range ends hold 0.0; 2.0 is below the field threshold and holds a bare
 // second difference; 3.0 had its negative field replaced by 1e-5.
 const std::vector<IndyRecord> RECORDS = {
-    {1.0, 0.0, -9.0}, {1.5, -4.2, -8.0}, {2.0, 1.5e-4, -7.0}, {2.5, -3.9, -6.0},
-    {3.0, 812.5, -5.0}, {3.5, 0.0, -4.0}, {4.0, 0.0, -3.0},
+    {1.0, 0.0, -9.0},   {1.5, -4.2, -8.0}, {2.0, 1.5e-4, -7.0}, {2.5, -3.9, -6.0},
+    {3.0, 812.5, -5.0}, {3.5, 0.0, -4.0},  {4.0, 0.0, -3.0},
 };
 
 ConsoleLog listing(std::vector<ReconstructedPoint> points) {

@@ -1,12 +1,12 @@
 // The refit of a profile: from a bad start, with a fixed baseline, and where
 // no finite Gaussian fits.
 
+#include "tools/refit/profile_refit.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
-
-#include "tools/refit/profile_refit.hpp"
 
 namespace wgindex::refit {
 namespace {

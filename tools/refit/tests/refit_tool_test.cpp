@@ -1,10 +1,9 @@
 // wgindex-refit as a whole, run in hand-made run directories.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
@@ -112,8 +111,8 @@ TEST_F(RefitToolTest, RefitsWithAFreeBaselineAndWritesTheJson) {
   EXPECT_NEAR(jsonValue(json, "value", "amplitude"), AMPLITUDE / 1000.0, EXACT_INDEX);
   EXPECT_NEAR(jsonValue(json, "neff_minus_nsub"), effectiveIndexAboveSubstrate(BASELINE / 1000.0, 2.2), EXACT_INDEX);
   EXPECT_EQ(jsonValue(json, "points_used"), 84.0);
-  for (const char* key : {"amplitude", "width", "centre", "baseline", "residual_rms", "neff_minus_nsub",
-                          "points_used", "sigma"}) {
+  for (const char* key :
+       {"amplitude", "width", "centre", "baseline", "residual_rms", "neff_minus_nsub", "points_used", "sigma"}) {
     EXPECT_NE(json.find(std::string("\"") + key + "\""), std::string::npos) << key;
   }
 }
@@ -145,14 +144,14 @@ TEST_F(RefitToolTest, HelpExplainsAndOpensNothing) {
 
 TEST_F(RefitToolTest, BadUsageEndsWithStatus2) {
   const std::vector<std::vector<std::string>> cases = {
-      {},                                     // no substrate index from anywhere
-      {"--frobnicate"},                       // unknown
-      {"--nsub"},                             // no value
-      {"--nsub", "abc"},                      // not a number
-      {"--nsub", "0.5"},                      // not an index
-      {"--nsub", "2.2", "--nsub", "2.3"},     // twice
-      {"--nsub", "2.2", "--seed", "3"},       // belongs to the calibration
-      {"--nsub", "2.2", "--calibrate", "20"}, // the calibration needs the console
+      {},                                      // no substrate index from anywhere
+      {"--frobnicate"},                        // unknown
+      {"--nsub"},                              // no value
+      {"--nsub", "abc"},                       // not a number
+      {"--nsub", "0.5"},                       // not an index
+      {"--nsub", "2.2", "--nsub", "2.3"},      // twice
+      {"--nsub", "2.2", "--seed", "3"},        // belongs to the calibration
+      {"--nsub", "2.2", "--calibrate", "20"},  // the calibration needs the console
       {"--log", "console.txt", "--calibrate", "1"},
       {"--log", "console.txt", "--neff", "2.1"},  // below nSub: no guided mode
   };

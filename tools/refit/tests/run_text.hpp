@@ -39,7 +39,8 @@ inline std::string onConsole(const std::string& record) { return joined({record.
 
 inline std::string parameterTable(float increment, float depth, float lambda, float nSub) {
   return joined({onConsole("  space      waveguide  lightwave  substrate "),
-                 onConsole("  increment   depth     lenght     ref. index"), onConsole("   [um]       [um]       [um] "),
+                 onConsole("  increment   depth     lenght     ref. index"),
+                 onConsole("   [um]       [um]       [um] "),
                  onConsole(joined({"  ", fixed(increment, 10, 7), " ", fixed(depth, 10, 7), " ", fixed(lambda, 10, 7),
                                    " ", fixed(nSub, 10, 7)})),
                  onConsole("  the fitting of the index to a Gaussian profile"),
@@ -58,8 +59,8 @@ inline std::string resultTable(float centre, float dn, float width, float baseli
   return joined({onConsole("  center of  refractive  distrib.  substrat "),
                  onConsole("  distrib    index diff. lenght    refract-inx "),
                  onConsole("   [um]                  [um]              "),
-                 onConsole(joined({" ", fixed(centre, 10, 7), "   ", fixed(dn, 10, 7), "   ", fixed(width, 10, 7), "   ",
-                                   fixed(baseline, 10, 7)})),
+                 onConsole(joined({" ", fixed(centre, 10, 7), "   ", fixed(dn, 10, 7), "   ", fixed(width, 10, 7),
+                                   "   ", fixed(baseline, 10, 7)})),
                  "Stop - Program terminated.\r\n\r\n"});
 }
 

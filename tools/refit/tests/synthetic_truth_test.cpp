@@ -3,10 +3,9 @@
 // refitted by wgindex-refit.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
@@ -87,10 +86,25 @@ class SyntheticTruth : public ::testing::Test {
   // A synthetic run through the program and the refit; skipped when the
   // programs are not built.
   RefitOutcome refit(const Guide& g, double noise, int seed, std::vector<std::string> refitArguments) {
-    std::vector<std::string> synth = {directory_.string(), "--lambda", "0.633", "--nsub", "2.2", "--dn", "0.01",
-                                      "--width", std::to_string(g.width), "--centre", std::to_string(g.centre),
-                                      "--dx", std::to_string(g.dx), "--npts", std::to_string(g.npts),
-                                      "--noise", std::to_string(noise), "--seed", std::to_string(seed)};
+    std::vector<std::string> synth = {directory_.string(),
+                                      "--lambda",
+                                      "0.633",
+                                      "--nsub",
+                                      "2.2",
+                                      "--dn",
+                                      "0.01",
+                                      "--width",
+                                      std::to_string(g.width),
+                                      "--centre",
+                                      std::to_string(g.centre),
+                                      "--dx",
+                                      std::to_string(g.dx),
+                                      "--npts",
+                                      std::to_string(g.npts),
+                                      "--noise",
+                                      std::to_string(noise),
+                                      "--seed",
+                                      std::to_string(seed)};
     if (g.surface) synth.push_back("--surface");
     EXPECT_EQ(run(WGINDEX_SYNTH_PROGRAM, synth, "/"), 0);
     EXPECT_EQ(run(WGINDEX_PROGRAM, {}, directory_, "answers.txt", "console.txt"), 0);

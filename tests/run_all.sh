@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the Release build with the companion tools, the
+# fuzz targets (clang) for the 30-second smoke run that the Release suite
+# includes, and the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWGINDEX_FUZZ=ON -DWGINDEX_TOOLS=OFF
+cmake --build build-fuzz -j --target fuzz_targets
+ctest --test-dir build --output-on-failure -j4
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWGINDEX_SANITIZE=ON
+cmake --build build-asan -j
+ctest --test-dir build-asan --output-on-failure -j4
