@@ -18,11 +18,11 @@ constexpr double CENTRE = 50.0;
 
 std::vector<Point> profile(double noise, uint64_t seed, double from = 42.0, double to = 58.0) {
   std::mt19937_64 random(seed);
-  std::normal_distribution<double> gaussian(0.0, noise);
+  std::normal_distribution<double> gaussian;
   std::vector<Point> points;
   for (double x = from; x <= to; x += 0.1) {
     const double u = (x - CENTRE) / WIDTH;
-    points.push_back({x, BASELINE + AMPLITUDE * std::exp(-u * u) + (noise > 0.0 ? gaussian(random) : 0.0)});
+    points.push_back({x, BASELINE + AMPLITUDE * std::exp(-u * u) + noise * gaussian(random)});
   }
   return points;
 }
