@@ -12,6 +12,7 @@
 #include "tools/plot/plot_data.hpp"
 #include "tools/plot/plot_options.hpp"
 #include "tools/plot/profile_figure.hpp"
+#include "tools/plot/refit_overlay.hpp"
 #include "tools/plot/run_records.hpp"
 
 namespace {
@@ -38,7 +39,12 @@ void plot(const PlotOptions& o) {
   const std::vector<IndexRecord> index = readIndexProfile(runFile(o, "indy.dat"));
   std::optional<ConsoleListing> listing;
   if (!o.log.empty()) listing = readConsoleListing(fileText(o.log, o.log), o.log, index.size());
-  writePicture(std::filesystem::path(o.directory) / o.output, profileFigure(plotData(echo, table, index, listing)));
+  PlotData data = plotData(echo, table, index, listing);
+  // A refitted run shows wgindex-refit's Gaussian beside the program's own.
+  if (std::filesystem::exists(std::filesystem::path(o.directory) / "refit.json")) {
+    data.refit = refitCurve(readRefit(runFile(o, "refit.json"), "refit.json"), data.model);
+  }
+  writePicture(std::filesystem::path(o.directory) / o.output, profileFigure(data));
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 // Index difference: the reconstructed points of indy.dat (with the listing,
 // exactly those that the console lists as reconstructed; without it all but
 // the first and the last two, which the reconstruction never touches) and the
-// fitted model at every point of the range.
+// fitted model at every point of the range; wgindex-refit's Gaussian over the
+// same points when the run has been refitted (refit_overlay.hpp).
 //
 // Throws InputError when the records do not belong together (splin.dat and
 // dfiel.dat of different lengths).
@@ -35,6 +36,7 @@ struct PlotData {
   std::vector<Curve> smoothed;  // pieces without gaps, in increasing x
   Curve reconstructed;          // 1000 deltaN
   Curve model;                  // 1000 times the fitted model
+  Curve refit;                  // 1000 times wgindex-refit's Gaussian, when refit.json is there
   double rangeFrom = 0.0;       // the fitted range [um]
   double rangeTo = 0.0;
   bool rangeFromConsole = false;  // the smoothed amplitude over the range came from the listing

@@ -11,7 +11,8 @@ Draws the result of a wgindex run, in the run directory, as profile.svg:
   panel one   the measured amplitude (dots) and the smoothed amplitude (line)
               against position, the fitted range shaded;
   panel two   over the fitted range, the reconstructed index difference x 1000
-              (dots) and the fitted Gaussian x 1000 (line).
+              (dots) and the fitted Gaussian x 1000 (line); when the directory
+              holds refit.json of wgindex-refit, its Gaussian as a second line.
 
 Reads dfiel.dat, splin.dat and indy.dat. splin.dat holds only the first npts
 smoothed points, so with an increment below the sample spacing the smoothed

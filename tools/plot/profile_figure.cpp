@@ -28,6 +28,7 @@ const char* const MEASURED_COLOUR = "#7f8c8d";
 const char* const SMOOTHED_COLOUR = "#c0392b";
 const char* const RECONSTRUCTED_COLOUR = "#1f5fa8";
 const char* const MODEL_COLOUR = "#e67e22";
+const char* const REFIT_COLOUR = "#27ae60";
 const char* const RANGE_COLOUR = "#eaf1fb";
 const char* const GRID_COLOUR = "#e3e3e3";
 
@@ -200,6 +201,7 @@ double quantile(std::vector<double> v, double q) {
 Span indexSpan(const PlotData& d) {
   Span y;
   y.add(d.model);
+  y.add(d.refit);
   std::vector<double> values;
   for (const auto& p : d.reconstructed) values.push_back(p.second);
   if (values.size() < FEW_POINTS) {
@@ -235,10 +237,13 @@ void indexPanel(SvgDocument& svg, const PlotData& d) {
                          {"d", trianglePath(f.px(x), edge, above ? -1.0 : 1.0)},
                          {"fill", RECONSTRUCTED_COLOUR}});
   }
+  // Over the points, which it follows closely when the refit is good.
+  if (!d.refit.empty()) drawCurve(svg, f, d.refit, "refit", REFIT_COLOUR);
   svg.close();
   std::vector<LegendEntry> legend = {
       {LegendEntry::Mark::Dot, RECONSTRUCTED_COLOUR, "reconstructed Δn × 1000"},
       {LegendEntry::Mark::Line, MODEL_COLOUR, "fitted Gaussian × 1000"}};
+  if (!d.refit.empty()) legend.push_back({LegendEntry::Mark::Line, REFIT_COLOUR, "refit × 1000"});
   if (clipped > 0) {
     legend.push_back({LegendEntry::Mark::Triangle, RECONSTRUCTED_COLOUR,
                       std::to_string(clipped) + (clipped == 1 ? " point" : " points") + " beyond the axis"});

@@ -193,6 +193,33 @@ TEST_F(PlottedRun, DrawsTheReconstructedPointsAndTheModelWhereIndyDatSays) {
   EXPECT_EQ(d, dots.size());
 }
 
+TEST(PlotCommand, DrawsTheRefitBesideTheProgramsFitWhenTheRunWasRefitted) {
+  const auto dir = programRun();
+  writeFile(dir / "refit.json",
+            "{\n  \"amplitude\": {\"value\": 0.002, \"sigma\": 1e-05},\n"
+            "  \"width\": {\"value\": 1.5, \"sigma\": 0.01},\n"
+            "  \"centre\": {\"value\": 12.0, \"sigma\": 0.001},\n"
+            "  \"baseline\": {\"value\": -0.0005, \"sigma\": 1e-06, \"fixed\": false}\n}\n");
+  ASSERT_EQ(plot(dir, {"--log", "console.txt"}).status, 0);
+  const SvgReading svg = readSvg(readFile(dir / "profile.svg"));
+  const auto indy = numbersPerLine(readFile(dir / "indy.dat"));
+  const AxisMap x = axisMap(svg, "index-panel", "x-axis");
+  const AxisMap y = axisMap(svg, "index-panel", "y-axis");
+  const std::vector<SvgElement> refit = elementsOf(svg, "index-panel", "refit");
+  ASSERT_EQ(refit.size(), 1u);
+  const auto line = polylinePoints(refit[0]);
+  ASSERT_EQ(line.size(), indy.size());
+  for (std::size_t j = 0; j < indy.size(); ++j) {
+    const double z = (indy[j][0] - 12.0) / 1.5;
+    EXPECT_NEAR(line[j].first, x(indy[j][0]), WRITTEN_PIXEL);
+    EXPECT_NEAR(line[j].second, y(1000.0 * (-0.0005 + 0.002 * std::exp(-z * z))), WRITTEN_PIXEL);
+  }
+  // A refit.json that is not one is refused.
+  writeFile(dir / "refit.json", "{}\n");
+  EXPECT_EQ(plot(dir, {"--log", "console.txt"}).status, 1);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(PlotCommand, ExplainsItself) {
   const ProgramResult r = plot(makeScratchDirectory(), {"--help"});
   EXPECT_EQ(r.status, 0);

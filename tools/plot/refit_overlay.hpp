@@ -1,0 +1,26 @@
+#pragma once
+// The Gaussian of wgindex-refit, drawn over the program's own fit when the run
+// directory holds its refit.json.
+//
+// readRefit takes the four "value" entries of "amplitude", "width", "centre"
+// and "baseline" from the text of refit.json; InputError when one is missing
+// or not a number. refitCurve evaluates 1000 (B + A exp(-((x - c)/w)^2)) at
+// the positions of the program's model curve, the points of the fitted range.
+
+#include <string>
+
+#include "tools/plot/plot_data.hpp"
+
+namespace wgindex::plot {
+
+struct RefitGaussian {
+  double amplitude = 0.0;
+  double width = 0.0;
+  double centre = 0.0;
+  double baseline = 0.0;
+};
+
+RefitGaussian readRefit(const std::string& text, const std::string& name);
+Curve refitCurve(const RefitGaussian& g, const Curve& model);
+
+}  // namespace wgindex::plot
