@@ -45,12 +45,18 @@ std::string withLineEnds(const std::string& text, const std::string& lineEnd) {
   return out;
 }
 
-// A user without the root's right to ignore file permissions, or none when the
-// tests cannot change user.
-bool canRunAsAnotherUser() { return ::geteuid() == 0 && fs::exists("/usr/bin/setpriv"); }
-
 std::vector<std::string> asNobody() {
   return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", WGINDEX_PROGRAM};
+}
+
+// Refused access can only be shown by a user without the root's right to
+// ignore file permissions: the tests run the program as nobody, which needs
+// root, setpriv, and a build that nobody may execute.
+bool canRunAsAnotherUser() {
+  if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) return false;
+  std::vector<std::string> version = asNobody();
+  version.push_back("--version");
+  return runCommand(fs::temp_directory_path(), "", version).status == 0;
 }
 
 class Faults : public ::testing::Test {
@@ -122,7 +128,7 @@ TEST_F(Faults, AFullDiskAtTheClosingIsReportedAfterTheClosingMessageAndFailsTheR
 }
 
 TEST_F(Faults, AMissingOutputFileThatCannotBeCreatedEndsTheRunOnItsOpening) {
-  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root, setpriv and a build the user nobody may execute";
   fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
   const ProgramResult r = runCommand(dir, answers, asNobody());
@@ -132,7 +138,7 @@ TEST_F(Faults, AMissingOutputFileThatCannotBeCreatedEndsTheRunOnItsOpening) {
 }
 
 TEST_F(Faults, AnOutputFileThatCanOnlyBeReadEndsTheRunAtItsFirstRecordAndKeepsItsContents) {
-  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root, setpriv and a build the user nobody may execute";
   writeFile(dir / "indy.dat", "results of an earlier run\r\n");
   fs::permissions(dir / "indy.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const ProgramResult r = runCommand(dir, answers, asNobody());
