@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_errors.hpp"
+
 namespace wgindex::advise {
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using tools::UsageError;
 
 struct AdviseOptions {
   bool help = false;

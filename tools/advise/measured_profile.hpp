@@ -19,12 +19,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tools/tool_errors.hpp"
+
 namespace wgindex::advise {
 
-class InputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using tools::InputError;
 
 // Cross-validation needs two components beyond the straight line.
 inline constexpr int32_t MIN_SAMPLES = 4;

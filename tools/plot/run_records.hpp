@@ -26,12 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_errors.hpp"
+
 namespace wgindex::plot {
 
-class InputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using tools::InputError;
 
 struct EchoRecord {
   double x = 0.0;

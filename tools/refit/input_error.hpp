@@ -4,11 +4,10 @@
 
 #include <stdexcept>
 
+#include "tools/tool_errors.hpp"
+
 namespace wgindex::refit {
 
-class InputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using tools::InputError;
 
 }  // namespace wgindex::refit

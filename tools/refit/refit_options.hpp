@@ -18,12 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_errors.hpp"
+
 namespace wgindex::refit {
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using tools::UsageError;
 
 struct RefitOptions {
   bool help = false;

@@ -19,12 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_errors.hpp"
+
 namespace wgindex::synth {
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using tools::UsageError;
 
 struct SynthOptions {
   bool help = false;
