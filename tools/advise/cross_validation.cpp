@@ -6,7 +6,7 @@
 
 namespace wgindex::advise {
 
-double crossValidationScore(const SplinePencil& pencil, const PencilSpectrum& spectrum, double p) {
+double crossValidationScore(const SplinePencil& pencil, const PencilEigenvalues& spectrum, double p) {
   const double residual = sumOfSquares(splineDeviations(pencil, p, Leverages::Skip).deviation);
   const double trace = spectrum.residualTrace(p);
   return (pencil.order + 2) * residual / (trace * trace);

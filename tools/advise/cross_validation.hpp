@@ -14,12 +14,12 @@
 
 #include <vector>
 
-#include "tools/advise/pencil_spectrum.hpp"
+#include "tools/advise/pencil_eigenvalues.hpp"
 #include "tools/advise/spline_pencil.hpp"
 
 namespace wgindex::advise {
 
-double crossValidationScore(const SplinePencil& pencil, const PencilSpectrum& spectrum, double p);
+double crossValidationScore(const SplinePencil& pencil, const PencilEigenvalues& spectrum, double p);
 double weightedCrossValidationScore(const SplinePencil& pencil, const std::vector<double>& weights, double p);
 
 }  // namespace wgindex::advise

@@ -8,7 +8,7 @@
 #include "tools/advise/cross_validation.hpp"
 #include "tools/advise/free_ends.hpp"
 #include "tools/advise/multiplier_search.hpp"
-#include "tools/advise/pencil_spectrum.hpp"
+#include "tools/advise/pencil_eigenvalues.hpp"
 #include "tools/advise/spline_pencil.hpp"
 #include "tools/advise/spline_residuals.hpp"
 
@@ -34,7 +34,7 @@ constexpr double PRECISION_WEIGHT = 2.0;
 
 std::vector<double> widened(const std::vector<float>& values) { return {values.begin(), values.end()}; }
 
-double plainCrossValidationMultiplier(const SplinePencil& pencil, const PencilSpectrum& spectrum) {
+double plainCrossValidationMultiplier(const SplinePencil& pencil, const PencilEigenvalues& spectrum) {
   const auto score = [&](double p) { return crossValidationScore(pencil, spectrum, p); };
   return minimiseOverMultiplier(score, 1.0 / (REACH * spectrum.largest()), REACH / spectrum.smallest(),
                                 GRID_PER_DECADE);
@@ -103,7 +103,7 @@ void adviseForIntensities(const SplinePencil& pencil, const std::vector<double>&
   advice.noise = intensityNoise(smoothedValues(y, closest.deviation), closest);
 }
 
-void adviseForAmplitudes(const SplinePencil& pencil, const PencilSpectrum& spectrum, const std::vector<double>& y,
+void adviseForAmplitudes(const SplinePencil& pencil, const PencilEigenvalues& spectrum, const std::vector<double>& y,
                          double pilot, SmoothingAdvice& advice) {
   const SplineDeviations pilotFit = splineDeviations(pencil, pilot, Leverages::Skip);
   const double variance = sumOfSquares(pilotFit.deviation) / spectrum.residualTrace(pilot);
@@ -134,7 +134,7 @@ SmoothingAdvice adviseSmoothing(const MeasuredProfile& profile) {
     if (profile.intensities) advice.peak *= advice.peak;
     return advice;
   }
-  const PencilSpectrum spectrum(pencil);
+  const PencilEigenvalues spectrum(pencil);
   const double pilot = plainCrossValidationMultiplier(pencil, spectrum);
   if (profile.intensities) {
     adviseForIntensities(pencil, y, pilot, advice);

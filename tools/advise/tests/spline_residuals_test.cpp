@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "smoothing/reinsch_spline.hpp"
-#include "tools/advise/pencil_spectrum.hpp"
+#include "tools/advise/pencil_eigenvalues.hpp"
 #include "tools/advise/spline_pencil.hpp"
 #include "tools/advise/tests/synthetic_mode.hpp"
 
@@ -64,7 +64,7 @@ TEST(Leverages, AreEachSamplesDeviationForAUnitSampleAndSumToTheSpectralTrace) {
   const std::vector<double> x = {0.0, 0.7, 1.1, 2.0, 2.4, 3.5, 4.1, 4.6, 5.9};
   const std::vector<double> y = {0.1, 0.5, 0.2, 0.9, 0.4, 0.3, 0.8, 0.6, 0.0};
   const SplinePencil pencil = splinePencil(x, y);
-  const PencilSpectrum spectrum(pencil);
+  const PencilEigenvalues spectrum(pencil);
   for (double p : {1e-3, 0.3, 10.0, 1e4}) {
     const SplineDeviations fit = splineDeviations(pencil, p, Leverages::Compute);
     double trace = 0.0;
@@ -85,7 +85,7 @@ TEST(Leverages, ReachTheTwoFreeComponentsOfTheLineAtTheEnds) {
   // the least-squares line, which keeps all but two degrees of freedom.
   const std::vector<double> x = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
   const std::vector<double> y = {0.0, 1.0, 0.0, 1.0, 0.0, 1.0};
-  const PencilSpectrum spectrum(splinePencil(x, y));
+  const PencilEigenvalues spectrum(splinePencil(x, y));
   EXPECT_NEAR(spectrum.residualTrace(1e-9), 0.0, 1e-6);
   EXPECT_NEAR(spectrum.residualTrace(1e12), static_cast<double>(x.size()) - 2.0, 1e-6);
 }

@@ -13,9 +13,9 @@
 
 namespace wgindex::advise {
 
-class PencilSpectrum {
+class PencilEigenvalues {
  public:
-  explicit PencilSpectrum(const SplinePencil& pencil);
+  explicit PencilEigenvalues(const SplinePencil& pencil);
 
   double residualTrace(double p) const;
   double smallest() const { return eigenvalues_.front(); }

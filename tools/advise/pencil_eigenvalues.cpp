@@ -1,4 +1,4 @@
-#include "tools/advise/pencil_spectrum.hpp"
+#include "tools/advise/pencil_eigenvalues.hpp"
 
 #include <lapacke.h>
 
@@ -26,9 +26,9 @@ std::vector<double> pencilEigenvalues(const SplinePencil& pencil) {
 
 }  // namespace
 
-PencilSpectrum::PencilSpectrum(const SplinePencil& pencil) : eigenvalues_(pencilEigenvalues(pencil)) {}
+PencilEigenvalues::PencilEigenvalues(const SplinePencil& pencil) : eigenvalues_(pencilEigenvalues(pencil)) {}
 
-double PencilSpectrum::residualTrace(double p) const {
+double PencilEigenvalues::residualTrace(double p) const {
   double trace = 0.0;
   for (double mu : eigenvalues_) trace += p * mu / (1.0 + p * mu);
   return trace;
