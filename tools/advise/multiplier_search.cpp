@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/golden_section.hpp"
+
 namespace wgindex::advise {
 namespace {
 
@@ -30,30 +32,9 @@ double minimiseOverMultiplier(const std::function<double(double)>& score, double
     }
   }
 
-  const double shrink = (std::sqrt(5.0) - 1.0) / 2.0;
-  double a = gridPoint(best - 1);
-  double b = gridPoint(best + 1);
-  double c = b - shrink * (b - a);
-  double d = a + shrink * (b - a);
-  double scoreC = at(c);
-  double scoreD = at(d);
-  for (int i = 0; i < GOLDEN_SECTIONS; ++i) {
-    if (scoreC < scoreD) {
-      b = d;
-      d = c;
-      scoreD = scoreC;
-      c = b - shrink * (b - a);
-      scoreC = at(c);
-    } else {
-      a = c;
-      c = d;
-      scoreC = scoreD;
-      d = a + shrink * (b - a);
-      scoreD = at(d);
-    }
-  }
+  const tools::Bracket bracket = tools::goldenSection(at, gridPoint(best - 1), gridPoint(best + 1), GOLDEN_SECTIONS);
   // The grid point itself may still beat the bracket's interior.
-  const double refined = (a + b) / 2.0;
+  const double refined = bracket.middle();
   return std::pow(10.0, at(refined) <= bestScore ? refined : gridPoint(best));
 }
 

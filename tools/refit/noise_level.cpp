@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "tools/golden_section.hpp"
+
 namespace wgindex::refit {
 namespace {
 
@@ -36,30 +38,12 @@ double noiseLevel(const std::vector<double>& samples, const std::vector<double>&
   if (!(rms > 0.0)) return 0.0;
   if (!clamped) return rms;
 
-  const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
-  double lo = std::log(rms / BRACKET_FACTOR);
-  double hi = std::log(rms * BRACKET_FACTOR);
   const auto value = [&](double logSigma) { return logLikelihood(samples, model, clamped, std::exp(logSigma)); };
-  double a = hi - ratio * (hi - lo);
-  double b = lo + ratio * (hi - lo);
-  double fa = value(a);
-  double fb = value(b);
-  for (int k = 0; k < GOLDEN_STEPS; ++k) {
-    if (fa > fb) {
-      hi = b;
-      b = a;
-      fb = fa;
-      a = hi - ratio * (hi - lo);
-      fa = value(a);
-    } else {
-      lo = a;
-      a = b;
-      fa = fb;
-      b = lo + ratio * (hi - lo);
-      fb = value(b);
-    }
-  }
-  return std::exp(0.5 * (lo + hi));
+  // The most likely sigma: the minimum of the negative log-likelihood.
+  const tools::Bracket bracket = tools::goldenSection([&](double logSigma) { return -value(logSigma); },
+                                                      std::log(rms / BRACKET_FACTOR),
+                                                      std::log(rms * BRACKET_FACTOR), GOLDEN_STEPS);
+  return std::exp(bracket.middle());
 }
 
 }  // namespace wgindex::refit
