@@ -13,7 +13,7 @@
 #include "textio/read_formatted.hpp"
 #include "textio/read_free.hpp"
 #include "textio/run_error.hpp"
-#include "tools/advise/text_source.hpp"
+#include "textio/text_source.hpp"
 
 namespace wgindex::advise {
 namespace {

@@ -1,14 +1,14 @@
 #pragma once
-// The lines of a text file as the program's readers see a unit: LF ends a
-// line; a CR also ends it and whatever follows up to the LF is dropped; a last
-// line without LF is a line. Counts the lines begun, so that a failed read can
-// name its line.
+// The lines of a text held in memory, as the readers see a file unit: LF ends
+// a line; a CR also ends it and whatever follows up to the LF is dropped; a
+// last line without LF is a line. Counts the lines begun, so that a failed
+// read can name its line.
 
 #include <string>
 
 #include "textio/line_source.hpp"
 
-namespace wgindex::advise {
+namespace wgindex {
 
 class TextSource final : public LineSource {
  public:
@@ -20,6 +20,8 @@ class TextSource final : public LineSource {
 
   // The number of the line read last (1 for the first), 0 before any.
   int lineNumber() const { return lineNumber_; }
+  // What has not been read yet.
+  std::string rest() const { return text_.substr(pos_); }
 
  private:
   std::string text_;
@@ -28,4 +30,4 @@ class TextSource final : public LineSource {
   int lineNumber_ = 0;
 };
 
-}  // namespace wgindex::advise
+}  // namespace wgindex

@@ -1,6 +1,6 @@
-#include "tools/advise/text_source.hpp"
+#include "textio/text_source.hpp"
 
-namespace wgindex::advise {
+namespace wgindex {
 
 int TextSource::peek() {
   const std::size_t savedPos = pos_;
@@ -40,4 +40,4 @@ void TextSource::finishLine() {
   }
 }
 
-}  // namespace wgindex::advise
+}  // namespace wgindex
