@@ -9,8 +9,7 @@
 namespace wgindex {
 namespace {
 
-constexpr int READ_FAILED = 6500;
-constexpr int END_OF_INPUT = 6501;
+using namespace errors;
 
 // One formatted input statement. Integer fields take the items in order; text
 // steps place nothing on input and are passed over; a skip passes over its

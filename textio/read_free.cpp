@@ -9,11 +9,7 @@
 namespace wgindex {
 namespace {
 
-constexpr int READ_FAILED = 6500;
-constexpr int END_OF_INPUT = 6501;
-constexpr int REPEAT_BELOW_ONE = 6502;
-constexpr int SECOND_REPEAT = 6503;
-constexpr int TEXT_FOR_NUMBER = 6504;
+using namespace errors;
 
 // The end of a line separates values as a blank does.
 bool isBlank(int c) { return c == ' ' || c == '\t' || c == LineSource::END_OF_LINE; }

@@ -5,15 +5,12 @@
 
 #include "textio/floating_point.hpp"
 #include "textio/number_token.hpp"
+#include "textio/run_error.hpp"
 
 namespace wgindex {
 namespace {
 
-constexpr int INTEGER_OVERFLOW = 6100;
-constexpr int NOT_AN_INTEGER = 6101;
-constexpr int SECOND_POINT = 6102;
-constexpr int NOT_A_REAL = 6103;
-constexpr int REAL_OVERFLOW = 6104;
+using namespace errors;
 
 // Beyond 2^31 no digit can bring a magnitude back into the 32-bit range.
 constexpr int64_t INTEGER_MAGNITUDE_LIMIT = int64_t{1} << 32;

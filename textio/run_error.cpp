@@ -96,23 +96,23 @@ MathReport mathReport(MathError error) {
 
 std::string_view errorMessage(int number) {
   switch (number) {
-    case 6100: return "integer overflow";
-    case 6101: return "invalid integer";
-    case 6102: return "invalid number: second decimal point";
-    case 6103: return "invalid real";
-    case 6104: return "real overflow";
-    case 6412: return "invalid file name";
-    case 6414: return "access denied";
-    case 6415: return "file name already in use";
-    case 6416: return "no such path";
-    case 6417: return "too many open files";
-    case 6420: return "write error";
-    case 6422: return "disk full";
-    case 6500: return "read error";
-    case 6501: return "end of file encountered";
-    case 6502: return "repeat count below 1";
-    case 6503: return "more than one repeat count";
-    case 6504: return "text or parenthesised value where a number is expected";
+    case errors::INTEGER_OVERFLOW: return "integer overflow";
+    case errors::NOT_AN_INTEGER: return "invalid integer";
+    case errors::SECOND_POINT: return "invalid number: second decimal point";
+    case errors::NOT_A_REAL: return "invalid real";
+    case errors::REAL_OVERFLOW: return "real overflow";
+    case errors::INVALID_NAME: return "invalid file name";
+    case errors::ACCESS_DENIED: return "access denied";
+    case errors::NAME_IN_USE: return "file name already in use";
+    case errors::NO_SUCH_PATH: return "no such path";
+    case errors::TOO_MANY_FILES: return "too many open files";
+    case errors::WRITE_FAILED: return "write error";
+    case errors::DISK_FULL: return "disk full";
+    case errors::READ_FAILED: return "read error";
+    case errors::END_OF_INPUT: return "end of file encountered";
+    case errors::REPEAT_BELOW_ONE: return "repeat count below 1";
+    case errors::SECOND_REPEAT: return "more than one repeat count";
+    case errors::TEXT_FOR_NUMBER: return "text or parenthesised value where a number is expected";
   }
   return {};
 }

@@ -15,6 +15,27 @@
 
 namespace wgindex {
 
+// The numbers of the run-time errors of reading, opening and writing.
+namespace errors {
+inline constexpr int INTEGER_OVERFLOW = 6100;
+inline constexpr int NOT_AN_INTEGER = 6101;
+inline constexpr int SECOND_POINT = 6102;
+inline constexpr int NOT_A_REAL = 6103;
+inline constexpr int REAL_OVERFLOW = 6104;
+inline constexpr int INVALID_NAME = 6412;
+inline constexpr int ACCESS_DENIED = 6414;
+inline constexpr int NAME_IN_USE = 6415;
+inline constexpr int NO_SUCH_PATH = 6416;
+inline constexpr int TOO_MANY_FILES = 6417;
+inline constexpr int WRITE_FAILED = 6420;
+inline constexpr int DISK_FULL = 6422;
+inline constexpr int READ_FAILED = 6500;
+inline constexpr int END_OF_INPUT = 6501;
+inline constexpr int REPEAT_BELOW_ONE = 6502;
+inline constexpr int SECOND_REPEAT = 6503;
+inline constexpr int TEXT_FOR_NUMBER = 6504;
+}  // namespace errors
+
 enum class Statement { Read, Write, Open, Close };
 enum class MathError { Invalid, DivideByZero, Overflow, SqrtDomain, ExpOverflow };
 

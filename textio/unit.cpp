@@ -21,20 +21,20 @@ int openErrorNumber(int error) {
   switch (error) {
     case EMFILE:
     case ENFILE:
-      return 6417;
+      return errors::TOO_MANY_FILES;
     case ENOENT:
     case ENOTDIR:
-      return 6416;
+      return errors::NO_SUCH_PATH;
     case ENAMETOOLONG:
     case EINVAL:
     case ELOOP:
-      return 6412;
+      return errors::INVALID_NAME;
     case EBUSY:
     case ETXTBSY:
     case EEXIST:
-      return 6415;
+      return errors::NAME_IN_USE;
     default:
-      return 6414;
+      return errors::ACCESS_DENIED;
   }
 }
 
@@ -44,14 +44,14 @@ int writeErrorNumber(int error) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return 6422;
+      return errors::DISK_FULL;
     case EACCES:
     case EPERM:
     case EBADF:
     case EROFS:
-      return 6414;
+      return errors::ACCESS_DENIED;
     default:
-      return 6420;
+      return errors::WRITE_FAILED;
   }
 }
 
@@ -222,7 +222,7 @@ void Unit::putFileRecord(std::string_view record) {
   if (failed_) return;
   if (!writable_) {
     failed_ = true;
-    runError(6414, Statement::Write, name());
+    runError(errors::ACCESS_DENIED, Statement::Write, name());
   }
   if (!switchedToWriting_) {
     switchedToWriting_ = true;
@@ -286,7 +286,7 @@ void UnitTable::openUnit(int number, std::string_view fileName) {
   u.nameLength_ = static_cast<int>(name.size() < Unit::NAME_CAPACITY - 1 ? name.size()
                                                                           : Unit::NAME_CAPACITY - 1);
   std::memcpy(u.name_, name.data(), static_cast<std::size_t>(u.nameLength_));
-  if (name.size() >= Unit::NAME_CAPACITY) runError(6412, Statement::Open, u.name());
+  if (name.size() >= Unit::NAME_CAPACITY) runError(errors::INVALID_NAME, Statement::Open, u.name());
 
   // An existing file: reading and writing, else reading only, else writing only.
   int fd = ::open(u.name_, O_RDWR | O_CLOEXEC);
