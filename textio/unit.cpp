@@ -290,7 +290,6 @@ void UnitTable::openUnit(int number, std::string_view fileName) {
 
   // An existing file: reading and writing, else reading only, else writing only.
   int fd = ::open(u.name_, O_RDWR | O_CLOEXEC);
-  bool readable = true;
   bool writable = true;
   bool existed = true;
   int error = errno;
@@ -303,7 +302,6 @@ void UnitTable::openUnit(int number, std::string_view fileName) {
     writable = false;
     if (fd < 0) {
       fd = ::open(u.name_, O_WRONLY | O_CLOEXEC);
-      readable = false;
       writable = true;
     }
   }
@@ -311,7 +309,6 @@ void UnitTable::openUnit(int number, std::string_view fileName) {
 
   u.inFd_ = fd;
   u.outFd_ = fd;
-  u.readable_ = readable;
   u.writable_ = writable;
   u.existedAtOpen_ = existed;
   ++fileCount_;

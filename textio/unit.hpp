@@ -70,7 +70,6 @@ class Unit final : public LineSource, public RecordSink {
 
   bool existedAtOpen_ = false;
   bool writable_ = false;
-  bool readable_ = false;
   bool switchedToWriting_ = false;
   bool failed_ = false;  // its output could not be written; nothing more is tried
   char block_[BLOCK_SIZE] = {};
