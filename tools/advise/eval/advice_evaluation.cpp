@@ -1,0 +1,305 @@
+// advice_evaluation: the advised s judged by the index curve the program
+// reconstructs with it, against the best s of a sweep, on synthetic guides
+// whose truth is known (see evaluation_cases.hpp and synthetic_case.hpp).
+//
+//   advice_evaluation BUILD_DIR [--set check|tuning|held-out] [--guide NAME] [--jobs N] [--curves] [--assert]
+//
+// For every case it prints the advisor's noise estimate against the true
+// noise, the advised s and the index error it gives over the region and over
+// the core, each as a ratio to the least error that the sweep finds; then the
+// medians, the shares within the aims and the worst ratios. With --assert the
+// exit status is 1 when the figures miss the aims (ASSERTED_* below). --guide
+// keeps the cases of one guide; --curves adds every s of the sweep with its
+// errors.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tools/advise/eval/evaluation_cases.hpp"
+#include "tools/advise/eval/synthetic_case.hpp"
+
+namespace wgindex::evaluation {
+namespace {
+
+// The sweep: s from SWEEP_LOW to SWEEP_HIGH times the noise power of the true
+// amplitudes (truth.txt's s), neighbours SWEEP_STEP apart. It brackets the
+// best s of every case with room on either side; a best at an end is flagged.
+constexpr double SWEEP_LOW = 0.05;
+constexpr double SWEEP_HIGH = 10.0;
+constexpr double SWEEP_STEP = 1.09;
+
+// The aims, from the issue that asked for this evaluation: over the region the
+// advised s costs a median at most 1.3 times the best error, within 1.5 times
+// in five cases of six, never above 2.5 times; over the core a median within
+// twice the best; the noise estimate within a factor 1.5 of the truth.
+constexpr double ASSERTED_REGION_MEDIAN = 1.3;
+constexpr double AIMED_REGION_RATIO = 1.5;
+constexpr double AIMED_REGION_SHARE = 5.0 / 6.0;
+constexpr double ASSERTED_REGION_WORST = 2.5;
+constexpr double ASSERTED_CORE_MEDIAN = 2.0;
+constexpr double ASSERTED_NOISE_FACTOR = 1.5;
+
+struct Swept {
+  double s = 0.0;
+  double error = INFINITY;
+  bool atEnd = false;
+};
+
+struct SweepPoint {
+  double s = 0.0;
+  IndexErrors errors;
+};
+
+struct CaseResult {
+  CaseSpec spec;
+  std::vector<SweepPoint> curve;
+  std::string failure;  // empty when the case ran
+  AdvisorOutput advice;
+  IndexErrors advised;
+  Swept bestRegion;
+  Swept bestCore;
+  double regionRatio() const { return advised.region / bestRegion.error; }
+  double coreRatio() const { return advised.core / bestCore.error; }
+  double noiseRatio() const { return advice.noise / spec.noise; }
+};
+
+std::string sText(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", s);
+  return text;
+}
+
+void sweep(const Programs& programs, const SyntheticCase& run, CaseResult& result) {
+  const int points = static_cast<int>(std::ceil(std::log(SWEEP_HIGH / SWEEP_LOW) / std::log(SWEEP_STEP))) + 1;
+  for (int i = 0; i < points; ++i) {
+    const double s = run.noisePower() * SWEEP_LOW * std::pow(SWEEP_STEP, i);
+    const IndexErrors e = indexErrors(programs, run, sText(s));
+    result.curve.push_back({s, e});
+    const bool end = i == 0 || i == points - 1;
+    if (e.region < result.bestRegion.error) result.bestRegion = {s, e.region, end};
+    if (e.core < result.bestCore.error) result.bestCore = {s, e.core, end};
+  }
+}
+
+CaseResult evaluate(const Programs& programs, const CaseSpec& spec, const std::filesystem::path& scratch) {
+  CaseResult result;
+  result.spec = spec;
+  const std::filesystem::path dir =
+      scratch / (std::string(spec.guide.name) + "-" + sText(spec.noise) + "-" + std::to_string(spec.seed));
+  try {
+    const SyntheticCase run = makeCase(programs, spec, dir);
+    result.advice = adviseOn(programs, run);
+    result.advised = indexErrors(programs, run, result.advice.s);
+    sweep(programs, run, result);
+  } catch (const std::exception& e) {
+    result.failure = e.what();
+  }
+  std::filesystem::remove_all(dir);
+  return result;
+}
+
+std::vector<CaseResult> evaluateAll(const Programs& programs, const std::vector<CaseSpec>& cases, int jobs) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "wgindex-advice-evaluation-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory");
+  const std::filesystem::path scratch = pattern;
+  std::vector<CaseResult> results(cases.size());
+  std::atomic<std::size_t> next = 0;
+  std::mutex progress;
+  std::size_t done = 0;
+  std::vector<std::thread> workers;
+  for (int j = 0; j < jobs; ++j) {
+    workers.emplace_back([&] {
+      for (std::size_t i; (i = next++) < cases.size();) {
+        results[i] = evaluate(programs, cases[i], scratch);
+        const std::lock_guard<std::mutex> lock(progress);
+        std::fprintf(stderr, "\r%zu of %zu cases", ++done, cases.size());
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  std::fprintf(stderr, "\n");
+  std::filesystem::remove_all(scratch);
+  return results;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// The whole sweep of a case: s, and the index error over the region and the
+// core as ratios to the advised s's.
+void printCurve(const CaseResult& r) {
+  if (!r.failure.empty()) return;
+  for (const SweepPoint& p : r.curve) {
+    std::printf("    s %-9s (%5.2f x advised)  region %.4f  core %.4f\n", sText(p.s).c_str(), p.s / std::stod(r.advice.s),
+                p.errors.region, p.errors.core);
+  }
+}
+
+void printCase(const CaseResult& r) {
+  if (!r.failure.empty()) {
+    std::printf("%-26s %5.3f %4d  FAILED: %s\n", r.spec.guide.name, r.spec.noise, r.spec.seed, r.failure.c_str());
+    return;
+  }
+  std::printf("%-26s %5.3f %4d  noise %5.2f  s %-9s best %-9s %-9s | region %.4f %5.2f%s | core %.4f %5.2f%s\n",
+              r.spec.guide.name, r.spec.noise, r.spec.seed, r.noiseRatio(), r.advice.s.c_str(),
+              sText(r.bestRegion.s).c_str(), sText(r.bestCore.s).c_str(), r.advised.region, r.regionRatio(),
+              r.bestRegion.atEnd ? "!" : " ", r.advised.core, r.coreRatio(), r.bestCore.atEnd ? "!" : " ");
+}
+
+struct Summary {
+  std::size_t cases = 0;
+  std::size_t failed = 0;
+  double regionMedian = 0.0;
+  std::size_t regionWithinAim = 0;
+  double regionWorst = 0.0;
+  double coreMedian = 0.0;
+  double coreWorst = 0.0;
+  double noiseLowest = INFINITY;
+  double noiseHighest = 0.0;
+  std::size_t bestAtEnd = 0;
+};
+
+Summary summarise(const std::vector<CaseResult>& results) {
+  Summary s;
+  std::vector<double> region;
+  std::vector<double> core;
+  for (const CaseResult& r : results) {
+    ++s.cases;
+    if (!r.failure.empty()) {
+      ++s.failed;
+      continue;
+    }
+    region.push_back(r.regionRatio());
+    core.push_back(r.coreRatio());
+    s.regionWithinAim += r.regionRatio() <= AIMED_REGION_RATIO;
+    s.regionWorst = std::max(s.regionWorst, r.regionRatio());
+    s.coreWorst = std::max(s.coreWorst, r.coreRatio());
+    s.noiseLowest = std::min(s.noiseLowest, r.noiseRatio());
+    s.noiseHighest = std::max(s.noiseHighest, r.noiseRatio());
+    s.bestAtEnd += r.bestRegion.atEnd || r.bestCore.atEnd;
+  }
+  if (!region.empty()) {
+    s.regionMedian = median(region);
+    s.coreMedian = median(core);
+  }
+  return s;
+}
+
+void printSummary(const char* label, const Summary& s) {
+  const std::size_t ran = s.cases - s.failed;
+  std::printf(
+      "%s: %zu cases%s; region (true field >= %.0f %% of peak): median ratio %.2f, %zu of %zu within %.1f, worst "
+      "%.2f; core (>= %.0f %%): median %.2f, worst %.2f; noise estimate %.2f to %.2f times the true noise%s\n",
+      label, s.cases, s.failed > 0 ? (" (" + std::to_string(s.failed) + " FAILED)").c_str() : "",
+      100 * REGION_FIELD, s.regionMedian, s.regionWithinAim, ran, AIMED_REGION_RATIO, s.regionWorst, 100 * CORE_FIELD,
+      s.coreMedian, s.coreWorst, s.noiseLowest, s.noiseHighest,
+      s.bestAtEnd > 0 ? (" (" + std::to_string(s.bestAtEnd) + " best at an end of the sweep)").c_str() : "");
+}
+
+// The aims that the figures miss, one line each; none when they hold.
+std::vector<std::string> missedAims(const Summary& s) {
+  std::vector<std::string> missed;
+  const std::size_t ran = s.cases - s.failed;
+  if (s.failed > 0) missed.push_back(std::to_string(s.failed) + " cases failed");
+  if (s.regionMedian > ASSERTED_REGION_MEDIAN) missed.push_back("region median above " + sText(ASSERTED_REGION_MEDIAN));
+  if (static_cast<double>(s.regionWithinAim) < AIMED_REGION_SHARE * static_cast<double>(ran)) {
+    missed.push_back("fewer than five cases of six within " + sText(AIMED_REGION_RATIO) + " over the region");
+  }
+  if (s.regionWorst > ASSERTED_REGION_WORST) missed.push_back("a region ratio above " + sText(ASSERTED_REGION_WORST));
+  if (s.coreMedian > ASSERTED_CORE_MEDIAN) missed.push_back("core median above " + sText(ASSERTED_CORE_MEDIAN));
+  if (s.noiseLowest < 1.0 / ASSERTED_NOISE_FACTOR || s.noiseHighest > ASSERTED_NOISE_FACTOR) {
+    missed.push_back("a noise estimate off by more than a factor " + sText(ASSERTED_NOISE_FACTOR));
+  }
+  return missed;
+}
+
+struct Options {
+  std::string build;
+  std::string set = "held-out";
+  int jobs = 8;
+  bool assertAims = false;
+  bool curves = false;
+  std::string only;  // the cases of this guide alone, when given
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--set" && i + 1 < argc) {
+      o.set = argv[++i];
+    } else if (a == "--jobs" && i + 1 < argc) {
+      o.jobs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--curves") {
+      o.curves = true;
+    } else if (a == "--guide" && i + 1 < argc) {
+      o.only = argv[++i];
+    } else if (a == "--assert") {
+      o.assertAims = true;
+    } else if (o.build.empty() && a.rfind("--", 0) != 0) {
+      o.build = a;
+    } else {
+      throw std::invalid_argument("unknown argument '" + a + "'");
+    }
+  }
+  if (o.build.empty()) throw std::invalid_argument("missing BUILD_DIR");
+  if (caseSet(o.set).empty()) throw std::invalid_argument("unknown set '" + o.set + "'");
+  return o;
+}
+
+}  // namespace
+}  // namespace wgindex::evaluation
+
+int main(int argc, char** argv) {
+  using namespace wgindex::evaluation;
+  Options options;
+  try {
+    options = parse(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr,
+                 "advice_evaluation: %s\nUsage: advice_evaluation BUILD_DIR [--set check|tuning|held-out] "
+                 "[--guide NAME] [--jobs N] [--curves] [--assert]\n",
+                 e.what());
+    return 2;
+  }
+  const std::filesystem::path build = std::filesystem::absolute(options.build);
+  const Programs programs{(build / "wgindex").string(), (build / "wgindex-synth").string(),
+                          (build / "wgindex-advise").string(), (build / "wgindex-refit").string()};
+  std::vector<CaseSpec> cases = caseSet(options.set);
+  if (!options.only.empty()) {
+    std::erase_if(cases, [&](const CaseSpec& c) { return c.guide.name != options.only; });
+  }
+  const std::vector<CaseResult> results = evaluateAll(programs, cases, options.jobs);
+  std::printf("%-26s %5s %4s  %-11s %-11s %-19s | region: RMS/dn ratio | core: RMS/dn ratio\n", "guide", "noise",
+              "seed", "noise est/true", "s advised", "best (region, core)");
+  for (const CaseResult& r : results) {
+    printCase(r);
+    if (options.curves) printCurve(r);
+  }
+  const Summary all = summarise(results);
+  printSummary(options.set.c_str(), all);
+  for (double noise : {0.005, 0.01, 0.02}) {
+    std::vector<CaseResult> level;
+    for (const CaseResult& r : results) {
+      if (r.spec.noise == noise) level.push_back(r);
+    }
+    if (level.empty() || level.size() == results.size()) continue;
+    const std::string label = "  at " + sText(100 * noise) + " % noise";
+    printSummary(label.c_str(), summarise(level));
+  }
+  if (!options.assertAims) return 0;
+  const std::vector<std::string> missed = missedAims(all);
+  for (const std::string& m : missed) std::printf("MISSED: %s\n", m.c_str());
+  return missed.empty() ? 0 : 1;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// One companion program or wgindex itself, run in a directory as an operator
+// runs it: standard input from a file there (or none), standard output into a
+// file there, standard error discarded. Safe to call from several threads at
+// once: the child does nothing but redirect and exec.
+//
+// Returns the exit status, or 128 + the signal that ended the program, or 127
+// when it could not be started.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace wgindex::evaluation {
+
+int runIn(const std::filesystem::path& directory, const std::vector<std::string>& argv, const std::string& inputFile,
+          const std::string& outputFile);
+
+std::string fileText(const std::filesystem::path& file);
+
+}  // namespace wgindex::evaluation
