@@ -37,6 +37,18 @@ std::unique_ptr<ProgramGrid> programGrid(const MeasuredProfile& profile, float s
   return grid;
 }
 
+// The grid point of the largest smoothed value inside the stretch clear of the
+// free ends; 0 when no grid point lies there.
+int32_t brightestPoint(const ProgramGrid& grid, double low, double high) {
+  int32_t brightest = 0;
+  for (int32_t k = 1; k <= grid.points; ++k) {
+    const double x = grid.xSmooth(k);
+    if (x < low || x > high) continue;
+    if (brightest == 0 || grid.ySmooth(k) > grid.ySmooth(brightest)) brightest = k;
+  }
+  return brightest;
+}
+
 }  // namespace
 
 GridRange brightRange(const MeasuredProfile& profile, float s, float increment, double noise) {
@@ -52,17 +64,19 @@ GridRange brightRange(const MeasuredProfile& profile, float s, float increment, 
   const double low = profile.x.front() + margin;
   const double high = profile.x.back() - margin;
 
-  GridRange range;
-  for (int32_t k = 1; k <= grid->points; ++k) {
+  const auto bright = [&](int32_t k) {
     const double x = grid->xSmooth(k);
-    if (x < low || x > high || grid->ySmooth(k) < threshold) continue;
-    if (range.nn1 == 0) {
-      range.nn1 = k;
-      range.x1 = grid->xSmooth(k);
-    }
-    range.nn2 = k;
-    range.x2 = grid->xSmooth(k);
-  }
+    return x >= low && x <= high && grid->ySmooth(k) >= threshold;
+  };
+  const int32_t brightest = brightestPoint(*grid, low, high);
+  if (brightest == 0 || !bright(brightest)) return {};
+  GridRange range;
+  range.nn1 = brightest;
+  while (range.nn1 > 1 && bright(range.nn1 - 1)) --range.nn1;
+  range.nn2 = brightest;
+  while (range.nn2 < grid->points && bright(range.nn2 + 1)) ++range.nn2;
+  range.x1 = grid->xSmooth(range.nn1);
+  range.x2 = grid->xSmooth(range.nn2);
   if (range.nn2 - range.nn1 < SHORTEST_RANGE) return {};
   return range;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The range of grid points worth fitting: where the program's own smoothed
-// amplitude, for the suggested s and increment, is bright enough that the
-// reconstruction is not dominated by noise.
+// The range of grid points worth fitting: the continuous stretch around the
+// peak of the program's own smoothed amplitude, for the suggested s and
+// increment, that is bright enough that the reconstruction is not dominated
+// by noise.
 //
 // The reconstruction divides the curvature by the amplitude, so its noise
 // grows as the mode fades: the range keeps to the points whose smoothed
@@ -9,7 +10,10 @@
 // amplitude is at least NOISE_CLEARANCE amplitude noise levels (field data),
 // and at least INTENSITY_FLOOR of the peak either way; and it stays
 // FREE_END_SAMPLES sample spacings inside the measured stretch, clear of the
-// spline's free ends (free_ends.hpp).
+// spline's free ends (free_ends.hpp). It runs outwards from the brightest
+// grid point and ends at the first point on either side that is too dark, so
+// a bright spike of noise beyond a dark gap never stretches it over samples
+// that carry no curvature of the mode.
 //
 // Accepts a profile from readMeasuredProfile, the s and increment as the
 // program will store them (K within MAX_POINTS) and the noise estimate.
