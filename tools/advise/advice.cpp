@@ -43,7 +43,7 @@ Advice makeAdvice(const MeasuredProfile& profile) {
   advice.increment = suggestIncrement(profile.dx, profile.x.front(), profile.x.back());
   advice.incrementText = floatText(advice.increment);
   advice.gridPoints = gridPointCount(profile.x.front(), profile.x.back(), advice.increment);
-  advice.range = brightRange(profile, advice.s, advice.increment, advice.smoothing.noise);
+  advice.range = brightRange(profile, advice.s, advice.increment, advice.smoothing.noise.value);
   return advice;
 }
 

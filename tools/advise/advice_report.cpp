@@ -34,13 +34,32 @@ std::string samplesUsed(const MeasuredProfile& p) {
          "\n";
 }
 
+std::string count(int n, const char* what) { return std::to_string(n) + " " + what; }
+
+// Where the estimate came from, and what the other estimate shows beside it.
+std::string noiseSource(const NoiseEstimate& e) {
+  const std::string bright = "the third differences of " + count(e.brightCount, "bright samples") +
+                             " less those of a smooth trend";
+  const std::string dark = "the spread of " + count(e.darkCount, "dark samples") + " in the tails";
+  switch (e.source) {
+    case NoiseSource::BrightSamples:
+      return "from " + bright + (e.darkCount > 0 ? "; the dark samples show " + number(e.dark, 3) + ", no more"
+                                                 : "; too few dark samples to check it (the frame cuts the tails)");
+    case NoiseSource::DarkSamples:
+      return "from " + dark + (e.brightCount > 0 ? "; the bright samples show " + number(e.bright, 3) + ", no more"
+                                                 : "; too few bright samples to check it");
+    case NoiseSource::AllSamples:
+      break;
+  }
+  return "from the third differences of all samples; too few bright or dark ones for either estimate";
+}
+
 std::string noiseLevel(const MeasuredProfile& p, const SmoothingAdvice& s) {
   if (s.straightLine) return "Estimated noise: none; the samples lie on a straight line.\n";
   const std::string kind = p.intensities ? "intensity" : "amplitude";
-  return "Estimated noise: " + number(s.noise, 3) + " in " + kind + ", " + percent(s.noise / s.peak) +
-         " of the smoothed peak " + kind + " " + number(s.peak, 4) + (p.intensities ?
-         " (from the deviations of the bright samples, weighted by intensity).\n" :
-         " (residual sum of squares over the residual degrees of freedom of cross-validation).\n");
+  return "Estimated noise: " + number(s.noise.value, 3) + " in " + kind + ", " + percent(s.noise.value / s.peak) +
+         " of the smoothed peak " + kind + " " + number(s.peak, 4) + ",\n   " + noiseSource(s.noise) +
+         ". Each estimate may raise the other, never lower it.\n";
 }
 
 std::string smoothingChoice(const MeasuredProfile& p, const Advice& a) {
@@ -48,26 +67,20 @@ std::string smoothingChoice(const MeasuredProfile& p, const Advice& a) {
   if (s.straightLine) {
     return "s: 0, the interpolating spline: the samples lie on a straight line, there is nothing to smooth.\n";
   }
-  std::string text = "s: the sum of squared deviations of the smoothed amplitudes from the measured ones over all " +
-                     std::to_string(p.npts) + " samples";
-  if (p.intensities) {
-    text +=
-        ";\n   chosen by generalised cross-validation of the program's own spline (Reinsch, unit weights),\n"
-        "   its score weighted by the smoothed amplitude. After the square root the dark samples are the noisy\n"
-        "   ones (noise / (2 amplitude)) and make up most of any sum of squares: cross-validation with unit\n"
-        "   weights would give s = " + number(s.plainCrossValidationS) +
-        " and the noise power more still, both smoothing the mode itself\n"
-        "   too much. Weights by precision (the intensity) would look at the peak alone and smooth too little\n"
-        "   for a curvature.";
-  } else {
-    text +=
-        ";\n   the noise power n sigma^2 of the noise level sigma that generalised cross-validation of the\n"
-        "   program's own spline (Reinsch, unit weights) estimates. Cross-validation's own choice, s = " +
-        number(s.plainCrossValidationS) + ",\n   is made for the values, not their curvature, and smooths too little for the index.";
-  }
-  text += "\n   The spline keeps about " + number(p.npts - s.residualDegrees, 3) +
-          " degrees of freedom. The index curve reacts to a few per cent of change in s.\n";
-  return text;
+  const std::string noiseOfAmplitude = p.intensities ? "noise / (2 amplitude^2)" : "noise / amplitude";
+  return "s: the sum of squared deviations of the smoothed amplitudes from the measured ones over all " +
+         std::to_string(p.npts) + " samples,\n   chosen for the region where the smoothed field is at least " +
+         number(100.0 * REGION_FIELD_SHARE) + " % of its peak (" + count(s.regionSamples, "samples") + ", x = " +
+         number(s.regionFrom) + " to " + number(s.regionTo) +
+         " um). There the index\n   turns to noise within a few per cent of s below the best, while more smoothing "
+         "only flattens the core\n   of the mode, gently: the program's spline is set to smooth over L = (p dx)^(1/4) = " +
+         number(s.smoothingLength, 3) + " um,\n   p dx = " + number(SMOOTHING_SCALE) +
+         " r^(2/3) w^(10/3), from the mode's width at half its peak amplitude, w = " + number(s.modeWidth, 3) +
+         " um,\n   and the RMS relative noise of the amplitude over the region (" + noiseOfAmplitude + "), r = " +
+         number(s.relativeNoise, 3) + ".\n   Cross-validation of the program's spline with unit weights, which "
+         "finds the region and w, gives\n   s = " + number(s.plainCrossValidationS) +
+         ". The spline keeps about " + number(p.npts - s.residualDegrees, 3) +
+         " degrees of freedom. The index curve reacts to a few per cent of change in s.\n";
 }
 
 std::string incrementChoice(const MeasuredProfile& p, const Advice& a) {

@@ -17,12 +17,19 @@ Standard output, first the lines for scripts, then the explanation:
   range = NN1 NN2      the range to answer; only when some stretch of the
                        mode is bright enough to reconstruct
 
-s is chosen by generalised cross-validation of wgindex's own smoothing
-spline (Reinsch, unit weights): for intensities with the score weighted by the
-smoothed amplitude, so that the noisy square roots of the dark samples do not
-decide; for field amplitudes as the noise power of the noise level that
-cross-validation estimates. The explanation gives the estimated noise level,
-the number of samples used and why the increment is what it is.
+s is chosen for the region a lab reads: where the smoothed field is at least
+10 % of its peak. Below the best s the reconstructed index on the mode's
+flanks turns to noise within a few per cent; above it the core flattens,
+gently. wgindex's own spline (Reinsch, unit weights) is therefore set to smooth
+over a length from the mode's width at half its peak amplitude and the
+relative noise of the amplitude over the region, found by a first pass with
+generalised cross-validation of that spline. The noise comes from the bright
+samples (third differences, less those of a smooth trend) and from the dark
+samples of the tails, each a check on the other; the explanation says which
+gave it. The range is the stretch around the peak where the smoothed profile
+is clear of the noise, ending at the first grid point too dark on either
+side. The explanation gives the estimated noise, the region, the number of
+samples used and why the increment is what it is.
 
 Options:
   --field      the samples are field amplitudes (the answer 0 to wgindex's

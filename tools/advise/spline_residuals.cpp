@@ -2,13 +2,9 @@
 
 #include <lapacke.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
-#include <utility>
-
-#include "tools/advise/band_inverse.hpp"
 
 namespace wgindex::advise {
 namespace {
@@ -48,35 +44,9 @@ double secondDifferenceWeight(const std::vector<double>& h, std::size_t i, std::
   return 0.0;
 }
 
-// The columns of Q that reach knot i.
-std::size_t firstColumn(std::size_t i) { return i >= 2 ? i - 2 : 0; }
-std::size_t lastColumn(std::size_t i, std::size_t order) { return std::min(i, order - 1); }
-
-std::vector<double> retainedShares(const SplinePencil& pencil, const std::vector<double>& factor, double p) {
-  const auto m = static_cast<std::size_t>(pencil.order);
-  const std::vector<double>& h = pencil.spacing;
-  // q_i' B^-1 q_i reaches only the band of B^-1 that the rows of Q span.
-  const std::vector<double> inverse = inverseBand(factor, pencil.order, CURVATURE_BANDS - 1);
-  const auto inverseAt = [&](std::size_t j, std::size_t k) {
-    if (j > k) std::swap(j, k);
-    return inverse[CURVATURE_BANDS - 1 + j - k + k * CURVATURE_BANDS];
-  };
-  std::vector<double> retained(m + 2, 0.0);
-  for (std::size_t i = 0; i < m + 2; ++i) {
-    double quadratic = 0.0;
-    for (std::size_t j = firstColumn(i); j <= lastColumn(i, m); ++j) {
-      for (std::size_t k = firstColumn(i); k <= lastColumn(i, m); ++k) {
-        quadratic += secondDifferenceWeight(h, i, j) * inverseAt(j, k) * secondDifferenceWeight(h, i, k);
-      }
-    }
-    retained[i] = p * quadratic;
-  }
-  return retained;
-}
-
 }  // namespace
 
-SplineDeviations splineDeviations(const SplinePencil& pencil, double p, Leverages leverages) {
+SplineDeviations splineDeviations(const SplinePencil& pencil, double p) {
   const std::vector<double> factor = factoredSystem(pencil, p);
   std::vector<double> u = pencil.slopeJumps;
   solve(pencil, factor, u, 1);
@@ -88,7 +58,6 @@ SplineDeviations splineDeviations(const SplinePencil& pencil, double p, Leverage
   for (std::size_t j = 0; j < m; ++j) {
     for (std::size_t i = j; i <= j + 2; ++i) result.deviation[i] += p * secondDifferenceWeight(h, i, j) * u[j];
   }
-  if (leverages == Leverages::Compute) result.retained = retainedShares(pencil, factor, p);
   return result;
 }
 

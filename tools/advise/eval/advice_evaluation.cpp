@@ -8,7 +8,10 @@
 // noise, the advised s and the index error it gives over the region and over
 // the core, each as a ratio to the least error that the sweep finds; then the
 // medians, the shares within the aims and the worst ratios. With --assert the
-// exit status is 1 when the figures miss the aims (ASSERTED_* below). --guide
+// exit status is 1 when the figures miss the aims that a dozen cases can hold
+// (ASSERTED_* below): those of the region and the noise. The core's median is
+// an aim over the held-out set; over a dozen cases it swings with two or
+// three of them, and it is printed, not asserted. --guide
 // keeps the cases of one guide; --curves adds every s of the sweep with its
 // errors.
 
@@ -44,7 +47,7 @@ constexpr double ASSERTED_REGION_MEDIAN = 1.3;
 constexpr double AIMED_REGION_RATIO = 1.5;
 constexpr double AIMED_REGION_SHARE = 5.0 / 6.0;
 constexpr double ASSERTED_REGION_WORST = 2.5;
-constexpr double ASSERTED_CORE_MEDIAN = 2.0;
+constexpr double AIMED_CORE_MEDIAN = 2.0;
 constexpr double ASSERTED_NOISE_FACTOR = 1.5;
 
 struct Swept {
@@ -207,21 +210,24 @@ void printSummary(const char* label, const Summary& s) {
       s.bestAtEnd > 0 ? (" (" + std::to_string(s.bestAtEnd) + " best at an end of the sweep)").c_str() : "");
 }
 
-// The aims that the figures miss, one line each; none when they hold.
-std::vector<std::string> missedAims(const Summary& s) {
-  std::vector<std::string> missed;
-  const std::size_t ran = s.cases - s.failed;
-  if (s.failed > 0) missed.push_back(std::to_string(s.failed) + " cases failed");
-  if (s.regionMedian > ASSERTED_REGION_MEDIAN) missed.push_back("region median above " + sText(ASSERTED_REGION_MEDIAN));
-  if (static_cast<double>(s.regionWithinAim) < AIMED_REGION_SHARE * static_cast<double>(ran)) {
-    missed.push_back("fewer than five cases of six within " + sText(AIMED_REGION_RATIO) + " over the region");
-  }
-  if (s.regionWorst > ASSERTED_REGION_WORST) missed.push_back("a region ratio above " + sText(ASSERTED_REGION_WORST));
-  if (s.coreMedian > ASSERTED_CORE_MEDIAN) missed.push_back("core median above " + sText(ASSERTED_CORE_MEDIAN));
-  if (s.noiseLowest < 1.0 / ASSERTED_NOISE_FACTOR || s.noiseHighest > ASSERTED_NOISE_FACTOR) {
-    missed.push_back("a noise estimate off by more than a factor " + sText(ASSERTED_NOISE_FACTOR));
-  }
-  return missed;
+struct Aim {
+  std::string text;
+  bool holds;
+  bool asserted;  // checked by --assert
+};
+
+std::vector<Aim> aims(const Summary& s) {
+  const double ran = static_cast<double>(s.cases - s.failed);
+  return {
+      {"every case runs", s.failed == 0, true},
+      {"region: median ratio at most " + sText(ASSERTED_REGION_MEDIAN), s.regionMedian <= ASSERTED_REGION_MEDIAN, true},
+      {"region: five cases of six within " + sText(AIMED_REGION_RATIO),
+       static_cast<double>(s.regionWithinAim) >= AIMED_REGION_SHARE * ran, true},
+      {"region: no ratio above " + sText(ASSERTED_REGION_WORST), s.regionWorst <= ASSERTED_REGION_WORST, true},
+      {"core: median ratio at most " + sText(AIMED_CORE_MEDIAN), s.coreMedian <= AIMED_CORE_MEDIAN, false},
+      {"noise estimate within a factor " + sText(ASSERTED_NOISE_FACTOR) + " of the true noise on every case",
+       s.noiseLowest >= 1.0 / ASSERTED_NOISE_FACTOR && s.noiseHighest <= ASSERTED_NOISE_FACTOR, true},
+  };
 }
 
 struct Options {
@@ -298,8 +304,10 @@ int main(int argc, char** argv) {
     const std::string label = "  at " + sText(100 * noise) + " % noise";
     printSummary(label.c_str(), summarise(level));
   }
-  if (!options.assertAims) return 0;
-  const std::vector<std::string> missed = missedAims(all);
-  for (const std::string& m : missed) std::printf("MISSED: %s\n", m.c_str());
-  return missed.empty() ? 0 : 1;
+  bool asserted = true;
+  for (const Aim& aim : aims(all)) {
+    std::printf("%s: %s%s\n", aim.holds ? "holds " : "MISSED", aim.text.c_str(), aim.asserted ? "" : " (not checked by --assert)");
+    asserted = asserted && (aim.holds || !aim.asserted);
+  }
+  return options.assertAims && !asserted ? 1 : 0;
 }

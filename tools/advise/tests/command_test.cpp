@@ -43,6 +43,7 @@ TEST(AdviseCommand, ExplainsItselfWithoutReadingAnything) {
   const ProgramResult r = advise(makeScratchDirectory(), {"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Usage: wgindex-advise [--field]", 0), 0u);
+  EXPECT_NE(r.out.find("at least\n10 % of its peak"), std::string::npos);
   EXPECT_EQ(r.err, "");
 }
 
@@ -100,6 +101,12 @@ TEST_P(AdvisedRun, GivesAnswersThatTheProgramRunsWith) {
   EXPECT_GT(nn2, 745);
   EXPECT_NE(advice.out.find("Samples used: 300"), std::string::npos);
   EXPECT_NE(advice.out.find("Estimated noise: "), std::string::npos);
+  // The noise with its source and the other estimate beside it, and the
+  // region s is chosen for.
+  EXPECT_NE(advice.out.find(" dark samples"), std::string::npos);
+  EXPECT_NE(advice.out.find(" bright samples"), std::string::npos);
+  EXPECT_NE(advice.out.find("chosen for the region where the smoothed field is at least 10 % of its peak"),
+            std::string::npos);
 
   const std::string answers = std::string(mode.intensities ? "1" : "0") + "\n" + s + "\n" + increment + "\n" +
                               std::to_string(nn1) + "\n" + std::to_string(nn2) + "\n0\n";

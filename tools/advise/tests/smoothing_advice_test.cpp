@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "smoothing/reinsch_spline.hpp"
 #include "tools/advise/tests/synthetic_mode.hpp"
 
 namespace wgindex::advise {
@@ -12,60 +15,71 @@ namespace {
 using testing::SyntheticMode;
 using testing::syntheticProfile;
 
-// 300 samples leave about 250 residual degrees of freedom: the standard error
-// of a noise estimate from them is sqrt(1 / (2 * 250)) = 4.5 %, and three of
-// them bound what a seed can do.
-constexpr double FIELD_NOISE_TOLERANCE = 0.15;
-// For intensities only the bright samples (about a third) carry the estimate,
-// and the spline's bias on the narrow peak adds to it.
-constexpr double INTENSITY_NOISE_TOLERANCE = 0.25;
+// The mode sech((x - 30) / 2.5) sampled every 0.2 um: its field is a tenth of
+// its peak at |x - 30| = 2.5 acosh(10) = 7.48 um, so the samples from 22.6 to
+// 37.4 um (field 0.103) make the region, and half of its peak at
+// 2.5 acosh(2) = 3.29 um.
+constexpr double FIRST_IN_REGION = 22.6;
+constexpr double LAST_IN_REGION = 37.4;
+constexpr int REGION_SAMPLES = 75;
+constexpr double HALF_WIDTH = 2.0 * 3.2924;
+// The crossings are interpolated linearly between samples 0.2 um apart; the
+// field's curvature there bends them by less than 0.01 um.
+constexpr double WIDTH_TOLERANCE = 0.01;
+// Float positions: i * 0.2 rounded to 32 bits.
+constexpr double POSITION_ROUNDING = 1e-5;
 
-struct NoiseCase {
-  double noise;
-  uint32_t seed;
-};
-
-class KnownNoise : public ::testing::TestWithParam<NoiseCase> {};
-
-TEST_P(KnownNoise, IsEstimatedFromFieldAmplitudesAndGivesTheirNoisePower) {
+SyntheticMode noisyMode(bool intensities, double noise) {
   SyntheticMode mode;
-  mode.intensities = false;
-  mode.noise = GetParam().noise;
-  mode.seed = GetParam().seed;
-  const SmoothingAdvice advice = adviseSmoothing(syntheticProfile(mode));
-
-  EXPECT_EQ(advice.rule, SmoothingRule::DiscrepancyOfEstimatedNoise);
-  EXPECT_NEAR(advice.noise / mode.noise, 1.0, FIELD_NOISE_TOLERANCE);
-  const double noisePower = mode.npts * mode.noise * mode.noise;
-  EXPECT_NEAR(advice.s / noisePower, 1.0, 2.0 * FIELD_NOISE_TOLERANCE);
-  // Cross-validation of the values smooths less than the index needs.
-  EXPECT_GT(advice.s, advice.plainCrossValidationS);
+  mode.intensities = intensities;
+  mode.noise = noise;
+  return mode;
 }
 
-TEST_P(KnownNoise, IsEstimatedFromIntensitiesWhileTheDarkSamplesDoNotSetS) {
-  SyntheticMode mode;
-  mode.noise = GetParam().noise;
-  mode.seed = GetParam().seed;
-  const MeasuredProfile profile = syntheticProfile(mode);
+TEST(SmoothingAdvice, IsChosenForTheRegionWhereTheFieldIsATenthOfItsPeak) {
+  // Clean samples: the first pass interpolates them and its region is the
+  // true one.
+  const SmoothingAdvice advice = adviseSmoothing(syntheticProfile(noisyMode(true, 0.0)));
+  EXPECT_NEAR(advice.regionFrom, FIRST_IN_REGION, POSITION_ROUNDING);
+  EXPECT_NEAR(advice.regionTo, LAST_IN_REGION, POSITION_ROUNDING);
+  EXPECT_EQ(advice.regionSamples, REGION_SAMPLES);
+  EXPECT_NEAR(advice.modeWidth, HALF_WIDTH, WIDTH_TOLERANCE);
+}
+
+// The spline's p is the program's own: with the advised s the program's
+// Newton iteration reaches the advised multiplier.
+class AdvisedS : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AdvisedS, LeadsTheProgramToTheAdvisedMultiplier) {
+  const MeasuredProfile profile = syntheticProfile(noisyMode(GetParam(), 0.01));
   const SmoothingAdvice advice = adviseSmoothing(profile);
-
-  EXPECT_EQ(advice.rule, SmoothingRule::AmplitudeWeightedCrossValidation);
-  EXPECT_NEAR(advice.noise / mode.noise, 1.0, INTENSITY_NOISE_TOLERANCE);
-  EXPECT_NEAR(advice.peak, 1.0, 3.0 * mode.noise);
-  // The noise power of the amplitudes, ruled by the square roots of the dark
-  // samples, and cross-validation with unit weights both smooth more.
-  double noisePower = 0.0;
-  for (std::size_t i = 0; i < profile.x.size(); ++i) {
-    const double deviation = profile.amplitude[i] - testing::modeField(mode, profile.x[i]);
-    noisePower += deviation * deviation;
+  auto xPos = std::make_unique<PointArray>();
+  auto yMeas = std::make_unique<PointArray>();
+  for (int32_t i = 1; i <= profile.npts; ++i) {
+    (*xPos)(i) = profile.x[static_cast<std::size_t>(i - 1)];
+    (*yMeas)(i) = profile.amplitude[static_cast<std::size_t>(i - 1)];
   }
-  EXPECT_LT(advice.s, advice.plainCrossValidationS);
-  EXPECT_LT(advice.plainCrossValidationS, noisePower);
+  auto work = std::make_unique<SplineWork>();
+  const SplineFit fit = fitSmoothingSpline(profile.npts, *xPos, *yMeas, static_cast<float>(advice.s), *work);
+
+  // The program's Newton iteration stops at the first pass whose sum of
+  // squares reaches s, a little past the multiplier that meets it. A per cent
+  // of p moves s by a fraction of a per cent here, less than the index curve
+  // shows.
+  constexpr double P_TOLERANCE = 0.01;
+  EXPECT_NEAR(fit.p / advice.p, 1.0, P_TOLERANCE);
 }
 
-INSTANTIATE_TEST_SUITE_P(HalfAndTwoPerCent, KnownNoise,
-                         ::testing::Values(NoiseCase{0.005, 1}, NoiseCase{0.005, 2}, NoiseCase{0.02, 1},
-                                           NoiseCase{0.02, 2}));
+INSTANTIATE_TEST_SUITE_P(IntensitiesAndFields, AdvisedS, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Intensities" : "FieldAmplitudes"; });
+
+TEST(SmoothingAdvice, SmoothsMoreTheNoisierTheSamples) {
+  // p dx grows as r^(2/3): four times the noise, at least twice the multiplier.
+  const SmoothingAdvice quiet = adviseSmoothing(syntheticProfile(noisyMode(true, 0.005)));
+  const SmoothingAdvice noisy = adviseSmoothing(syntheticProfile(noisyMode(true, 0.02)));
+  EXPECT_GT(noisy.p, 2.0 * quiet.p);
+  EXPECT_GT(noisy.s, quiet.s);
+}
 
 TEST(SmoothingAdvice, LeavesSamplesOnAStraightLineUnsmoothed) {
   MeasuredProfile line;
@@ -73,6 +87,7 @@ TEST(SmoothingAdvice, LeavesSamplesOnAStraightLineUnsmoothed) {
   for (int i = 1; i <= 10; ++i) {
     line.x.push_back(static_cast<float>(i));
     line.amplitude.push_back(static_cast<float>(2 * i + 1));
+    line.raw.push_back(line.amplitude.back());
   }
   line.npts = 10;
   const SmoothingAdvice advice = adviseSmoothing(line);

@@ -18,8 +18,6 @@ namespace {
 // and its sum of squares as 32-bit floats: a few units of 1e-7, gathered over
 // the iteration's passes.
 constexpr double FLOAT_STORAGE = 2e-5;
-// Both traces are sums of a few hundred double terms.
-constexpr double DOUBLE_ROUNDING = 1e-9;
 
 std::vector<double> widened(const std::vector<float>& v) { return {v.begin(), v.end()}; }
 
@@ -44,7 +42,7 @@ TEST_P(ProgramSmoothing, LeavesTheDeviationsOfTheMultiplierItReaches) {
   const SplineFit fit = fitSmoothingSpline(profile.npts, *xPos, *yMeas, GetParam(), *work);
 
   const SplinePencil pencil = splinePencil(widened(profile.x), widened(profile.amplitude));
-  const SplineDeviations mine = splineDeviations(pencil, fit.p, Leverages::Skip);
+  const SplineDeviations mine = splineDeviations(pencil, fit.p);
   EXPECT_NEAR(sumOfSquares(mine.deviation) / fit.sumSq, 1.0, FLOAT_STORAGE);
   for (int32_t i = 1; i <= profile.npts; ++i) {
     const auto at = static_cast<std::size_t>(i - 1);
@@ -59,28 +57,7 @@ TEST_P(ProgramSmoothing, LeavesTheDeviationsOfTheMultiplierItReaches) {
 INSTANTIATE_TEST_SUITE_P(FromNearInterpolationToTheNoisePower, ProgramSmoothing,
                          ::testing::Values(0.001f, 0.01f, 0.1f, 0.3f));
 
-TEST(Leverages, AreEachSamplesDeviationForAUnitSampleAndSumToTheSpectralTrace) {
-  // Uneven knots, so that no symmetry hides an index slip.
-  const std::vector<double> x = {0.0, 0.7, 1.1, 2.0, 2.4, 3.5, 4.1, 4.6, 5.9};
-  const std::vector<double> y = {0.1, 0.5, 0.2, 0.9, 0.4, 0.3, 0.8, 0.6, 0.0};
-  const SplinePencil pencil = splinePencil(x, y);
-  const PencilEigenvalues spectrum(pencil);
-  for (double p : {1e-3, 0.3, 10.0, 1e4}) {
-    const SplineDeviations fit = splineDeviations(pencil, p, Leverages::Compute);
-    double trace = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      // (I - A) e_i, taken from the deviations of the data e_i itself.
-      std::vector<double> unit(x.size(), 0.0);
-      unit[i] = 1.0;
-      const double own = splineDeviations(splinePencil(x, unit), p, Leverages::Skip).deviation[i];
-      EXPECT_NEAR(fit.retained[i], own, DOUBLE_ROUNDING) << "p " << p << " sample " << i;
-      trace += fit.retained[i];
-    }
-    EXPECT_NEAR(trace, spectrum.residualTrace(p), DOUBLE_ROUNDING * x.size()) << "p " << p;
-  }
-}
-
-TEST(Leverages, ReachTheTwoFreeComponentsOfTheLineAtTheEnds) {
+TEST(ResidualTrace, ReachesTheTwoFreeComponentsOfTheLineAtTheEnds) {
   // At p -> 0 the spline interpolates (nothing stays); at p -> infinity it is
   // the least-squares line, which keeps all but two degrees of freedom.
   const std::vector<double> x = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
