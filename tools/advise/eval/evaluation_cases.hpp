@@ -5,8 +5,9 @@
 // - "check": a dozen cases, guides like those of the advisor's own tests, all
 //   at 0.633 um, with 0.5 % and 2 % noise, seed 1: the fast test that keeps
 //   the figures from rotting runs these.
-// - "tuning": the check set's guides at 0.5 %, 1 % and 2 % noise, seeds 2 to
-//   8: what the advisor's rules were tuned on.
+// - "tuning": what the advisor's rule was calibrated on: the check set's
+//   guides and six more at 0.532 to 2 um (field amplitudes, a cut tail, a
+//   wide glass guide among them), at 0.5 %, 1 % and 2 % noise, seeds 2 to 8.
 // - "held-out": the figures README quotes: buried and surface guides in
 //   crystal and glass, at 0.78 to 1.55 um (the telecom bands 1.31 and
 //   1.55 um among them), with intensities and field amplitudes, a profile
