@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path build = std::filesystem::absolute(options.build);
   const Programs programs{(build / "wgindex").string(), (build / "wgindex-synth").string(),
-                          (build / "wgindex-advise").string(), (build / "wgindex-refit").string()};
+                          (build / "wgindex-advise").string()};
   std::vector<CaseSpec> cases = caseSet(options.set);
   if (!options.only.empty()) {
     std::erase_if(cases, [&](const CaseSpec& c) { return c.guide.name != options.only; });

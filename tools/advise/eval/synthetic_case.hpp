@@ -30,7 +30,6 @@ struct Programs {
   std::string wgindex;
   std::string synth;
   std::string advise;
-  std::string refit;
 };
 
 struct Guide {

@@ -1,0 +1,123 @@
+// mode_solver_check: how close wgindex-synth's effective indices are at the
+// fine step it chooses for its runs (tools/synth/mode_sampling.cpp), the
+// figure README quotes for the generator.
+//
+//   mode_solver_check
+//
+// - Step-index slabs, whose TE modes are known exactly (u tan u = v for the
+//   even modes, -u cot u = v for the odd ones, u^2 + v^2 = V^2), sampled at
+//   the spacings a run would use: every guided mode's effective index against
+//   the exact one. A slab's jumps are the hardest case for the three-point
+//   scheme; the generator's own guides are smooth.
+// - The Gaussian guides of the evaluation sets: the change of the fundamental
+//   mode's effective index when the step is halved, times 4/3 (the scheme is
+//   second order, so the chosen step errs by that much).
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/advise/eval/evaluation_cases.hpp"
+#include "tools/synth/index_profile.hpp"
+#include "tools/synth/mode_sampling.hpp"
+
+namespace {
+
+using namespace wgindex::synth;
+
+struct Slab {
+  const char* name;
+  double core;
+  double cladding;
+  double halfWidth;  // um
+  double lambda;     // um
+  double dx;         // um, a multiple of which both faces lie on
+};
+
+// The slabs of the solver's own test, at sample spacings that put the faces on
+// samples, so on nodes of the fine grid.
+const Slab SLABS[] = {
+    {"glass slab, 4 modes", 1.50, 1.45, 2.0, 1.0, 0.1},
+    {"glass slab, 4 modes", 1.50, 1.45, 2.0, 1.0, 0.5},
+    {"membrane in air", 2.2, 1.0, 0.25, 1.55, 0.05},
+    {"membrane in air", 2.2, 1.0, 0.25, 1.55, 0.25},
+    {"crystal slab", 2.21, 2.2, 4.0, 0.633, 0.2},
+    {"crystal slab", 2.21, 2.2, 4.0, 0.633, 0.5},
+};
+constexpr double SLAB_CENTRE = 10.0;
+constexpr int SLAB_SAMPLES = 200;
+// Bisection of the dispersion relation: 200 halvings reach the last bit.
+constexpr int HALVINGS = 200;
+
+double normalisedFrequency(const Slab& s) {
+  const double k0 = 2.0 * std::numbers::pi / s.lambda;
+  return k0 * s.halfWidth * std::sqrt(s.core * s.core - s.cladding * s.cladding);
+}
+
+double exactIndex(const Slab& s, int m) {
+  const double V = normalisedFrequency(s);
+  const auto mismatch = [&](double u) {
+    const double v = std::sqrt(std::max(V * V - u * u, 0.0));
+    return m % 2 == 0 ? u * std::sin(u) - v * std::cos(u) : -u * std::cos(u) - v * std::sin(u);
+  };
+  double lo = m * std::numbers::pi / 2;
+  double hi = std::min((m + 1) * std::numbers::pi / 2, V);
+  for (int i = 0; i < HALVINGS; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (mismatch(lo) < 0) == (mismatch(mid) < 0) ? lo = mid : hi = mid;
+  }
+  const double k0 = 2.0 * std::numbers::pi / s.lambda;
+  return std::sqrt(s.core * s.core - (lo / s.halfWidth) * (lo / s.halfWidth) / (k0 * k0));
+}
+
+void slabs() {
+  std::printf("Step-index slabs at the step the generator chooses:\n");
+  double worst = 0.0;
+  for (const Slab& s : SLABS) {
+    const SampledMode mode =
+        sampleGuidedMode(slabProfile(s.core, s.cladding, SLAB_CENTRE, s.halfWidth), {s.lambda, s.dx, SLAB_SAMPLES, 0, 0});
+    double largest = 0.0;
+    for (std::size_t m = 0; m < mode.guidedIndices.size(); ++m) {
+      largest = std::max(largest, std::abs(mode.guidedIndices[m] - exactIndex(s, static_cast<int>(m))));
+    }
+    worst = std::max(worst, largest);
+    std::printf("  %-20s dx %-5g step %.3g um: %zu modes, largest |neff - exact| %.2g\n", s.name, s.dx, mode.step,
+                mode.guidedIndices.size(), largest);
+  }
+  std::printf("  worst %.2g\n", worst);
+}
+
+void gaussianGuides() {
+  std::printf("Gaussian guides of the evaluation sets, fundamental mode, 4/3 of the change on halving the step:\n");
+  double worst = 0.0;
+  std::set<std::string> seen;
+  for (const char* set : {"check", "tuning", "held-out"}) {
+    for (const wgindex::evaluation::CaseSpec& c : wgindex::evaluation::caseSet(set)) {
+      const wgindex::evaluation::Guide& g = c.guide;
+      if (!seen.insert(g.name).second) continue;
+      // As the generator sets it up: the values as the program stores them.
+      const IndexProfile profile = gaussianProfile(
+          {static_cast<float>(g.nSub), g.dn, g.width, g.centre, g.surface});
+      SamplingRequest request{static_cast<float>(g.lambda), static_cast<float>(g.dx), g.npts, 0, 0};
+      const SampledMode chosen = sampleGuidedMode(profile, request);
+      request.nodesPerSample = 2 * static_cast<int>(std::lround(request.dx / chosen.step));
+      const SampledMode finer = sampleGuidedMode(profile, request);
+      const double error = 4.0 / 3.0 * std::abs(chosen.neff - finer.neff);
+      worst = std::max(worst, error);
+      std::printf("  %-26s step %.3g um: %.2g\n", g.name, chosen.step, error);
+    }
+  }
+  std::printf("  worst %.2g\n", worst);
+}
+
+}  // namespace
+
+int main() {
+  slabs();
+  gaussianGuides();
+  return 0;
+}
