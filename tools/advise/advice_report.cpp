@@ -43,10 +43,10 @@ std::string noiseSource(const NoiseEstimate& e) {
   const std::string dark = "the spread of " + count(e.darkCount, "dark samples") + " in the tails";
   switch (e.source) {
     case NoiseSource::BrightSamples:
-      return "from " + bright + (e.darkCount > 0 ? "; the dark samples show " + number(e.dark, 3) + ", no more"
-                                                 : "; too few dark samples to check it (the frame cuts the tails)");
+      return "from " + bright + (e.darkCount > 0 ? "; the dark samples show less, " + number(e.dark, 3)
+                                                 : "; too few dark samples to check it");
     case NoiseSource::DarkSamples:
-      return "from " + dark + (e.brightCount > 0 ? "; the bright samples show " + number(e.bright, 3) + ", no more"
+      return "from " + dark + (e.brightCount > 0 ? "; the bright samples show less, " + number(e.bright, 3)
                                                  : "; too few bright samples to check it");
     case NoiseSource::AllSamples:
       break;
@@ -59,7 +59,7 @@ std::string noiseLevel(const MeasuredProfile& p, const SmoothingAdvice& s) {
   const std::string kind = p.intensities ? "intensity" : "amplitude";
   return "Estimated noise: " + number(s.noise.value, 3) + " in " + kind + ", " + percent(s.noise.value / s.peak) +
          " of the smoothed peak " + kind + " " + number(s.peak, 4) + ",\n   " + noiseSource(s.noise) +
-         ". Each estimate may raise the other, never lower it.\n";
+         ";\n   each estimate may raise the other, never lower it.\n";
 }
 
 std::string smoothingChoice(const MeasuredProfile& p, const Advice& a) {
@@ -70,17 +70,18 @@ std::string smoothingChoice(const MeasuredProfile& p, const Advice& a) {
   const std::string noiseOfAmplitude = p.intensities ? "noise / (2 amplitude^2)" : "noise / amplitude";
   return "s: the sum of squared deviations of the smoothed amplitudes from the measured ones over all " +
          std::to_string(p.npts) + " samples,\n   chosen for the region where the smoothed field is at least " +
-         number(100.0 * REGION_FIELD_SHARE) + " % of its peak (" + count(s.regionSamples, "samples") + ", x = " +
+         number(100.0 * REGION_FIELD_SHARE) + " % of its peak: " + count(s.regionSamples, "samples") + ", x = " +
          number(s.regionFrom) + " to " + number(s.regionTo) +
-         " um). There the index\n   turns to noise within a few per cent of s below the best, while more smoothing "
-         "only flattens the core\n   of the mode, gently: the program's spline is set to smooth over L = (p dx)^(1/4) = " +
-         number(s.smoothingLength, 3) + " um,\n   p dx = " + number(SMOOTHING_SCALE) +
-         " r^(2/3) w^(10/3), from the mode's width at half its peak amplitude, w = " + number(s.modeWidth, 3) +
-         " um,\n   and the RMS relative noise of the amplitude over the region (" + noiseOfAmplitude + "), r = " +
-         number(s.relativeNoise, 3) + ".\n   Cross-validation of the program's spline with unit weights, which "
-         "finds the region and w, gives\n   s = " + number(s.plainCrossValidationS) +
-         ". The spline keeps about " + number(p.npts - s.residualDegrees, 3) +
-         " degrees of freedom. The index curve reacts to a few per cent of change in s.\n";
+         " um.\n   Below the best s the index on the flanks turns to noise within a few per cent; above it the core\n"
+         "   flattens, gently. So the program's spline is set to smooth over L = (p dx)^(1/4) = " +
+         number(s.smoothingLength, 3) + " um,\n   with p dx = " + number(SMOOTHING_SCALE) +
+         " r^(2/3) w^(10/3): w = " + number(s.modeWidth, 3) +
+         " um, the mode's width at half its peak amplitude,\n   and r = " + number(s.relativeNoise, 3) +
+         ", the RMS relative noise of the amplitude over the region (" + noiseOfAmplitude +
+         ").\n   Cross-validation of the program's spline with unit weights, the first pass that finds the region\n"
+         "   and w, gives s = " + number(s.plainCrossValidationS) + ". The spline keeps about " +
+         number(p.npts - s.residualDegrees, 3) +
+         " degrees of freedom.\n   The index curve reacts to a few per cent of change in s.\n";
 }
 
 std::string incrementChoice(const MeasuredProfile& p, const Advice& a) {
@@ -92,9 +93,10 @@ std::string incrementChoice(const MeasuredProfile& p, const Advice& a) {
   text += ": K = " + std::to_string(a.gridPoints) + " grid points, point k at x = " + number(p.x.front()) + " + k * " +
           a.incrementText +
           " um.\n"
-          "   The index comes from second differences over one increment; over a whole sample spacing they\n"
-          "   straddle the spline's knots and bias the curvature (dn about 17 % high on a 5 um buried guide),\n"
-          "   over a fifth of it the bias stays under 1 %.\n";
+          "   The index comes from second differences over one increment, at the grid points alone. Over a whole\n"
+          "   spacing the curve is about as close, but with a fifth as many points a Gaussian fitted to them is\n"
+          "   poorly held (on a clean 5 um buried guide sampled every 0.5 um: amplitude 17 % high from 14 points\n"
+          "   with a free baseline, 0.6 % from 84).\n";
   return text;
 }
 
@@ -105,10 +107,13 @@ std::string rangeChoice(const MeasuredProfile& p, const Advice& a) {
                                                 " noise levels";
   const std::string rule = where + " and " + number(INTENSITY_FLOOR) + " of the peak intensity, at least " +
                            std::to_string(FREE_END_SAMPLES) + " samples inside the measured stretch";
-  if (a.range.nn1 == 0) return "Range: none suggested; no four grid points in a row where " + rule + ".\n";
+  if (a.range.nn1 == 0) {
+    return "Range: none suggested; no four grid points in a row about the peak where " + rule + ".\n";
+  }
   return "Range: grid points " + std::to_string(a.range.nn1) + " to " + std::to_string(a.range.nn2) + " (x = " +
-         number(a.range.x1) + " to " + number(a.range.x2) + " um), where " + rule +
-         ";\n   the reconstruction divides by the amplitude and turns to noise where the mode fades.\n";
+         number(a.range.x1) + " to " + number(a.range.x2) + " um), the stretch about the peak where " + rule +
+         ",\n   up to the first grid point too dark on either side: the reconstruction divides by the amplitude and\n"
+         "   turns to noise where the mode fades, and nothing beyond a dark gap belongs to the mode.\n";
 }
 
 }  // namespace

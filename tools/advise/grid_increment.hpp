@@ -2,10 +2,13 @@
 // The increment of the program's resampling grid.
 //
 // The program takes the index from second differences of the smoothed
-// amplitude over one increment. Over a whole sample spacing these straddle
-// the spline's knots and average its piecewise curvature: the index of a 5 um
-// buried guide comes out about 17 % high. A fifth of the spacing keeps the
-// error under 1 %. The program holds at most MAX_POINTS grid points,
+// amplitude over one increment, at the grid points alone. Over a whole sample
+// spacing the curve itself is about as close as over a fifth of it (on the
+// clean 5 um buried crystal guide sampled every 0.5 um, within 0.40 % of dn
+// against 0.28 %), but it has a fifth as many points over the mode, and a
+// Gaussian fitted to them with a free baseline is poorly held: its amplitude
+// came out 17 % high from 14 points, 0.6 % from the 84 of a fifth
+// (tools/advise/eval/evaluate_advice.sh increment). The program holds at most MAX_POINTS grid points,
 // K = trunc((x(n) - x(1)) / inc) - 1 of them; where a fifth of the spacing
 // would need more, the increment is the smallest of three significant digits
 // that fits.
