@@ -67,10 +67,13 @@ struct CaseResult {
   std::string failure;  // empty when the case ran
   AdvisorOutput advice;
   IndexErrors advised;
+  IndexErrors noisePower;  // with the noise power of the true amplitudes as s, wgindex-synth's answer
   Swept bestRegion;
   Swept bestCore;
   double regionRatio() const { return advised.region / bestRegion.error; }
   double coreRatio() const { return advised.core / bestCore.error; }
+  double noisePowerRegionRatio() const { return noisePower.region / bestRegion.error; }
+  double noisePowerCoreRatio() const { return noisePower.core / bestCore.error; }
   double noiseRatio() const { return advice.noise / spec.noise; }
 };
 
@@ -101,6 +104,7 @@ CaseResult evaluate(const Programs& programs, const CaseSpec& spec, const std::f
     const SyntheticCase run = makeCase(programs, spec, dir);
     result.advice = adviseOn(programs, run);
     result.advised = indexErrors(programs, run, result.advice.s);
+    result.noisePower = indexErrors(programs, run, run.values.at("s"));
     sweep(programs, run, result);
   } catch (const std::exception& e) {
     result.failure = e.what();
@@ -168,6 +172,8 @@ struct Summary {
   double regionWorst = 0.0;
   double coreMedian = 0.0;
   double coreWorst = 0.0;
+  double noisePowerRegionMedian = 0.0;
+  double noisePowerCoreMedian = 0.0;
   double noiseLowest = INFINITY;
   double noiseHighest = 0.0;
   std::size_t bestAtEnd = 0;
@@ -177,6 +183,8 @@ Summary summarise(const std::vector<CaseResult>& results) {
   Summary s;
   std::vector<double> region;
   std::vector<double> core;
+  std::vector<double> noisePowerRegion;
+  std::vector<double> noisePowerCore;
   for (const CaseResult& r : results) {
     ++s.cases;
     if (!r.failure.empty()) {
@@ -185,6 +193,8 @@ Summary summarise(const std::vector<CaseResult>& results) {
     }
     region.push_back(r.regionRatio());
     core.push_back(r.coreRatio());
+    noisePowerRegion.push_back(r.noisePowerRegionRatio());
+    noisePowerCore.push_back(r.noisePowerCoreRatio());
     s.regionWithinAim += r.regionRatio() <= AIMED_REGION_RATIO;
     s.regionWorst = std::max(s.regionWorst, r.regionRatio());
     s.coreWorst = std::max(s.coreWorst, r.coreRatio());
@@ -195,19 +205,25 @@ Summary summarise(const std::vector<CaseResult>& results) {
   if (!region.empty()) {
     s.regionMedian = median(region);
     s.coreMedian = median(core);
+    s.noisePowerRegionMedian = median(noisePowerRegion);
+    s.noisePowerCoreMedian = median(noisePowerCore);
   }
   return s;
 }
 
-void printSummary(const char* label, const Summary& s) {
+void printSummary(const std::string& label, const Summary& s) {
   const std::size_t ran = s.cases - s.failed;
-  std::printf(
-      "%s: %zu cases%s; region (true field >= %.0f %% of peak): median ratio %.2f, %zu of %zu within %.1f, worst "
-      "%.2f; core (>= %.0f %%): median %.2f, worst %.2f; noise estimate %.2f to %.2f times the true noise%s\n",
-      label, s.cases, s.failed > 0 ? (" (" + std::to_string(s.failed) + " FAILED)").c_str() : "",
-      100 * REGION_FIELD, s.regionMedian, s.regionWithinAim, ran, AIMED_REGION_RATIO, s.regionWorst, 100 * CORE_FIELD,
-      s.coreMedian, s.coreWorst, s.noiseLowest, s.noiseHighest,
-      s.bestAtEnd > 0 ? (" (" + std::to_string(s.bestAtEnd) + " best at an end of the sweep)").c_str() : "");
+  std::printf("%s: %zu cases%s%s\n", label.c_str(), s.cases,
+              s.failed > 0 ? (", " + std::to_string(s.failed) + " FAILED").c_str() : "",
+              s.bestAtEnd > 0 ? (", " + std::to_string(s.bestAtEnd) + " with a best at an end of the sweep").c_str() : "");
+  std::printf("  region (true field >= %.0f %% of peak): median ratio %.2f, %zu of %zu within %.1f, worst %.2f\n",
+              100 * REGION_FIELD, s.regionMedian, s.regionWithinAim, ran, AIMED_REGION_RATIO, s.regionWorst);
+  std::printf("  core (true field >= %.0f %% of peak): median ratio %.2f, worst %.2f\n", 100 * CORE_FIELD, s.coreMedian,
+              s.coreWorst);
+  std::printf("  noise estimate: %.2f to %.2f times the true noise\n", s.noiseLowest, s.noiseHighest);
+  std::printf("  the noise power of the true amplitudes as s (wgindex-synth's answer): median ratio %.2f over the region, "
+              "%.2f over the core\n",
+              s.noisePowerRegionMedian, s.noisePowerCoreMedian);
 }
 
 struct Aim {
@@ -294,15 +310,14 @@ int main(int argc, char** argv) {
     if (options.curves) printCurve(r);
   }
   const Summary all = summarise(results);
-  printSummary(options.set.c_str(), all);
+  printSummary(options.set, all);
   for (double noise : {0.005, 0.01, 0.02}) {
     std::vector<CaseResult> level;
     for (const CaseResult& r : results) {
       if (r.spec.noise == noise) level.push_back(r);
     }
     if (level.empty() || level.size() == results.size()) continue;
-    const std::string label = "  at " + sText(100 * noise) + " % noise";
-    printSummary(label.c_str(), summarise(level));
+    printSummary("at " + sText(100 * noise) + " % noise", summarise(level));
   }
   bool asserted = true;
   for (const Aim& aim : aims(all)) {
