@@ -8,8 +8,10 @@
 #   increment    the reconstructed curve and a free-baseline refit with the
 #                sample spacing itself as increment and with a fifth of it
 #   mode-solver  wgindex-synth's effective indices at the step its runs use
-#   refit        wgindex-refit --neff: the amplitude against rho * dn, per
-#                noise level, with the advisor's answers
+#   refit        wgindex-refit with a free baseline and with neff given, on
+#                the guides of the refit's tests with the advisor's answers:
+#                the amplitude against rho * dn per noise level, the width's
+#                bias, scatter and coverage
 #
 #   tools/advise/eval/evaluate_advice.sh [BUILD_DIR] [SECTION...]   (default: build, all sections)
 #
@@ -77,42 +79,71 @@ mode_solver() {
   "$build/tools/advise/eval/mode_solver_check"
 }
 
-# One run of the refit's buried guide (tools/refit/tests: dx 0.5 um, 200
-# samples, centre 50 um) with the advisor's s, increment and range, refitted
-# with neff given: "noise seed status amplitude rho*dn".
+# One run of a guide of the refit's tests (tools/refit/tests/synthetic_truth_test.cpp)
+# with the advisor's s (and, on the buried guide, its increment and range),
+# refitted with a free baseline and with neff given:
+#   "case seed free-status free-A free-sigma-A status A w sigma-w rho*dn true-w"
 refit_run() {
-  local noise=$1 seed=$2 dir="$scratch/refit-$1-$2"
-  "$build/wgindex-synth" "$dir" --lambda 0.633 --nsub 2.2 --dn 0.01 --width 5 --centre 50 --dx 0.5 --npts 200 \
-    --noise "$noise" --seed "$seed" > /dev/null
+  local name=$1 noise=$2 seed=$3 dir="$scratch/refit-$1-$3"
+  local guide=(--width 5 --centre 50 --dx 0.5 --npts 200) width=5 own_range=1
+  case "$name" in
+    surface*) guide=(--width 8 --centre 0 --dx 0.25 --npts 400 --surface); width=8; own_range=0 ;;
+  esac
+  # At 2 % noise the generator finds no range on the surface guide: the tests' one, from 0.1 of the peak.
+  [ "$name" != surface-2 ] || guide+=(--range 31,84)
+  "$build/wgindex-synth" "$dir" --lambda 0.633 --nsub 2.2 --dn 0.01 "${guide[@]}" --noise "$noise" --seed "$seed" > /dev/null
   cd "$dir"
   "$build/wgindex-advise" > advice.txt
-  local s inc nn1 nn2 neff
-  s=$(sed -n 's/^s = //p' advice.txt)
-  inc=$(sed -n 's/^increment = //p' advice.txt)
-  read -r nn1 nn2 <<< "$(sed -n 's/^range = //p' advice.txt)"
-  printf '1\n%s\n%s\n%s\n%s\n0\n' "$s" "$inc" "$nn1" "$nn2" > answers.txt
+  local answers
+  mapfile -t answers < answers.txt
+  answers[1]=$(sed -n 's/^s = //p' advice.txt)
+  if [ "$own_range" = 1 ] && grep -q '^range = ' advice.txt; then
+    answers[2]=$(sed -n 's/^increment = //p' advice.txt)
+    read -r answers[3] answers[4] <<< "$(sed -n 's/^range = //p' advice.txt)"
+  fi
+  printf '%s\n%s\n%s\n%s\n%s\n0\n' "${answers[@]:0:5}" > answers.txt
   "$build/wgindex" < answers.txt > console.txt
-  neff=$(awk '$1 == "neff" { printf "%.12f", $2 }' truth.txt)
-  local status=0
-  "$build/wgindex-refit" --log console.txt --neff "$neff" > /dev/null 2>&1 || status=$?
-  local amplitude=nan
-  [ "$status" -ne 0 ] || amplitude=$(sed -n 's/.*"amplitude": {"value": \([^,]*\),.*/\1/p' refit.json)
-  echo "$noise $seed $status $amplitude $(awk '$1 == "rho" { print $2 * 0.01 }' truth.txt)"
+  field() { sed -n "s/.*\"$1\": {\"value\": \([^,]*\), \"sigma\": \([^,}]*\).*/\\$2/p" refit.json; }
+  local free_status=0 free_a=nan free_sigma=nan status=0 a=nan w=nan sigma_w=nan
+  "$build/wgindex-refit" --log console.txt > /dev/null 2>&1 || free_status=$?
+  [ "$free_status" -ne 0 ] || { free_a=$(field amplitude 1); free_sigma=$(field amplitude 2); }
+  "$build/wgindex-refit" --log console.txt --neff "$(awk '$1 == "neff" { printf "%.12f", $2 }' truth.txt)" \
+    > /dev/null 2>&1 || status=$?
+  [ "$status" -ne 0 ] || { a=$(field amplitude 1); w=$(field width 1); sigma_w=$(field width 2); }
+  echo "$name $seed $free_status $free_a $free_sigma $status $a $w $sigma_w" \
+       "$(awk '$1 == "rho" { print $2 * 0.01 }' truth.txt) $width"
   rm -rf "$dir"
 }
 export -f refit_run
 
 refit() {
   local runs=50
-  echo "== refit: wgindex-refit --neff on the buried guide of the refit's tests (nSub 2.2, dn 0.01, w 5 um,"
-  echo "   0.633 um, 200 intensity samples 0.5 um apart), the advisor's s, increment and range; $runs seeds per level"
-  for noise in 0.005 0.01 0.02; do
-    for seed in $(seq 1 "$runs"); do echo "$noise $seed"; done
-  done | xargs -P "$jobs" -n 2 bash -c 'refit_run "$0" "$1"' | sort -k1,1g -k2,2n |
-    awk '{ key = $1; n[key]++; if ($3 != 0) next; d = $4 / $5 - 1; ok[key]++; mean[key] += d
-           if (d < 0) d = -d; size[key] += d; if (d > worst[key]) worst[key] = d }
-         END { for (k in n) printf "  %.1f %% noise: %d of %d refits; A / (rho dn) - 1: mean %+.2f %%, mean size %.2f %%, largest %.2f %%\n",
-                              100 * k, ok[k], n[k], 100 * mean[k] / ok[k], 100 * size[k] / ok[k], 100 * worst[k] }' | sort -g -k1
+  echo "== refit: wgindex-refit on the guides of the refit's tests (buried: nSub 2.2, dn 0.01, w 5 um, 0.633 um,"
+  echo "   200 intensity samples 0.5 um apart; surface: the same index under air, w 8 um, 400 samples 0.25 um apart),"
+  echo "   the advisor's s (on the buried guide also its increment and range), $runs seeds each; free baseline and neff given"
+  for c in "buried-0.5 0.005" "buried-1 0.01" "buried-2 0.02" "surface-0.5 0.005" "surface-2 0.02"; do
+    for seed in $(seq 1 "$runs"); do echo "$c $seed"; done
+  done | xargs -P "$jobs" -n 3 bash -c 'refit_run "$0" "$1" "$2"' |
+    awk 'function median(v, n,   i, j, t) { for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+                                            return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+         { c = $1; runs[c]++
+           if ($3 == 0) { free[c]++; fa[c] += $4; fa2[c] += $4 * $4; fs[c, free[c]] = $5 / $4 }
+           if ($6 != 0) next
+           n = ++fixed[c]; d = $7 / $10 - 1; am[c] += d; if (d < 0) d = -d; if (d > aw[c]) aw[c] = d
+           b = $8 / $11 - 1; wb[c] += b; wb2[c] += b * b; if ((b < 0 ? -b : b) > ww[c]) ww[c] = (b < 0 ? -b : b)
+           ws[c, n] = $9 / $11; cover[c] += ($8 - $11 <= $9 && $11 - $8 <= $9) }
+         END { cases = split("buried-0.5 buried-1 buried-2 surface-0.5 surface-2", order)
+               for (k = 1; k <= cases; k++) { c = order[k]
+                 printf "  %s %% noise: free baseline %d of %d refits", c, free[c], runs[c]
+                 if (free[c] > 0) { m = fa[c] / free[c]; sd = sqrt(fa2[c] / free[c] - m * m); for (i = 1; i <= free[c]; i++) v[i] = fs[c, i]
+                   printf ", A %.4f scattering by %.0f %%, median 1-sigma %.0f %%", m, 100 * sd / m, 100 * median(v, free[c]) }
+                 printf "\n    neff given: %d of %d refits", fixed[c], runs[c]
+                 if (fixed[c] > 0) { n = fixed[c]; m = wb[c] / n; for (i = 1; i <= n; i++) u[i] = ws[c, i]
+                   printf "; A / (rho dn) - 1 %+.2f %% on average, at most %.2f %% off; w %+.1f %% on average (at most %.1f %% off),", \
+                          100 * am[c] / n, 100 * aw[c], 100 * m, 100 * ww[c]
+                   printf "\n      scattering by %.1f %% while its median 1-sigma says %.1f %%; 1-sigma holds the true w in %d of %d", \
+                          100 * sqrt(wb2[c] / n - m * m), 100 * median(u, n), cover[c], n }
+                 printf "\n" } }'
 }
 
 for section in "${sections[@]}"; do
