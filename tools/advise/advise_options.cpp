@@ -38,7 +38,8 @@ Options:
   --help       show this text
 
 Exit status: 0 with advice, 2 for bad usage, 1 when xdat or dfield.dat is
-missing or cannot be read as wgindex would read it.
+missing or cannot be read as wgindex would read it, or when no advice can be
+computed from the samples.
 )";
 
 AdviseOptions parseOptions(const std::vector<std::string>& arguments) {

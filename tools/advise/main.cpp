@@ -35,5 +35,9 @@ int main(int argc, char** argv) {
   } catch (const InputError& e) {
     std::fprintf(stderr, "wgindex-advise: %s\n", e.what());
     return BAD_INPUT;
+  } catch (const std::exception& e) {
+    // The spline's band system or eigenvalues failed on these samples.
+    std::fprintf(stderr, "wgindex-advise: no advice for these samples: %s\n", e.what());
+    return BAD_INPUT;
   }
 }

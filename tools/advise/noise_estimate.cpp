@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace wgindex::advise {
 namespace {
@@ -57,10 +59,12 @@ double trimmedDeviation(const std::vector<double>& values) {
 struct Profile {
   std::vector<double> value;
   std::vector<double> trend;
+  bool clippedAtZero = false;  // intensities: a detector reads no negative one
 };
 
 Profile inSampleUnits(const MeasuredProfile& profile, const std::vector<double>& trendAmplitude) {
   Profile p;
+  p.clippedAtZero = profile.intensities;
   for (std::size_t i = 0; i < profile.raw.size(); ++i) {
     p.value.push_back(profile.raw[i]);
     const double a = trendAmplitude[i];
@@ -73,9 +77,9 @@ double thirdDifference(const std::vector<double>& v, std::size_t i) {
   return v[i + 3] - 3.0 * v[i + 2] + 3.0 * v[i + 1] - v[i];
 }
 
-// Third differences of the samples less those of the trend, in units of the
-// samples' deviation; when brightOnly, only the stencils whose trend is
-// BRIGHT_CLEARANCE noise levels from zero.
+// Third differences of the samples less those of the trend, scaled so that
+// white noise keeps its deviation; when brightOnly, only the stencils whose
+// trend lies BRIGHT_CLEARANCE noise levels from zero.
 std::vector<double> highPassResiduals(const Profile& p, double noise, bool brightOnly) {
   std::vector<double> residuals;
   const auto dim = [&](double t) { return std::abs(t) < BRIGHT_CLEARANCE * noise; };
@@ -108,22 +112,22 @@ std::vector<double> darkSamples(const Profile& p, double noise) {
   return tails;
 }
 
-// Mean and deviation of a normal distribution of which the samples at or
-// below zero were clipped to zero (none are, for field amplitudes), by the EM
-// iteration for censored samples: each clipped sample stands for the mean and
-// mean square of the normal distribution below zero, then the mean and
-// deviation are those of all samples so completed.
+// Mean and deviation of a normal distribution, of which, when clippedAtZero,
+// the samples at or below zero were clipped to zero, by the EM iteration for
+// censored samples: each clipped sample stands for the mean and mean square of
+// the normal distribution below zero, then the mean and deviation are those
+// of all samples so completed.
 struct DarkLevel {
   double mean = 0.0;
   double deviation = 0.0;
 };
 
-DarkLevel censoredNormal(const std::vector<double>& samples) {
+DarkLevel censoredNormal(const std::vector<double>& samples, bool clippedAtZero) {
   double sum = 0.0;
   double sumSquares = 0.0;
   int clipped = 0;
   for (double v : samples) {
-    if (v <= 0.0) {
+    if (clippedAtZero && v <= 0.0) {
       ++clipped;
     } else {
       sum += v;
@@ -149,12 +153,15 @@ DarkLevel censoredNormal(const std::vector<double>& samples) {
 // The deviation of the dark samples; samples more than OUTLIER_LEVELS
 // deviations above the dark level (a hot pixel, a stray reflection) are left
 // out and the level found again.
-double darkSpread(std::vector<double> dark) {
-  DarkLevel level = censoredNormal(dark);
+double darkSpread(std::vector<double> dark, bool clippedAtZero) {
+  DarkLevel level = censoredNormal(dark, clippedAtZero);
   for (int pass = 0; pass < OUTLIER_PASSES; ++pass) {
     const double cut = level.mean + OUTLIER_LEVELS * level.deviation;
-    std::erase_if(dark, [cut](double v) { return v > cut; });
-    level = censoredNormal(dark);
+    std::vector<double> kept;
+    std::copy_if(dark.begin(), dark.end(), std::back_inserter(kept), [cut](double v) { return v <= cut; });
+    if (static_cast<int>(kept.size()) < MIN_SAMPLES_FOR_ESTIMATE) break;
+    dark = std::move(kept);
+    level = censoredNormal(dark, clippedAtZero);
   }
   return level.deviation;
 }
@@ -168,7 +175,7 @@ NoiseEstimate estimateAt(const Profile& p, double noise, double overall) {
   }
   const std::vector<double> dark = darkSamples(p, noise);
   if (static_cast<int>(dark.size()) >= MIN_SAMPLES_FOR_ESTIMATE) {
-    e.dark = darkSpread(dark);
+    e.dark = darkSpread(dark, p.clippedAtZero);
     e.darkCount = static_cast<int>(dark.size());
   }
   if (e.brightCount > 0 && (e.darkCount == 0 || e.bright >= e.dark)) {
