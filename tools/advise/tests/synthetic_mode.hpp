@@ -29,7 +29,9 @@ inline double modeField(const SyntheticMode& m, double x) { return 1.0 / std::co
 
 inline MeasuredProfile syntheticProfile(const SyntheticMode& m) {
   std::mt19937 engine(m.seed);
-  std::normal_distribution<double> noise(0.0, m.noise);
+  // Unit draws scaled, so that clean samples (noise 0) need no distribution
+  // of deviation 0.
+  std::normal_distribution<double> unit(0.0, 1.0);
   MeasuredProfile p;
   p.dx = m.dx;
   p.npts = m.npts;
@@ -37,7 +39,8 @@ inline MeasuredProfile syntheticProfile(const SyntheticMode& m) {
   for (int32_t i = 1; i <= m.npts; ++i) {
     const float x = round32(static_cast<long double>(i) * m.dx);
     const double e = modeField(m, x);
-    const auto value = static_cast<float>(m.intensities ? std::max(e * e + noise(engine), 0.0) : e + noise(engine));
+    const double n = m.noise * unit(engine);
+    const auto value = static_cast<float>(m.intensities ? std::max(e * e + n, 0.0) : e + n);
     p.x.push_back(x);
     p.raw.push_back(value);
     p.amplitude.push_back(m.intensities ? round32(std::sqrt(ext(value))) : value);
