@@ -32,7 +32,6 @@ trap 'rm -rf "$scratch"' EXIT
 export build scratch
 
 value() { awk -v key="$1" '$1 == key { print $2; exit }' "$2"; }
-export -f value
 
 # The buried crystal guide of examples/buried-crystal, clean, in a 40 um frame.
 GUIDE=(--lambda 0.633 --nsub 2.2 --dn 0.01 --width 5)
