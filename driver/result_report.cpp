@@ -14,13 +14,13 @@ constexpr int INDEX_PROFILE = 18;  // indy.dat
 constexpr FormatStep RESULT_LINE_FORMAT[] = {
     textStep(" "), fixedField(10, 7), groupOpen(3), skipStep(3), fixedField(10, 7), groupClose()};
 
-// The fitted model at one point. The square of the distance is stored, its first
-// factor the unrounded distance and the second its stored value, and so is the
-// exponent.
+// The fitted model at one point. The square of the distance multiplies the
+// unrounded distance by its 32-bit value and stays extended into the product
+// with the width coefficient; only that exponent is stored.
 float fittedModel(const GaussVector& g, float x) {
   const long double t = ext(x) - g(4);
-  const float square = round32(t * round32(t));
-  const float exponent = round32(ext(square) * g(3));
+  const long double square = t * ext(round32(t));
+  const float exponent = round32(square * g(3));
   return round32(g(1) + ext(g(2)) * checkedExp(-ext(exponent)));
 }
 

@@ -218,15 +218,6 @@ TEST_F(Faults, OnlyTheCountedSamplesOfAHugeProfileFileAreRead) {
   EXPECT_EQ(lineCount(dir / "splin.dat"), 2000);
 }
 
-TEST_F(Faults, ADirectoryInPlaceOfTheProfileFailsItsFirstRead) {
-  fs::remove(dir / "dfield.dat");
-  fs::create_directory(dir / "dfield.dat");
-  const ProgramResult r = run();
-  EXPECT_EQ(r.err, errorReport("F6500", "READ(dfield.dat)", "read error"));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(fs::file_size(dir / "dfiel.dat"), 0u);
-}
-
 TEST_F(Faults, LineEndsOfOtherSystemsReadAsTheyShould) {
   const ProgramResult plain = run();
   const std::string outputs[] = {"dfiel.dat", "splin.dat", "indy.dat"};

@@ -116,12 +116,6 @@ TEST_F(Units, FinishingALineWhoseEndWasOnlyPeekedDoesNotSkipTheNextLine) {
   EXPECT_EQ(drain(u), "  12|");
 }
 
-TEST_F(Units, ADirectoryOpensForReadingAndItsReadFails) {
-  fs::create_directory("dfield.dat");
-  table.openUnit(20, "dfield.dat");
-  EXPECT_EQ(drain(table.unit(20)), "<failure>");
-}
-
 TEST_F(Units, ConsoleShowsRecordsFromTheirSecondCharacterAndOwesEachLineEnd) {
   int out[2];
   ASSERT_EQ(::pipe(out), 0);

@@ -178,8 +178,9 @@ TEST_F(WholeRun, ARangeReachingOutsideThePointsIsRefusedBeforeTheListing) {
 }
 
 // A noisy mode-like hump, run from the first question to the closing message:
-// the console and the three files are those of the reviewed run kept beside it.
-TEST_F(WholeRun, ANoisyModeProfileRunsToTheSameBytesAsTheReviewedRun) {
+// the console and the three files are those of its regression snapshot
+// (tests/data/README.md says which of its values were derived independently).
+TEST_F(WholeRun, ANoisyModeProfileRunsToTheSameBytesAsItsRegressionSnapshot) {
   const fs::path hump = fs::path(WGINDEX_SOURCE_DIR) / "tests" / "data" / "hump";
   const ProgramResult r =
       run(readFile(hump / "xdat"), readFile(hump / "dfield.dat"), readFile(hump / "answers.txt"));

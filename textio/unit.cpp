@@ -306,6 +306,13 @@ void UnitTable::openUnit(int number, std::string_view fileName) {
     }
   }
   if (fd < 0) runError(openErrorNumber(error), Statement::Open, u.name());
+  // A directory opens for reading but can never serve as a sequential file:
+  // refuse it here, before any question is asked on its account or any record
+  // is written.
+  if (struct stat info; ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    runError(errors::ACCESS_DENIED, Statement::Open, u.name());
+  }
 
   u.inFd_ = fd;
   u.outFd_ = fd;
