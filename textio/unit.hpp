@@ -10,10 +10,10 @@
 // A file unit is opened by name (openUnit): an existing file for reading and
 // writing, else reading only, else writing only, its contents untouched; a
 // missing file is created empty. A directory is refused at its opening (F6414),
-// since it can never serve as a sequential file. The first record written to a file that existed
-// is preceded by cutting the file at the position reached. Records go out with
-// CR LF through a 1024-byte block buffer, whose rest is written when the unit is
-// closed. Reading ends lines at LF; a CR also ends a line and whatever follows it
+// since it can never serve as a sequential file. The first record written to a
+// file that existed is preceded by cutting the file at the position reached.
+// Records go out with CR LF through a 1024-byte block buffer, whose rest is
+// written when the unit is closed. Reading ends lines at LF; a CR also ends a line and whatever follows it
 // up to the LF is dropped.
 
 #include <cstdint>
