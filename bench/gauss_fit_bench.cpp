@@ -20,8 +20,8 @@
 
 #include "fit/gauss_fit.hpp"
 #include "fit/gauss_misfit.hpp"
-#include "textio/floating_point.hpp"
-#include "textio/math_functions.hpp"
+#include "numeric/floating_point.hpp"
+#include "numeric/math_functions.hpp"
 #include "textio/unit.hpp"
 
 namespace wgindex {

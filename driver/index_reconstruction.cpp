@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "textio/read_free.hpp"
 #include "textio/run_error.hpp"
 #include "textio/write_formatted.hpp"

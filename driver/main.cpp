@@ -1,6 +1,6 @@
 #include "driver/command_line.hpp"
 #include "driver/run_sequence.hpp"
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 
 namespace {
 

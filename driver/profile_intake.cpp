@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "textio/floating_point.hpp"
-#include "textio/math_functions.hpp"
+#include "numeric/floating_point.hpp"
+#include "numeric/math_functions.hpp"
 #include "textio/read_free.hpp"
 #include "textio/run_error.hpp"
 #include "textio/write_free.hpp"

@@ -1,7 +1,7 @@
 #include "driver/result_report.hpp"
 
-#include "textio/floating_point.hpp"
-#include "textio/math_functions.hpp"
+#include "numeric/floating_point.hpp"
+#include "numeric/math_functions.hpp"
 #include "textio/write_formatted.hpp"
 #include "textio/write_free.hpp"
 

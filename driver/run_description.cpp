@@ -1,6 +1,6 @@
 #include "driver/run_description.hpp"
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "textio/read_formatted.hpp"
 #include "textio/read_free.hpp"
 

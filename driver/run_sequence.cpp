@@ -7,7 +7,7 @@
 #include "fit/gauss_fit.hpp"
 #include "smoothing/smooth_profile.hpp"
 #include "textio/end_run.hpp"
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "textio/read_free.hpp"
 #include "textio/unit.hpp"
 #include "textio/write_free.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "textio/format.hpp"
 #include "textio/io_item.hpp"
 #include "textio/read_free.hpp"

@@ -7,7 +7,7 @@
 
 #include "fit/gauss_misfit.hpp"
 #include "fit/model_exponentials.hpp"
-#include "textio/one_based_array.hpp"
+#include "numeric/one_based_array.hpp"
 
 namespace wgindex {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "textio/run_error.hpp"
 
 namespace wgindex {

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "smoothing/reinsch_spline.hpp"
-#include "textio/one_based_array.hpp"
+#include "numeric/one_based_array.hpp"
 
 namespace wgindex {
 

@@ -18,7 +18,7 @@
 #include <array>
 #include <cstdint>
 
-#include "textio/one_based_array.hpp"
+#include "numeric/one_based_array.hpp"
 
 namespace wgindex {
 

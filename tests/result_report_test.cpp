@@ -12,7 +12,7 @@
 #include "driver/run_state.hpp"
 #include "tests/support/console_session.hpp"
 #include "tests/support/run_program.hpp"
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "textio/unit.hpp"
 
 namespace wgindex::testing {

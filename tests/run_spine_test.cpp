@@ -108,7 +108,9 @@ TEST_F(RunSpine, ADirectoryInPlaceOfAFileIsRefusedAtItsOpening) {
     EXPECT_EQ(r.err, errorReport("F6414", "OPEN(" + c.name + ")", "access denied"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(listDirectory(dir), c.filesAfter);
-    if (fs::exists(dir / "dfiel.dat")) EXPECT_EQ(fs::file_size(dir / "dfiel.dat"), 0u);
+    if (fs::exists(dir / "dfiel.dat")) {
+      EXPECT_EQ(fs::file_size(dir / "dfiel.dat"), 0u);  // no record was written
+    }
   }
 }
 

@@ -16,8 +16,8 @@
 
 #include "smoothing/grid_resampling.hpp"
 #include "smoothing/reinsch_spline.hpp"
-#include "textio/floating_point.hpp"
-#include "textio/one_based_array.hpp"
+#include "numeric/floating_point.hpp"
+#include "numeric/one_based_array.hpp"
 #include "textio/unit.hpp"
 
 namespace wgindex {

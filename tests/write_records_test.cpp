@@ -12,7 +12,7 @@
 
 #include "tests/support/run_program.hpp"
 #include "tests/support/string_source.hpp"
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "textio/unit.hpp"
 #include "textio/write_formatted.hpp"
 #include "textio/write_free.hpp"

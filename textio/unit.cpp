@@ -348,10 +348,23 @@ int UnitTable::closeAll(const Unit** failedUnit) {
   return 0;
 }
 
+namespace {
+
+// Every abnormal end closes the units as the normal end does; a file whose rest
+// cannot be written now is passed over, since a report is already on its way.
+void closeUnitsForExit() {
+  const Unit* failed = nullptr;
+  while (units().closeAll(&failed) != 0) {
+  }
+}
+
+}  // namespace
+
 UnitTable& units() {
   static UnitTable table;
   static const bool consoleBound =
-      (table.bindConsole(0, 1, ::isatty(0) == 1 && ::isatty(1) == 1), true);
+      (table.bindConsole(0, 1, ::isatty(0) == 1 && ::isatty(1) == 1), setRunCloser(closeUnitsForExit),
+       true);
   (void)consoleBound;
   return table;
 }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "textio/floating_point.hpp"
-#include "textio/one_based_array.hpp"
+#include "numeric/floating_point.hpp"
+#include "numeric/one_based_array.hpp"
 
 namespace wgindex::advise {
 namespace {

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "textio/format.hpp"
-#include "textio/one_based_array.hpp"
+#include "numeric/one_based_array.hpp"
 #include "textio/read_formatted.hpp"
 #include "textio/read_free.hpp"
 #include "textio/run_error.hpp"

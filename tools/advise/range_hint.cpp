@@ -6,7 +6,7 @@
 
 #include "smoothing/grid_resampling.hpp"
 #include "smoothing/reinsch_spline.hpp"
-#include "textio/one_based_array.hpp"
+#include "numeric/one_based_array.hpp"
 
 namespace wgindex::advise {
 namespace {

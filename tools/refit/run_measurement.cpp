@@ -1,6 +1,6 @@
 #include "tools/refit/run_measurement.hpp"
 
-#include "textio/one_based_array.hpp"
+#include "numeric/one_based_array.hpp"
 #include "textio/real_syntax.hpp"
 #include "tools/refit/input_error.hpp"
 #include "tools/refit/text_fields.hpp"

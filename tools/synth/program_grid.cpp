@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 
 namespace wgindex::synth {
 namespace {

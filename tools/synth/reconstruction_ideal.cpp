@@ -1,6 +1,6 @@
 #include "tools/synth/reconstruction_ideal.hpp"
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 
 namespace wgindex::synth {
 

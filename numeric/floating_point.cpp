@@ -1,8 +1,8 @@
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 
 #include <csignal>
 
-#include "textio/run_error.hpp"
+#include "numeric/run_exit.hpp"
 
 namespace wgindex {
 namespace {

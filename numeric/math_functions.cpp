@@ -1,8 +1,8 @@
-#include "textio/math_functions.hpp"
+#include "numeric/math_functions.hpp"
 
 #include <cmath>
 
-#include "textio/run_error.hpp"
+#include "numeric/run_exit.hpp"
 
 namespace wgindex {
 namespace {

@@ -1,0 +1,83 @@
+#include "numeric/run_exit.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace wgindex {
+namespace {
+
+constexpr int STANDARD_ERROR = 2;
+
+RunCloser runCloser = nullptr;
+bool ending = false;
+
+struct MathReport {
+  std::string_view number;
+  std::string_view message;
+  int status;
+};
+
+MathReport mathReport(MathError error) {
+  switch (error) {
+    case MathError::Invalid: return {"M6101", "floating-point error: invalid", 129};
+    case MathError::DivideByZero: return {"M6103", "floating-point error: divide by 0", 131};
+    case MathError::Overflow: return {"M6104", "floating-point error: overflow", 132};
+    case MathError::SqrtDomain: return {"M6201", "sqrt: DOMAIN error", 1};
+    case MathError::ExpOverflow: return {"M6203", "exp: OVERFLOW error", 1};
+  }
+  return {"M6100", "", 1};
+}
+
+}  // namespace
+
+ErrorReport& ErrorReport::operator<<(std::string_view text) {
+  for (char c : text) {
+    if (length_ < CAPACITY) chars_[length_++] = c;
+  }
+  return *this;
+}
+
+ErrorReport& ErrorReport::digits4(int number) {
+  char d[4];
+  for (int i = 3; i >= 0; --i) {
+    d[i] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  }
+  return *this << std::string_view(d, 4);
+}
+
+void ErrorReport::send() const {
+  const char* p = chars_;
+  std::size_t left = static_cast<std::size_t>(length_);
+  while (left > 0) {
+    const ssize_t n = ::write(STANDARD_ERROR, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void setRunCloser(RunCloser closer) { runCloser = closer; }
+
+void enterEnding(int status) {
+  if (ending) ::_exit(status);
+  ending = true;
+}
+
+void exitRun(int status) {
+  if (runCloser != nullptr) runCloser();
+  ::_exit(status);
+}
+
+void mathError(MathError error) {
+  const MathReport what = mathReport(error);
+  enterEnding(what.status);
+  ErrorReport report;
+  report << "\r\nrun-time error " << what.number << ": MATH\r\n- " << what.message << "\r\n";
+  report.send();
+  exitRun(what.status);
+}
+
+}  // namespace wgindex
