@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace wgindex {
 namespace {
@@ -10,7 +11,8 @@ namespace {
 constexpr int STANDARD_ERROR = 2;
 
 RunCloser runCloser = nullptr;
-bool ending = false;
+// Read and set in the SIGFPE handler too.
+volatile std::sig_atomic_t ending = 0;
 
 struct MathReport {
   std::string_view number;
@@ -62,8 +64,8 @@ void ErrorReport::send() const {
 void setRunCloser(RunCloser closer) { runCloser = closer; }
 
 void enterEnding(int status) {
-  if (ending) ::_exit(status);
-  ending = true;
+  if (ending != 0) ::_exit(status);
+  ending = 1;
 }
 
 void exitRun(int status) {

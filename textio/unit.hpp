@@ -44,8 +44,6 @@ class Unit final : public LineSource, public RecordSink {
   void putClosingMessage(std::string_view text);
 
   std::string_view name() const { return {name_, static_cast<std::size_t>(nameLength_)}; }
-  Kind kind() const { return kind_; }
-  int number() const { return number_; }
   bool lineEndPending() const { return lineEndPending_; }
 
  private:
