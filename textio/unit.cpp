@@ -360,6 +360,18 @@ void closeUnitsForExit() {
 
 }  // namespace
 
+void openClosedStandardChannels() {
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The channels below this one are open by now, so /dev/null gets its number.
+    if (::open("/dev/null", O_RDWR) != fd) {
+      char message[] = "standard channel N is closed and /dev/null cannot be opened in its place";
+      message[17] = static_cast<char>('0' + fd);
+      refuseRun(message);
+    }
+  }
+}
+
 UnitTable& units() {
   static UnitTable table;
   static const bool consoleBound =

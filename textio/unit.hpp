@@ -112,4 +112,11 @@ class UnitTable {
 // The units of this run.
 UnitTable& units();
 
+// Opens /dev/null on each of the standard channels 0, 1 and 2 that is closed.
+// Called at the start, before any file is opened: the first file opened takes
+// the lowest free descriptor, and a closed channel's number would make it the
+// console or the error report's destination. Ends the run when /dev/null
+// cannot take the channel's place.
+void openClosedStandardChannels();
+
 }  // namespace wgindex
