@@ -137,17 +137,20 @@ TEST_F(Faults, AMissingOutputFileThatCannotBeCreatedEndsTheRunOnItsOpening) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST_F(Faults, AnOutputFileThatCanOnlyBeReadEndsTheRunAtItsFirstRecordAndKeepsItsContents) {
+TEST_F(Faults, AnOutputFileThatCanOnlyBeReadIsRefusedAtItsOpeningAndKeepsItsContents) {
   if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root, setpriv and a build the user nobody may execute";
   writeFile(dir / "indy.dat", "results of an earlier run\r\n");
   fs::permissions(dir / "indy.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const ProgramResult r = runCommand(dir, answers, asNobody());
-  EXPECT_EQ(r.err, errorReport("F6414", "WRITE(indy.dat)", "access denied"));
+  EXPECT_EQ(r.err, errorReport("F6414", "OPEN(indy.dat)",
+                               "indy.dat can be opened for reading only, and the run writes it"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(readFile(dir / "indy.dat"), "results of an earlier run\r\n");
-  EXPECT_EQ(lineCount(dir / "splin.dat"), HUMP_SAMPLES);
-  // The result table was shown: the report comes at the first line of the file.
-  EXPECT_NE(r.out.find("  [um]                  [um]"), std::string::npos);
+  // Refused with the other data files, before any sample is read or any
+  // further question asked.
+  EXPECT_EQ(r.out, "the input data are intensities(1)/field(0)\r\n");
+  EXPECT_EQ(lineCount(dir / "dfiel.dat"), 0);
+  EXPECT_EQ(lineCount(dir / "splin.dat"), 0);
 }
 
 TEST_F(Faults, TooFewFileDescriptorsEndTheRunOnTheFirstOpeningBeyondThem) {

@@ -105,7 +105,7 @@ TEST_F(RunSpine, ADirectoryInPlaceOfAFileIsRefusedAtItsOpening) {
     fs::create_directory(dir / c.name);
     const ProgramResult r = runProgram(dir, "1\n0.0\n0.5\n");
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, errorReport("F6414", "OPEN(" + c.name + ")", "access denied"));
+    EXPECT_EQ(r.err, errorReport("F6414", "OPEN(" + c.name + ")", c.name + " is a directory, not a file"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(listDirectory(dir), c.filesAfter);
     if (fs::exists(dir / "dfiel.dat")) {

@@ -45,7 +45,7 @@ class Units : public ::testing::Test {
 
 TEST_F(Units, AnExistingFileKeepsItsContentsUntilItsFirstRecord) {
   writeFile("indy.dat", "old line\r\nanother old line\r\n");
-  table.openUnit(18, "indy.dat");
+  table.openUnit(18, "indy.dat", FileUse::Write);
   EXPECT_EQ(readFile("indy.dat"), "old line\r\nanother old line\r\n");
   table.unit(18).putRecord(" new");
   EXPECT_EQ(table.closeAll(&failed), 0);
@@ -53,7 +53,7 @@ TEST_F(Units, AnExistingFileKeepsItsContentsUntilItsFirstRecord) {
 }
 
 TEST_F(Units, RecordsReachTheFileInBlocksOf1024Bytes) {
-  table.openUnit(17, "dfiel.dat");
+  table.openUnit(17, "dfiel.dat", FileUse::Write);
   const std::string record(30, 'x');  // 32 bytes with its line end
   for (int i = 0; i < 31; ++i) table.unit(17).putRecord(record);
   EXPECT_EQ(fs::file_size("dfiel.dat"), 0u);
@@ -66,7 +66,7 @@ TEST_F(Units, RecordsReachTheFileInBlocksOf1024Bytes) {
 }
 
 TEST_F(Units, NamesAreUsedWithoutSurroundingBlanksAndMissingFilesAreCreatedEmpty) {
-  table.openUnit(20, "  dfield.dat ");
+  table.openUnit(20, "  dfield.dat ", FileUse::Read);
   EXPECT_EQ(table.unit(20).name(), "dfield.dat");
   EXPECT_TRUE(fs::exists("dfield.dat"));
   EXPECT_EQ(drain(table.unit(20)), "");
@@ -91,7 +91,7 @@ TEST_F(Units, InputLinesEndAtLineFeedOrCarriageReturn) {
     SCOPED_TRACE(c.events);
     UnitTable own;
     writeFile("in.txt", c.bytes);
-    own.openUnit(number, "in.txt");
+    own.openUnit(number, "in.txt", FileUse::Read);
     EXPECT_EQ(drain(own.unit(number)), c.events);
     EXPECT_EQ(own.closeAll(&failed), 0);
   }
@@ -99,7 +99,7 @@ TEST_F(Units, InputLinesEndAtLineFeedOrCarriageReturn) {
 
 TEST_F(Units, FinishingALineDropsItsRestAndKeepsTheNextLine) {
   writeFile("xdat", "0.5 trailing text\r\n10.0\n");
-  table.openUnit(19, "xdat");
+  table.openUnit(19, "xdat", FileUse::Read);
   Unit& u = table.unit(19);
   EXPECT_EQ(u.next(), '0');
   u.finishLine();
@@ -108,7 +108,7 @@ TEST_F(Units, FinishingALineDropsItsRestAndKeepsTheNextLine) {
 
 TEST_F(Units, FinishingALineWhoseEndWasOnlyPeekedDoesNotSkipTheNextLine) {
   writeFile("xdat", "5\n  12\n");
-  table.openUnit(19, "xdat");
+  table.openUnit(19, "xdat", FileUse::Read);
   Unit& u = table.unit(19);
   EXPECT_EQ(u.next(), '5');
   EXPECT_EQ(u.peek(), LineSource::END_OF_LINE);

@@ -217,7 +217,7 @@ constexpr FormatStep COUNT_LINE[] = {textStep(" n="), integerField(4)};
 
 TEST_F(WriteOnUnit, RecordsOfBothStylesGoToTheNumberedFile) {
   const std::filesystem::path file = dir / "out.dat";
-  units().openUnit(FILE_UNIT, file.string());
+  units().openUnit(FILE_UNIT, file.string(), FileUse::Write);
   writeFree(FILE_UNIT, {item(0.5f), item(1.25f)});
   writeFormatted(FILE_UNIT, COUNT_LINE, {item(int32_t{42})});
   const Unit* failed = nullptr;
@@ -236,7 +236,7 @@ void leaveOverflowPending() {
 TEST_F(WriteOnUnit, PendingOverflowIsReportedBeforeTheRecordIsWritten) {
   const std::filesystem::path file = dir / "out.dat";
   auto statement = [&](bool formattedStyle) {
-    units().openUnit(TRAPPED_UNIT, file.string());
+    units().openUnit(TRAPPED_UNIT, file.string(), FileUse::Write);
     enableFloatingPointTraps();
     leaveOverflowPending();
     if (formattedStyle) {

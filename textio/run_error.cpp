@@ -39,14 +39,36 @@ std::string_view errorMessage(int number) {
 }
 
 void runError(int number, Statement statement, std::string_view unitName) {
+  runError(number, statement, unitName, errorMessage(number));
+}
+
+void runError(int number, Statement statement, std::string_view unitName,
+              std::string_view message) {
   enterEnding(1);
   ErrorReport report;
   report << "\r\nrun-time error F";
   report.digits4(number) << statementName(statement) << unitName << ")\r\n";
-  const std::string_view message = errorMessage(number);
   if (!message.empty()) report << "- " << message << "\r\n";
   report.send();
   exitRun(1);
+}
+
+MessageLine& MessageLine::operator<<(std::string_view text) {
+  for (char c : text) {
+    if (length_ < CAPACITY) chars_[length_++] = c;
+  }
+  return *this;
+}
+
+MessageLine& MessageLine::count(unsigned long long value) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) *this << std::string_view(&digits[--n], 1);
+  return *this;
 }
 
 void refuseRun(std::string_view message) {

@@ -4,7 +4,9 @@
 // does (file buffers written, the console's pending line end written) and
 // exits; the numerics' own reports (M61xx, M62xx) are numeric/run_exit.hpp's.
 //
-// runError: "run-time error Fnnnn: STATEMENT(unit)" and "- message", status 1.
+// runError: "run-time error Fnnnn: STATEMENT(unit)" and "- message", status 1;
+//   the message is the number's own text, or one the caller says, that names
+//   what was wrong where.
 // refuseRun: a value that would reach beyond the capacity of the run's arrays;
 //   one line naming the value and the bound, status 1.
 // Both use only async-signal-safe calls.
@@ -39,9 +41,25 @@ inline constexpr int TEXT_FOR_NUMBER = 6504;
 enum class Statement { Read, Write, Open, Close };
 
 [[noreturn]] void runError(int number, Statement statement, std::string_view unitName);
+[[noreturn]] void runError(int number, Statement statement, std::string_view unitName,
+                           std::string_view message);
 [[noreturn]] void refuseRun(std::string_view message);
 
 // The message text of an F-numbered error (empty when it has none).
 std::string_view errorMessage(int number);
+
+// A report's message line, assembled in fixed storage; text beyond its
+// capacity is cut.
+class MessageLine {
+ public:
+  MessageLine& operator<<(std::string_view text);
+  MessageLine& count(unsigned long long value);  // in decimal digits
+  std::string_view text() const { return {chars_, static_cast<std::size_t>(length_)}; }
+
+ private:
+  static constexpr int CAPACITY = 400;
+  char chars_[CAPACITY];
+  int length_ = 0;
+};
 
 }  // namespace wgindex

@@ -75,6 +75,86 @@ std::string_view trimBlanks(std::string_view name) {
   return name;
 }
 
+struct Opening {
+  int fd = -1;
+  int error = 0;          // of the first attempt, when none succeeded
+  bool existed = true;
+  bool readOnly = false;  // the file could be opened for reading only
+};
+
+// An existing file for reading and writing, else reading only, else writing
+// only, its contents untouched; a missing file is created empty.
+Opening openWithFallbacks(const char* name) {
+  Opening o;
+  o.fd = ::open(name, O_RDWR | O_CLOEXEC);
+  if (o.fd >= 0) return o;
+  o.error = errno;
+  if (o.error == ENOENT) {
+    o.existed = false;
+    o.fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    o.error = errno;
+    return o;
+  }
+  o.fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (o.fd >= 0) {
+    o.readOnly = true;
+    return o;
+  }
+  o.fd = ::open(name, O_WRONLY | O_CLOEXEC);
+  return o;
+}
+
+// A FIFO or a device that the run opened for writing too would have the run
+// among its own writers, and its end would never come: what is not a regular
+// file (nor a directory, which is refused) is opened for reading only. Opening
+// a FIFO waits for its writer.
+Opening openForReading(const char* name) {
+  struct stat info;
+  if (::stat(name, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+    return openWithFallbacks(name);
+  }
+  Opening o;
+  o.fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  o.error = errno;
+  return o;
+}
+
+// Whether the file named `other` (followed through links) is the open file.
+bool isSameFile(const struct stat& open, std::string_view other) {
+  char name[Unit::NAME_CAPACITY] = {};
+  if (other.size() >= sizeof name) return false;
+  std::memcpy(name, other.data(), other.size());
+  struct stat info;
+  return ::stat(name, &info) == 0 && info.st_dev == open.st_dev && info.st_ino == open.st_ino;
+}
+
+// Ends the run when it cannot use the file it has just opened. Each refusal
+// comes at the opening, before any question is asked on the file's account and
+// before any record is written.
+void refuseIfUnusable(const Opening& opening, FileUse use,
+                      std::span<const std::string_view> runInputs, std::string_view name) {
+  struct stat info {};
+  const bool known = ::fstat(opening.fd, &info) == 0;
+  MessageLine why;
+  if (known && S_ISDIR(info.st_mode)) {
+    why << name << " is a directory, not a file";
+  } else if (use == FileUse::Write && opening.readOnly) {
+    // Found out at its first record, this would come after every question.
+    why << name << " can be opened for reading only, and the run writes it";
+  } else if (use == FileUse::Write && known) {
+    // Through a symbolic or a hard link its first record would cut the input.
+    for (const std::string_view input : runInputs) {
+      if (isSameFile(info, input)) {
+        why << name << " is the same file as " << input << ", which the run reads";
+        break;
+      }
+    }
+  }
+  if (why.text().empty()) return;
+  ::close(opening.fd);
+  runError(errors::ACCESS_DENIED, Statement::Open, name, why.text());
+}
+
 bool isConsoleNumber(int number) {
   for (int n : CONSOLE_NUMBERS) {
     if (n == number) return true;
@@ -220,10 +300,6 @@ void Unit::putClosingMessage(std::string_view text) {
 
 void Unit::putFileRecord(std::string_view record) {
   if (failed_) return;
-  if (!writable_) {
-    failed_ = true;
-    runError(errors::ACCESS_DENIED, Statement::Write, name());
-  }
   if (!switchedToWriting_) {
     switchedToWriting_ = true;
     // An old file's contents survive until its first record; then they go.
@@ -276,7 +352,8 @@ void UnitTable::bindConsole(int inFd, int outFd, bool bothTerminals) {
   consoleClosed_ = false;
 }
 
-void UnitTable::openUnit(int number, std::string_view fileName) {
+void UnitTable::openUnit(int number, std::string_view fileName, FileUse use,
+                         std::span<const std::string_view> runInputs) {
   if (fileCount_ == MAX_FILES) std::abort();  // the run opens five files
   Unit& u = files_[fileCount_];
   u = Unit();
@@ -288,36 +365,14 @@ void UnitTable::openUnit(int number, std::string_view fileName) {
   std::memcpy(u.name_, name.data(), static_cast<std::size_t>(u.nameLength_));
   if (name.size() >= Unit::NAME_CAPACITY) runError(errors::INVALID_NAME, Statement::Open, u.name());
 
-  // An existing file: reading and writing, else reading only, else writing only.
-  int fd = ::open(u.name_, O_RDWR | O_CLOEXEC);
-  bool writable = true;
-  bool existed = true;
-  int error = errno;
-  if (fd < 0 && error == ENOENT) {
-    existed = false;
-    fd = ::open(u.name_, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    error = errno;
-  } else if (fd < 0) {
-    fd = ::open(u.name_, O_RDONLY | O_CLOEXEC);
-    writable = false;
-    if (fd < 0) {
-      fd = ::open(u.name_, O_WRONLY | O_CLOEXEC);
-      writable = true;
-    }
-  }
-  if (fd < 0) runError(openErrorNumber(error), Statement::Open, u.name());
-  // A directory opens for reading but can never serve as a sequential file:
-  // refuse it here, before any question is asked on its account or any record
-  // is written.
-  if (struct stat info; ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    runError(errors::ACCESS_DENIED, Statement::Open, u.name());
-  }
+  const Opening opening =
+      use == FileUse::Read ? openForReading(u.name_) : openWithFallbacks(u.name_);
+  if (opening.fd < 0) runError(openErrorNumber(opening.error), Statement::Open, u.name());
+  refuseIfUnusable(opening, use, runInputs, u.name());
 
-  u.inFd_ = fd;
-  u.outFd_ = fd;
-  u.writable_ = writable;
-  u.existedAtOpen_ = existed;
+  u.inFd_ = opening.fd;
+  u.outFd_ = opening.fd;
+  u.existedAtOpen_ = opening.existed;
   ++fileCount_;
 }
 

@@ -7,22 +7,30 @@
 // console (lineEndPending): before the next record, before a read when standard
 // input and output are both terminals, or when the units are closed.
 //
-// A file unit is opened by name (openUnit): an existing file for reading and
-// writing, else reading only, else writing only, its contents untouched; a
-// missing file is created empty. A directory is refused at its opening (F6414),
-// since it can never serve as a sequential file. The first record written to a
-// file that existed is preceded by cutting the file at the position reached.
-// Records go out with CR LF through a 1024-byte block buffer, whose rest is
-// written when the unit is closed. Reading ends lines at LF; a CR also ends a line and whatever follows it
-// up to the LF is dropped.
+// A file unit is opened by name (openUnit) for the use the run makes of it.
+// An existing file opens for reading and writing, else reading only, else
+// writing only, its contents untouched; a missing file is created empty. A file
+// the run reads that is not a regular file (a FIFO, a device) opens for reading
+// only. Refused at the opening (F6414), before any record is written: a
+// directory; a file the run writes that can be opened for reading only, or
+// that is the same file (device and inode, through any link) as one the run
+// reads. The first record written to a file that existed is preceded by
+// cutting the file at the position reached. Records go out with CR LF through
+// a 1024-byte block buffer, whose rest is written when the unit is closed.
+// Reading ends lines at LF; a CR also ends a line and whatever follows it up
+// to the LF is dropped.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "textio/line_source.hpp"
 #include "textio/record_sink.hpp"
 
 namespace wgindex {
+
+// How the run uses a file: it only reads it, or it writes it from its start.
+enum class FileUse { Read, Write };
 
 class Unit final : public LineSource, public RecordSink {
  public:
@@ -68,7 +76,6 @@ class Unit final : public LineSource, public RecordSink {
   bool lineEndPending_ = false;
 
   bool existedAtOpen_ = false;
-  bool writable_ = false;
   bool switchedToWriting_ = false;
   bool failed_ = false;  // its output could not be written; nothing more is tried
   char block_[BLOCK_SIZE] = {};
@@ -92,8 +99,11 @@ class UnitTable {
 
   // Binds the console (done by the run's start: standard input and output).
   void bindConsole(int inFd, int outFd, bool bothTerminals);
-  // Connects a unit number to a file; a failure ends the run on OPEN.
-  void openUnit(int number, std::string_view fileName);
+  // Connects a unit number to a file, as the run uses it; a failure ends the
+  // run on OPEN. runInputs: the names of the files the run reads (opened
+  // already or later); a file opened for writing may be none of them.
+  void openUnit(int number, std::string_view fileName, FileUse use,
+                std::span<const std::string_view> runInputs = {});
   // The unit a statement on this number uses (the console for 0, 5 and 6).
   Unit& unit(int number);
   // Closes the files in the order they were opened, then the console (CR LF when
