@@ -34,6 +34,9 @@ constexpr auto RUN_INPUTS = [] {
 void openRunFile(const RunFile& file) {
   if (isInput(file)) {
     units().openUnit(file.unit, file.name, FileUse::Read);
+    // The description is the run's lock: two runs in one directory would
+    // splice their records into the same files.
+    if (file.unit == RUN_DESCRIPTION.unit) units().holdRunLock(file.unit);
   } else {
     units().openUnit(file.unit, file.name, FileUse::Write, RUN_INPUTS);
   }

@@ -38,7 +38,9 @@ inline constexpr RunFile DATA_FILES[] = {PROFILE_ECHO, MEASURED_PROFILE, RECONST
 inline constexpr std::string_view ANSWERS = "answers.txt";
 inline constexpr std::string_view CONSOLE_CAPTURE = "console.txt";
 
-// Connects the file's unit to it; a failure ends the run on OPEN.
+// Connects the file's unit to it, for reading or writing as its direction says;
+// a failure ends the run on OPEN. The run description is held locked for the
+// whole run: a second run on it ends at once, before it writes anything.
 void openRunFile(const RunFile& file);
 
 }  // namespace wgindex::runfiles

@@ -1,6 +1,7 @@
 #include "textio/unit.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -376,6 +377,17 @@ void UnitTable::openUnit(int number, std::string_view fileName, FileUse use,
   ++fileCount_;
 }
 
+void UnitTable::holdRunLock(int number) {
+  Unit& u = unit(number);
+  if (::flock(u.inFd_, LOCK_EX | LOCK_NB) == 0) {
+    runLockFd_ = u.inFd_;
+  } else if (errno == EWOULDBLOCK) {
+    MessageLine why;
+    why << u.name() << " is locked by another run; one run at a time can use this directory";
+    runError(errors::NAME_IN_USE, Statement::Open, u.name(), why.text());
+  }
+}
+
 Unit& UnitTable::unit(int number) {
   for (int i = 0; i < fileCount_; ++i) {
     if (files_[i].number_ == number) return files_[i];
@@ -389,12 +401,17 @@ int UnitTable::closeAll(const Unit** failedUnit) {
     Unit& u = files_[i];
     if (u.kind_ != Unit::Kind::File) continue;
     const int error = (u.failed_ || u.blockLength_ == 0) ? 0 : u.flushBlock();
-    ::close(u.inFd_);
+    // Until the last record is out, a second run must still find the lock held.
+    if (u.inFd_ != runLockFd_) ::close(u.inFd_);
     u.kind_ = Unit::Kind::Closed;
     if (error != 0) {
       *failedUnit = &u;
       return error;
     }
+  }
+  if (runLockFd_ >= 0) {
+    ::close(runLockFd_);
+    runLockFd_ = -1;
   }
   if (!consoleClosed_) {
     consoleClosed_ = true;

@@ -104,9 +104,16 @@ class UnitTable {
   // already or later); a file opened for writing may be none of them.
   void openUnit(int number, std::string_view fileName, FileUse use,
                 std::span<const std::string_view> runInputs = {});
+  // Takes an exclusive advisory lock on the unit's file, without waiting, and
+  // holds it to the end of the run (its file is the last one closed). When
+  // another process holds it, the run ends on OPEN with F6415 before it has
+  // written anything; a file system that keeps no locks leaves the run
+  // without one.
+  void holdRunLock(int number);
   // The unit a statement on this number uses (the console for 0, 5 and 6).
   Unit& unit(int number);
-  // Closes the files in the order they were opened, then the console (CR LF when
+  // Closes the files in the order they were opened (the run lock's last), then
+  // the console (CR LF when
   // a line end is pending). Returns 0, or the first error number of a file whose
   // rest could not be written, with that unit in failedUnit.
   int closeAll(const Unit** failedUnit);
@@ -116,6 +123,7 @@ class UnitTable {
   Unit console_;
   Unit files_[MAX_FILES];
   int fileCount_ = 0;
+  int runLockFd_ = -1;
   bool consoleClosed_ = false;
 };
 
