@@ -1,6 +1,7 @@
 #include "driver/command_line.hpp"
 #include "driver/run_sequence.hpp"
 #include "numeric/floating_point.hpp"
+#include "numeric/run_exit.hpp"
 #include "textio/unit.hpp"
 
 namespace {
@@ -13,6 +14,7 @@ wgindex::RunState run;
 int main(int argc, char** argv) {
   wgindex::openClosedStandardChannels();
   if (const int status = wgindex::answerCommandLine(argc, argv); status >= 0) return status;
+  wgindex::catchEndingSignals();
   wgindex::enableFloatingPointTraps();
   wgindex::runSequence(run);
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -11,8 +12,12 @@ namespace {
 constexpr int STANDARD_ERROR = 2;
 
 RunCloser runCloser = nullptr;
-// Read and set in the SIGFPE handler too.
+// Read and set in the signal handlers too.
 volatile std::sig_atomic_t ending = 0;
+
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+volatile std::sig_atomic_t heldDepth = 0;  // EndingSignalsHeld alive
+volatile std::sig_atomic_t heldSignal = 0;  // an ending signal that waits for them
 
 struct MathReport {
   std::string_view number;
@@ -29,6 +34,31 @@ MathReport mathReport(MathError error) {
     case MathError::ExpOverflow: return {"M6203", "exp: OVERFLOW error", 1};
   }
   return {"M6100", "", 1};
+}
+
+// The closer leaves only whole records; the caller then sees the signal itself.
+[[noreturn]] void dieOf(int signal) {
+  ending = 1;
+  if (runCloser != nullptr) runCloser();
+  struct sigaction defaultAction = {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  sigaction(signal, &defaultAction, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  ::_exit(128 + signal);  // the default action of every ending signal ends the process first
+}
+
+void onEndingSignal(int signal) {
+  if (ending != 0) return;
+  if (heldDepth > 0) {
+    heldSignal = signal;
+    return;
+  }
+  dieOf(signal);
 }
 
 }  // namespace
@@ -71,6 +101,34 @@ void enterEnding(int status) {
 void exitRun(int status) {
   if (runCloser != nullptr) runCloser();
   ::_exit(status);
+}
+
+void catchEndingSignals() {
+  struct sigaction action = {};
+  action.sa_handler = onEndingSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal : ENDING_SIGNALS) sigaddset(&action.sa_mask, signal);
+  for (int signal : ENDING_SIGNALS) {
+    struct sigaction before;
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+  // A file grown beyond the process's size limit then fails its write, which
+  // the run reports as a full disk, instead of killing the run in the middle
+  // of a record.
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  heldDepth = heldDepth + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  heldDepth = heldDepth - 1;
+  if (heldDepth == 0 && heldSignal != 0 && ending == 0) dieOf(heldSignal);
 }
 
 void mathError(MathError error) {

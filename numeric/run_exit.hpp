@@ -14,8 +14,18 @@
 // ending (a trap in the closing, say) ends the process at once with the status
 // of the first.
 //
+// catchEndingSignals makes SIGINT, SIGTERM and SIGHUP end the run as an error
+// does, without a report: the closer writes out every buffered record, and the
+// process then dies of that signal (its default action restored and the signal
+// raised again), so that a calling shell or script sees what happened. A
+// signal that the run was started with ignored stays ignored. While an
+// EndingSignalsHeld exists, such a signal waits, and it takes effect when the
+// last one goes: records change hands inside, and the closer must find every
+// buffer holding whole records. A signal during an end under way is left to
+// that end.
+//
 // Everything here uses only async-signal-safe calls: mathError runs in the
-// SIGFPE handler.
+// SIGFPE handler, the closer in the handler of the ending signals.
 
 #include <string_view>
 
@@ -32,6 +42,16 @@ void setRunCloser(RunCloser closer);
 // Marks the run as ending; a second call ends the process with `status`.
 void enterEnding(int status);
 [[noreturn]] void exitRun(int status);
+
+void catchEndingSignals();
+
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
 
 // A report assembled in fixed storage and written to standard error with one
 // write(2), so that it stays whole; texts beyond its capacity are cut.

@@ -252,8 +252,12 @@ void Unit::finishLine() {
 }
 
 void Unit::beginRead() {
+  if (kind_ != Kind::Console) return;
+  // While the run waits for the operator, its records are on the disk.
+  units().writeOutFiles();
   // At a terminal the operator types the answer on the line below the prompt.
-  if (kind_ == Kind::Console && lineEndPending_ && bothTerminals_) {
+  if (lineEndPending_ && bothTerminals_) {
+    const EndingSignalsHeld held;
     writeConsole(LINE_END.data(), LINE_END.size());
   }
 }
@@ -272,6 +276,7 @@ void Unit::writeConsole(const char* bytes, std::size_t length) {
 }
 
 void Unit::putRecord(std::string_view record) {
+  const EndingSignalsHeld held;
   if (kind_ == Kind::File) {
     putFileRecord(record);
     return;
@@ -293,6 +298,7 @@ void Unit::putRecord(std::string_view record) {
 }
 
 void Unit::putClosingMessage(std::string_view text) {
+  const EndingSignalsHeld held;
   if (lineEndPending_) writeConsole(LINE_END.data(), LINE_END.size());
   writeConsole(text.data(), text.size());
   writeConsole(LINE_END.data(), LINE_END.size());
@@ -311,6 +317,13 @@ void Unit::putFileRecord(std::string_view record) {
         runError(writeErrorNumber(errno), Statement::Write, name());
       }
     }
+    recordsEnd_ = consumed_;
+  }
+  // A block holds whole records, so that what reaches the file, up to any
+  // moment the run may end at, is whole records too.
+  if (blockLength_ > 0 && static_cast<std::size_t>(blockLength_) + record.size() + LINE_END.size() >
+                              static_cast<std::size_t>(BLOCK_SIZE)) {
+    writeBlock();
   }
   appendToBlock(record.data(), record.size());
   appendToBlock(LINE_END.data(), LINE_END.size());
@@ -324,17 +337,27 @@ void Unit::appendToBlock(const char* bytes, std::size_t length) {
     blockLength_ += static_cast<int>(n);
     bytes += n;
     length -= n;
-    if (blockLength_ == BLOCK_SIZE) {
-      if (const int error = flushBlock(); error != 0) {
-        failed_ = true;
-        runError(error, Statement::Write, name());
-      }
-    }
+    if (blockLength_ == BLOCK_SIZE) writeBlock();
+  }
+}
+
+void Unit::writeBlock() {
+  if (const int error = flushBlock(); error != 0) {
+    failed_ = true;
+    runError(error, Statement::Write, name());
   }
 }
 
 int Unit::flushBlock() {
   const int error = writeAll(outFd_, block_, static_cast<std::size_t>(blockLength_));
+  if (error == 0) {
+    recordsEnd_ += blockLength_;
+  } else {
+    // A write that failed part of the way (a full disk) leaves part of a
+    // record: the file is cut back to its last whole one. A file that cannot
+    // be cut (a device, a pipe) keeps what went out.
+    (void)::ftruncate(outFd_, recordsEnd_);
+  }
   blockLength_ = 0;
   return error == 0 ? 0 : writeErrorNumber(error);
 }
@@ -396,7 +419,16 @@ Unit& UnitTable::unit(int number) {
   std::abort();  // a statement on a unit the run never opens
 }
 
+void UnitTable::writeOutFiles() {
+  const EndingSignalsHeld held;
+  for (int i = 0; i < fileCount_; ++i) {
+    Unit& u = files_[i];
+    if (u.kind_ == Unit::Kind::File && !u.failed_ && u.blockLength_ > 0) u.writeBlock();
+  }
+}
+
 int UnitTable::closeAll(const Unit** failedUnit) {
+  const EndingSignalsHeld held;
   for (int i = 0; i < fileCount_; ++i) {
     Unit& u = files_[i];
     if (u.kind_ != Unit::Kind::File) continue;
@@ -422,11 +454,15 @@ int UnitTable::closeAll(const Unit** failedUnit) {
 
 namespace {
 
+// The run's table, for the closer: it may run in a signal handler, where the
+// table's first construction in units() may not be called.
+UnitTable* runTable = nullptr;
+
 // Every abnormal end closes the units as the normal end does; a file whose rest
 // cannot be written now is passed over, since a report is already on its way.
 void closeUnitsForExit() {
   const Unit* failed = nullptr;
-  while (units().closeAll(&failed) != 0) {
+  while (runTable->closeAll(&failed) != 0) {
   }
 }
 
@@ -447,8 +483,8 @@ void openClosedStandardChannels() {
 UnitTable& units() {
   static UnitTable table;
   static const bool consoleBound =
-      (table.bindConsole(0, 1, ::isatty(0) == 1 && ::isatty(1) == 1), setRunCloser(closeUnitsForExit),
-       true);
+      (table.bindConsole(0, 1, ::isatty(0) == 1 && ::isatty(1) == 1), runTable = &table,
+       setRunCloser(closeUnitsForExit), true);
   (void)consoleBound;
   return table;
 }

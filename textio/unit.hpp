@@ -16,7 +16,12 @@
 // that is the same file (device and inode, through any link) as one the run
 // reads. The first record written to a file that existed is preceded by
 // cutting the file at the position reached. Records go out with CR LF through
-// a 1024-byte block buffer, whose rest is written when the unit is closed.
+// a 1024-byte block buffer that holds whole records only: it is written when
+// it is full or the next record does not fit, before each console read (the
+// run waits there with its records on the disk), and when the unit is closed.
+// A write that fails part of the way cuts the file back to its last whole
+// record. Ending signals wait while records change hands
+// (numeric/run_exit.hpp), so that the closer finds every buffer whole.
 // Reading ends lines at LF; a CR also ends a line and whatever follows it up
 // to the LF is dropped.
 
@@ -43,7 +48,8 @@ class Unit final : public LineSource, public RecordSink {
   void finishLine() override;
   void putRecord(std::string_view record) override;
 
-  // Brackets of one input statement (the console's line-end rule).
+  // Brackets of one input statement (the console's line-end rule; a console
+  // read first writes out every file's buffered records).
   void beginRead();
   void endRead();
 
@@ -65,6 +71,8 @@ class Unit final : public LineSource, public RecordSink {
   void appendToBlock(const char* bytes, std::size_t length);
   // Writes the block buffer to the file; 0 or the error number of the failure.
   int flushBlock();
+  // The same, ending the run on a failure.
+  void writeBlock();
 
   Kind kind_ = Kind::Closed;
   int number_ = -1;
@@ -80,6 +88,7 @@ class Unit final : public LineSource, public RecordSink {
   bool failed_ = false;  // its output could not be written; nothing more is tried
   char block_[BLOCK_SIZE] = {};
   int blockLength_ = 0;
+  long long recordsEnd_ = 0;  // where the file's last whole record ends
 
   enum class LineState { BetweenLines, InLine };
   LineState lineState_ = LineState::BetweenLines;
@@ -112,6 +121,8 @@ class UnitTable {
   void holdRunLock(int number);
   // The unit a statement on this number uses (the console for 0, 5 and 6).
   Unit& unit(int number);
+  // Writes every file's buffered records (done before each console read).
+  void writeOutFiles();
   // Closes the files in the order they were opened (the run lock's last), then
   // the console (CR LF when
   // a line end is pending). Returns 0, or the first error number of a file whose
