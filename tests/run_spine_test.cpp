@@ -55,7 +55,7 @@ class RunSpine : public ::testing::Test {
 TEST_F(RunSpine, MissingXdatIsCreatedEmptyAndTheRunEndsAtItsFirstRead) {
   const ProgramResult r = runProgram(dir, "1\n");
   EXPECT_EQ(r.out, QUESTION + "\r\n");
-  EXPECT_EQ(r.err, errorReport("F6501", "READ(xdat)", "end of file encountered"));
+  EXPECT_EQ(r.err, endOfInputReport("xdat", 0));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(listDirectory(dir), std::vector<std::string>{"xdat"});
   EXPECT_EQ(fs::file_size(dir / "xdat"), 0u);
@@ -79,7 +79,7 @@ TEST_F(RunSpine, ShortXdatEndsTheRunAtTheLineItLacks) {
     writeFile(dir / "xdat", firstLines(Xdat().text(), c.lines));
     const ProgramResult r = runProgram(dir, "0\n");
     EXPECT_EQ(r.out, QUESTION + "\r\n");
-    EXPECT_EQ(r.err, errorReport("F6501", "READ(xdat)", "end of file encountered"));
+    EXPECT_EQ(r.err, endOfInputReport("xdat", c.lines));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(listDirectory(dir), c.filesAfter);
   }
@@ -121,9 +121,9 @@ TEST_F(RunSpine, UnreadableValuesEndTheRunWithTheirReadError) {
     std::string expectedError;
   };
   const Case cases[] = {
-      {"abc", "1\n", errorReport("F6103", "READ(xdat)", "invalid real")},
-      {"0.5", "Y\n", errorReport("F6101", "READ(CON)", "invalid integer")},
-      {"0.5", "", errorReport("F6501", "READ(CON)", "end of file encountered")},
+      {"abc", "1\n", errorReport("F6103", "READ(xdat)", "xdat line 1: \"abc\" is not a number")},
+      {"0.5", "Y\n", errorReport("F6101", "READ(CON)", "answer 1: \"Y\" is not a whole number")},
+      {"0.5", "", endOfInputReport("CON", 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xdatLine1 + " / " + c.answer);
@@ -185,7 +185,7 @@ TEST_F(RunSpine, PointCountIsTakenFromColumnsOneToFourOnly) {
   EXPECT_EQ(r.out, QUESTION + "\r\n" + record1.substr(1) + "\r\n" + record2.substr(1) +
                        "\r\nthe parameter s value\r\n");
   EXPECT_EQ(readFile(dir / "dfiel.dat"), record1 + "\r\n" + record2 + "\r\n");
-  EXPECT_EQ(r.err, errorReport("F6501", "READ(CON)", "end of file encountered"));
+  EXPECT_EQ(r.err, endOfInputReport("CON", 1));
 }
 
 TEST_F(RunSpine, CommandLineOptionsAnswerWithoutTouchingTheDirectory) {

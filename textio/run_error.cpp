@@ -1,5 +1,7 @@
 #include "textio/run_error.hpp"
 
+#include "textio/unit.hpp"
+
 namespace wgindex {
 namespace {
 
@@ -39,6 +41,10 @@ std::string_view errorMessage(int number) {
 }
 
 void runError(int number, Statement statement, std::string_view unitName) {
+  MessageLine where;
+  if (statement == Statement::Read && units().describeReadFailure(unitName, number, where)) {
+    runError(number, statement, unitName, where.text());
+  }
   runError(number, statement, unitName, errorMessage(number));
 }
 

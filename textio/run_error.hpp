@@ -4,9 +4,10 @@
 // does (file buffers written, the console's pending line end written) and
 // exits; the numerics' own reports (M61xx, M62xx) are numeric/run_exit.hpp's.
 //
-// runError: "run-time error Fnnnn: STATEMENT(unit)" and "- message", status 1;
-//   the message is the number's own text, or one the caller says, that names
-//   what was wrong where.
+// runError: "run-time error Fnnnn: STATEMENT(unit)" and "- message", status 1.
+//   The message of a read says where in the unit the read stopped and what
+//   was wrong there (Unit::describeReadFailure); otherwise it is the number's
+//   own text, or the one the caller gives.
 // refuseRun: a value that would reach beyond the capacity of the run's arrays;
 //   one line naming the value and the bound, status 1.
 // Both use only async-signal-safe calls.

@@ -184,6 +184,10 @@ int Unit::peekByte() {
 int Unit::fetch() {
   const int b = peekByte();
   if (b >= 0) {
+    if (consumed_ == byteOrderMarkBytes_ && consumed_ < 3 &&
+        b == static_cast<unsigned char>(BYTE_ORDER_MARK[static_cast<std::size_t>(consumed_)])) {
+      ++byteOrderMarkBytes_;
+    }
     ++readPos_;
     ++consumed_;
   }
@@ -194,9 +198,7 @@ int Unit::advance() {
   if (lineState_ == LineState::BetweenLines) {
     if (skipToLineFeed_) {
       int b;
-      do {
-        b = fetch();
-      } while (b >= 0 && b != '\n');
+      while ((b = fetch()) >= 0 && b != '\n') droppedAfterCarriageReturn_ = true;
       if (b == READ_FAILURE) return READ_FAILURE;
       skipToLineFeed_ = false;
     }
@@ -204,6 +206,8 @@ int Unit::advance() {
     const int b = peekByte();
     if (b < 0) return b;
     lineState_ = LineState::InLine;
+    ++linesBegun_;
+    lineChars_ = 0;
   }
   const int b = fetch();
   switch (b) {
@@ -218,6 +222,8 @@ int Unit::advance() {
       skipToLineFeed_ = true;
       return END_OF_LINE;
     default:
+      recent_[lineChars_ % RECENT] = static_cast<char>(b);
+      ++lineChars_;
       return b;
   }
 }
@@ -409,6 +415,19 @@ void UnitTable::holdRunLock(int number) {
     why << u.name() << " is locked by another run; one run at a time can use this directory";
     runError(errors::NAME_IN_USE, Statement::Open, u.name(), why.text());
   }
+}
+
+bool UnitTable::describeReadFailure(std::string_view unitName, int number,
+                                    MessageLine& line) const {
+  for (int i = 0; i < fileCount_; ++i) {
+    if (files_[i].name() == unitName) {
+      files_[i].describeReadFailure(number, line);
+      return true;
+    }
+  }
+  if (console_.name() != unitName) return false;
+  console_.describeReadFailure(number, line);
+  return true;
 }
 
 Unit& UnitTable::unit(int number) {

@@ -24,6 +24,11 @@
 // (numeric/run_exit.hpp), so that the closer finds every buffer whole.
 // Reading ends lines at LF; a CR also ends a line and whatever follows it up
 // to the LF is dropped.
+//
+// A read that fails is reported with a message line that says where it
+// stopped (describeReadFailure, textio/read_report.cpp): the line of the file
+// or the answer of the console, the text of the value, a UTF-8 byte-order mark
+// at the start and line ends of a lone CR.
 
 #include <cstdint>
 #include <span>
@@ -31,6 +36,7 @@
 
 #include "textio/line_source.hpp"
 #include "textio/record_sink.hpp"
+#include "textio/run_error.hpp"
 
 namespace wgindex {
 
@@ -60,8 +66,17 @@ class Unit final : public LineSource, public RecordSink {
   std::string_view name() const { return {name_, static_cast<std::size_t>(nameLength_)}; }
   bool lineEndPending() const { return lineEndPending_; }
 
+  // The message line of a read statement on this unit that has just failed
+  // with error `number`; it reads nothing more.
+  void describeReadFailure(int number, MessageLine& line) const;
+
  private:
   friend class UnitTable;
+  struct StoppedValue;
+
+  void findStoppedValue(StoppedValue& value) const;
+  void describeValueFault(int number, MessageLine& line) const;
+  void noteLoneCarriageReturn(MessageLine& line) const;
 
   int advance();
   int fetch();      // next raw byte of the input, or END_OF_INPUT / READ_FAILURE
@@ -100,6 +115,15 @@ class Unit final : public LineSource, public RecordSink {
   long long consumed_ = 0;  // bytes of the file handed out so far
   int pending_ = 0;  // peeked event, valid when hasPending_
   bool hasPending_ = false;
+
+  // What a report of a failed read says about where it stopped.
+  static constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+  long long linesBegun_ = 0;
+  static constexpr int RECENT = 64;
+  char recent_[RECENT] = {};   // the last characters of the current line, in a ring
+  long long lineChars_ = 0;    // characters of the current line so far
+  int byteOrderMarkBytes_ = 0;  // of a UTF-8 byte-order mark at the start, matched so far
+  bool droppedAfterCarriageReturn_ = false;  // a lone CR dropped text up to an LF
 };
 
 class UnitTable {
@@ -113,6 +137,9 @@ class UnitTable {
   // already or later); a file opened for writing may be none of them.
   void openUnit(int number, std::string_view fileName, FileUse use,
                 std::span<const std::string_view> runInputs = {});
+  // The message line of a read that failed on the unit of that name, as
+  // Unit::describeReadFailure; false when no unit of the run has the name.
+  bool describeReadFailure(std::string_view unitName, int number, MessageLine& line) const;
   // Takes an exclusive advisory lock on the unit's file, without waiting, and
   // holds it to the end of the run (its file is the last one closed). When
   // another process holds it, the run ends on OPEN with F6415 before it has

@@ -34,6 +34,16 @@ std::string errorReport(const std::string& number, const std::string& where,
   return "\r\nrun-time error " + number + ": " + where + "\r\n- " + message + "\r\n";
 }
 
+std::string endOfInputReport(const std::string& unit, int lines) {
+  const bool console = unit == "CON";
+  const std::string source = console ? "standard input" : unit;
+  const std::string message =
+      lines == 0 ? source + " is empty"
+                 : source + " ends after " + (console ? "answer " : "line ") + std::to_string(lines) +
+                       ", before every value was read";
+  return errorReport("F6501", "READ(" + unit + ")", message);
+}
+
 std::vector<std::string> recordLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;

@@ -32,6 +32,12 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes);
 std::string errorReport(const std::string& number, const std::string& where,
                         const std::string& message);
 
+// The report of a read that needed a line beyond the last of a file, or an
+// answer beyond the last on standard input (unit "CON"), after `lines` of them:
+// "FILE is empty", "FILE ends after line N, before every value was read", and
+// for the console "standard input ..." and "answer N".
+std::string endOfInputReport(const std::string& unit, int lines);
+
 // The records of a console capture or a file, without their CR LF.
 std::vector<std::string> recordLines(const std::string& text);
 
