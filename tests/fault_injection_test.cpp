@@ -4,7 +4,6 @@
 // before the end stays in its file.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -43,20 +42,6 @@ std::string withLineEnds(const std::string& text, const std::string& lineEnd) {
     }
   }
   return out;
-}
-
-std::vector<std::string> asNobody() {
-  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", WGINDEX_PROGRAM};
-}
-
-// Refused access can only be shown by a user without the root's right to
-// ignore file permissions: the tests run the program as nobody, which needs
-// root, setpriv, and a build that nobody may execute.
-bool canRunAsAnotherUser() {
-  if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) return false;
-  std::vector<std::string> version = asNobody();
-  version.push_back("--version");
-  return runCommand(fs::temp_directory_path(), "", version).status == 0;
 }
 
 class Faults : public ::testing::Test {
@@ -135,22 +120,6 @@ TEST_F(Faults, AMissingOutputFileThatCannotBeCreatedEndsTheRunOnItsOpening) {
   EXPECT_EQ(r.out, "the input data are intensities(1)/field(0)\r\n");
   EXPECT_EQ(r.err, errorReport("F6414", "OPEN(dfiel.dat)", "access denied"));
   EXPECT_EQ(r.status, 1);
-}
-
-TEST_F(Faults, AnOutputFileThatCanOnlyBeReadIsRefusedAtItsOpeningAndKeepsItsContents) {
-  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root, setpriv and a build the user nobody may execute";
-  writeFile(dir / "indy.dat", "results of an earlier run\r\n");
-  fs::permissions(dir / "indy.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const ProgramResult r = runCommand(dir, answers, asNobody());
-  EXPECT_EQ(r.err, errorReport("F6414", "OPEN(indy.dat)",
-                               "indy.dat can be opened for reading only, and the run writes it"));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(readFile(dir / "indy.dat"), "results of an earlier run\r\n");
-  // Refused with the other data files, before any sample is read or any
-  // further question asked.
-  EXPECT_EQ(r.out, "the input data are intensities(1)/field(0)\r\n");
-  EXPECT_EQ(lineCount(dir / "dfiel.dat"), 0);
-  EXPECT_EQ(lineCount(dir / "splin.dat"), 0);
 }
 
 TEST_F(Faults, TooFewFileDescriptorsEndTheRunOnTheFirstOpeningBeyondThem) {

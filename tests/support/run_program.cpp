@@ -19,6 +19,17 @@ std::filesystem::path makeScratchDirectory() {
   return pattern;
 }
 
+std::vector<std::string> asNobody() {
+  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", WGINDEX_PROGRAM};
+}
+
+bool canRunAsAnotherUser() {
+  if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) return false;
+  std::vector<std::string> version = asNobody();
+  version.push_back("--version");
+  return runCommand(std::filesystem::temp_directory_path(), "", version).status == 0;
+}
+
 std::string readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

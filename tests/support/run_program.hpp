@@ -25,6 +25,13 @@ ProgramResult runProgram(const std::filesystem::path& directory, const std::stri
 ProgramResult runCommand(const std::filesystem::path& directory, const std::string& input,
                          const std::vector<std::string>& argv);
 
+// The program run as the user nobody (through setpriv), and whether that can
+// be done here. Refused access can only be shown by a user without the root's
+// right to ignore file permissions: this needs root, setpriv, and a build that
+// nobody may execute.
+std::vector<std::string> asNobody();
+bool canRunAsAnotherUser();
+
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
