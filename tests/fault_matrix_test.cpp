@@ -251,8 +251,23 @@ class FaultMatrix : public ::testing::Test {
     }
   }
 
+  // The whole records of a file (each ends in CR LF).
   int records(const std::string& name) {
-    return static_cast<int>(recordLines(readFile(dir / name)).size());
+    const std::string bytes = readFile(dir / name);
+    int n = 0;
+    for (std::size_t at = 0; (at = bytes.find("\r\n", at)) != std::string::npos; at += 2) ++n;
+    return n;
+  }
+
+  // Whether the file comes to hold that many whole records within the time
+  // limit (while a run, which has shown a question, goes on to wait at it).
+  bool soonHolds(const std::string& name, int count) {
+    const auto deadline = steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
+    while (records(name) != count) {
+      if (steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
 
   void expectOutputsOfTheHumpRun() {
@@ -370,6 +385,9 @@ TEST_F(FaultMatrix, ASignalAtAQuestionEndsTheRunWithWholeRecordsAndKillsItWithTh
     Child child(dir, {});
     child.give(firstLines(answers, c.answersGiven));
     ASSERT_TRUE(child.shows(c.question));
+    // While the run waits for the operator, its records are on the disk.
+    EXPECT_TRUE(soonHolds("dfiel.dat", c.dfielRecords));
+    EXPECT_TRUE(soonHolds("splin.dat", c.splinRecords));
     child.send(c.signal);
     const Child::Outcome o = child.finish();
     EXPECT_TRUE(o.signaled);
@@ -386,6 +404,8 @@ TEST_F(FaultMatrix, ASignalAtAQuestionEndsTheRunWithWholeRecordsAndKillsItWithTh
 
 // With dfield.dat a FIFO that stops after 40 samples, the run waits in its
 // read with 10 records of dfiel.dat in the block buffer (a block holds 30).
+// Each sample's record goes to the file just after its echo on the console,
+// so the signal may come between the 40th echo and the 40th record.
 TEST_F(FaultMatrix, ASignalWhileRecordsAreBufferedWritesThemOut) {
   fs::remove(dir / "dfield.dat");
   ASSERT_EQ(::mkfifo((dir / "dfield.dat").c_str(), 0644), 0);
@@ -402,7 +422,8 @@ TEST_F(FaultMatrix, ASignalWhileRecordsAreBufferedWritesThemOut) {
   EXPECT_TRUE(fs::is_fifo(dir / "dfield.dat"));
   expectInputsAsGiven();
   expectWholeRecords();
-  EXPECT_EQ(records("dfiel.dat"), 40);
+  const int written = records("dfiel.dat");
+  EXPECT_TRUE(written == 39 || written == 40) << written;
 }
 
 TEST_F(FaultMatrix, AFifoThatEndsEarlyEndsTheRunInsteadOfHangingIt) {

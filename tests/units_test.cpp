@@ -65,6 +65,17 @@ TEST_F(Units, RecordsReachTheFileInBlocksOf1024Bytes) {
   EXPECT_EQ(readFile("dfiel.dat").substr(0, 32), record + "\r\n");
 }
 
+TEST_F(Units, ABlockHoldsWholeRecordsOnly) {
+  table.openUnit(17, "dfiel.dat", FileUse::Write);
+  const std::string record(31, 'x');  // 33 bytes with its line end: 31 fit in a block
+  for (int i = 0; i < 31; ++i) table.unit(17).putRecord(record);
+  EXPECT_EQ(fs::file_size("dfiel.dat"), 0u);
+  table.unit(17).putRecord(record);  // the 32nd does not fit: the 31 before it go out
+  EXPECT_EQ(fs::file_size("dfiel.dat"), 31u * 33u);
+  EXPECT_EQ(table.closeAll(&failed), 0);
+  EXPECT_EQ(fs::file_size("dfiel.dat"), 32u * 33u);
+}
+
 TEST_F(Units, NamesAreUsedWithoutSurroundingBlanksAndMissingFilesAreCreatedEmpty) {
   table.openUnit(20, "  dfield.dat ", FileUse::Read);
   EXPECT_EQ(table.unit(20).name(), "dfield.dat");

@@ -151,9 +151,9 @@ class UnitTable {
   // Writes every file's buffered records (done before each console read).
   void writeOutFiles();
   // Closes the files in the order they were opened (the run lock's last), then
-  // the console (CR LF when
-  // a line end is pending). Returns 0, or the first error number of a file whose
-  // rest could not be written, with that unit in failedUnit.
+  // the console (CR LF when a line end is pending). Returns 0, or the first
+  // error number of a file whose rest could not be written, with that unit in
+  // failedUnit.
   int closeAll(const Unit** failedUnit);
   Unit& console() { return console_; }
 
