@@ -37,28 +37,28 @@ MathReport mathReport(MathError error) {
 }
 
 // The closer leaves only whole records; the caller then sees the signal itself.
-[[noreturn]] void dieOf(int signal) {
+[[noreturn]] void dieOf(int number) {
   ending = 1;
   if (runCloser != nullptr) runCloser();
   struct sigaction defaultAction = {};
   defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&defaultAction.sa_mask);
-  sigaction(signal, &defaultAction, nullptr);
+  sigaction(number, &defaultAction, nullptr);
   sigset_t only;
   sigemptyset(&only);
-  sigaddset(&only, signal);
+  sigaddset(&only, number);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-  ::_exit(128 + signal);  // the default action of every ending signal ends the process first
+  raise(number);
+  ::_exit(128 + number);  // the default action of every ending signal ends the process first
 }
 
-void onEndingSignal(int signal) {
+void onEndingSignal(int number) {
   if (ending != 0) return;
   if (heldDepth > 0) {
-    heldSignal = signal;
+    heldSignal = number;
     return;
   }
-  dieOf(signal);
+  dieOf(number);
 }
 
 }  // namespace
@@ -108,11 +108,11 @@ void catchEndingSignals() {
   action.sa_handler = onEndingSignal;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (int signal : ENDING_SIGNALS) sigaddset(&action.sa_mask, signal);
-  for (int signal : ENDING_SIGNALS) {
+  for (int number : ENDING_SIGNALS) sigaddset(&action.sa_mask, number);
+  for (int number : ENDING_SIGNALS) {
     struct sigaction before;
-    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
+    if (sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(number, &action, nullptr);
   }
   // A file grown beyond the process's size limit then fails its write, which
   // the run reports as a full disk, instead of killing the run in the middle

@@ -121,12 +121,12 @@ Opening openForReading(const char* name) {
 }
 
 // Whether the file named `other` (followed through links) is the open file.
-bool isSameFile(const struct stat& open, std::string_view other) {
+bool isSameFile(const struct stat& opened, std::string_view other) {
   char name[Unit::NAME_CAPACITY] = {};
   if (other.size() >= sizeof name) return false;
   std::memcpy(name, other.data(), other.size());
   struct stat info;
-  return ::stat(name, &info) == 0 && info.st_dev == open.st_dev && info.st_ino == open.st_ino;
+  return ::stat(name, &info) == 0 && info.st_dev == opened.st_dev && info.st_ino == opened.st_ino;
 }
 
 // Ends the run when it cannot use the file it has just opened. Each refusal
@@ -473,8 +473,8 @@ int UnitTable::closeAll(const Unit** failedUnit) {
 
 namespace {
 
-// The run's table, for the closer: it may run in a signal handler, where the
-// table's first construction in units() may not be called.
+// The run's table, for the closer: the closer may run in a signal handler,
+// which must not call units() while that first call is still under way.
 UnitTable* runTable = nullptr;
 
 // Every abnormal end closes the units as the normal end does; a file whose rest
