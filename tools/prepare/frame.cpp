@@ -15,8 +15,8 @@ bool isColour(Colour colour) { return colour != Colour::Gray; }
 
 void checkColour(const std::filesystem::path& file, const ImageLayout& layout, Luminance luminance) {
   if (isColour(layout.colour) && luminance == Luminance::Refuse) {
-    throw InputError(file.string() + " is a " + colourName(layout.colour) +
-                     " image; give a grayscale image, or ask for its luminance (Rec. 709 or Rec. 601 weights)");
+    throw InputError(file.string() + ": the image is " + colourName(layout.colour) +
+                     "; give a grayscale image, or ask for its luminance (Rec. 709 or Rec. 601 weights)");
   }
 }
 

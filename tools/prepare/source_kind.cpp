@@ -16,15 +16,17 @@ struct Signature {
   const char* name;
 };
 
+using namespace std::string_view_literals;
+
 // Formats a lab's camera or image program may write that are not read here.
 constexpr std::array<Signature, 7> UNSUPPORTED = {{
-    {"\xFF\xD8\xFF", "JPEG"},
-    {"GIF8", "GIF"},
-    {"BM", "BMP"},
-    {"P5", "PGM"},
-    {"P6", "PPM"},
-    {"\0\0\0\x0CjP  ", "JPEG 2000"},
-    {"\xFF\x4F\xFF\x51", "JPEG 2000"},
+    {"\xFF\xD8\xFF"sv, "JPEG"},
+    {"GIF8"sv, "GIF"},
+    {"BM"sv, "BMP"},
+    {"P5"sv, "PGM"},
+    {"P6"sv, "PPM"},
+    {"\0\0\0\x0CjP  "sv, "JPEG 2000"},
+    {"\xFF\x4F\xFF\x51"sv, "JPEG 2000"},
 }};
 
 bool startsWith(std::string_view head, std::string_view prefix) { return head.substr(0, prefix.size()) == prefix; }
@@ -50,7 +52,6 @@ std::string headOf(const std::filesystem::path& file) {
 }  // namespace
 
 SourceKind detectSource(const std::filesystem::path& file) {
-  using namespace std::string_view_literals;
   if (std::filesystem::is_directory(file)) throw InputError(file.string() + " is a directory, not an image or a table");
   const std::string head = headOf(file);
   if (head.empty()) throw InputError(file.string() + " is empty");
