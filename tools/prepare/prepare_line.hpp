@@ -88,7 +88,8 @@ namespace wgindex::prepare {
 using tools::InputError;
 using tools::UsageError;
 
-inline constexpr int32_t DEFAULT_BAND_LINES = 50;
+// Odd, so that the band has a middle line; its noise is a seventh of one line's.
+inline constexpr int32_t DEFAULT_BAND_LINES = 51;
 inline constexpr std::size_t MAX_SATURATED_SHOWN = 5;
 
 enum class SourceKind { Tiff, Png, Table };
