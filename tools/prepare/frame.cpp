@@ -20,12 +20,18 @@ void checkColour(const std::filesystem::path& file, const ImageLayout& layout, L
   }
 }
 
-std::unique_ptr<ImageReader> openDarkFrame(const PrepareOptions& options, const ImageLayout& image) {
+SourceKind darkFrameKind(const PrepareOptions& options) {
   const SourceKind kind = detectSource(options.darkFrame);
   if (kind == SourceKind::Table) {
     throw InputError(options.darkFrame.string() + ": the dark frame must be an image (TIFF or PNG), not a table");
   }
-  std::unique_ptr<ImageReader> dark = openImage(options.darkFrame, kind);
+  return kind;
+}
+
+// The dark frame keeps no rows: with the image's kept, memory stays within
+// twice the frame.
+std::unique_ptr<ImageReader> openDarkFrame(const PrepareOptions& options, SourceKind kind, const ImageLayout& image) {
+  std::unique_ptr<ImageReader> dark = openImage(options.darkFrame, kind, false);
   const ImageLayout& layout = dark->layout();
   if (layout.width != image.width || layout.height != image.height) {
     throw InputError(options.darkFrame.string() + ": the dark frame is " + std::to_string(layout.width) + " x " +
@@ -66,13 +72,21 @@ RangeTop rangeTop(const ImageLayout& layout, const PrepareOptions& options) {
 }
 
 Frame::Frame(const PrepareOptions& options, SourceKind kind)
-    : image_(openImage(options.source, kind)), luminance_(options.luminance) {
+    : options_(options), kind_(kind), image_(openImage(options.source, kind, true)), luminance_(options.luminance) {
   checkColour(options.source, layout(), luminance_);
-  if (options.background == Background::DarkFrame) dark_ = openDarkFrame(options, layout());
+  if (options.background == Background::DarkFrame) {
+    darkKind_ = darkFrameKind(options);
+    dark_ = openDarkFrame(options, darkKind_, layout());
+  }
   const auto width = static_cast<std::size_t>(this->width());
   intensity_.resize(width);
   if (dark_) darkIntensity_.resize(width);
   if (layout().channels > 1) brightest_.resize(width);
+}
+
+void Frame::restart() {
+  if (!image_->revisitsRows()) image_ = openImage(options_.source, kind_, false);
+  if (dark_ && !dark_->revisitsRows()) dark_ = openDarkFrame(options_, darkKind_, layout());
 }
 
 FrameRow Frame::row(int32_t y) {

@@ -1,8 +1,9 @@
 #pragma once
 // A camera frame as one intensity per pixel, row by row.
 //
-// A Frame opens the source image, and the dark frame when the options give
-// one, and delivers each row as intensities: the grayscale value, or for a
+// A Frame opens the source image, keeping its rows where it can (see
+// image_reader.hpp), and the dark frame when the options give one, and
+// delivers each row as intensities: the grayscale value, or for a
 // colour image whose luminance the options ask for, the weighted sum of its
 // red, green and blue as stored (a camera's values are linear; no gamma is
 // undone), less the dark frame's intensity at the same pixel. Beside them it
@@ -49,12 +50,17 @@ class Frame {
   int32_t width() const { return layout().width; }
   int32_t height() const { return layout().height; }
 
-  // Rows in increasing order of y, as the readers take them.
+  // Rows in increasing order of y within a pass.
   FrameRow row(int32_t y);
+  // Begins another pass: the files whose rows were not kept are opened again.
+  void restart();
 
  private:
   void reduce(std::span<const uint16_t> stored, const ImageLayout& layout, std::vector<float>& into) const;
 
+  PrepareOptions options_;
+  SourceKind kind_;
+  SourceKind darkKind_ = SourceKind::Tiff;
   std::unique_ptr<ImageReader> image_;
   std::unique_ptr<ImageReader> dark_;
   Luminance luminance_ = Luminance::Refuse;

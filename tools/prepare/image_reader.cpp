@@ -2,9 +2,9 @@
 
 namespace wgindex::prepare {
 
-std::unique_ptr<ImageReader> openImage(const std::filesystem::path& file, SourceKind kind) {
+std::unique_ptr<ImageReader> openImage(const std::filesystem::path& file, SourceKind kind, bool keepRows) {
   if (kind == SourceKind::Tiff) return openTiff(file);
-  if (kind == SourceKind::Png) return openPng(file);
+  if (kind == SourceKind::Png) return openPng(file, keepRows);
   throw InputError(file.string() + " is not an image");
 }
 

@@ -3,9 +3,13 @@
 //
 // openImage opens a TIFF (libtiff) or a PNG (libpng) and reads its layout;
 // row(y) then gives row y's samples, width * channels of them, channel after
-// channel for each pixel. Rows are read in increasing order of y (a row may be
-// skipped): TIFF strips are read by scanline, tiles a row of tiles at a time,
-// PNG rows one by one; only an interlaced PNG is decoded whole on opening.
+// channel for each pixel. TIFF strips are read by scanline, tiles a row of
+// tiles at a time, in any order. PNG rows are decoded one by one, in order:
+// a reader that keeps its rows (keepRows, when the frame fits in
+// MAX_BUFFER_BYTES) gives them again from memory, so that a second pass does
+// not decode the file again; one that does not can only go forward. An
+// interlaced PNG is decoded whole on opening. revisitsRows() says whether a
+// row can be asked for again.
 //
 // What the readers already undo: byte order, 8-bit samples (widened, values
 // unchanged), a TIFF stored min-is-white (inverted, so that light is high), a
@@ -57,6 +61,7 @@ class ImageReader {
   ImageReader& operator=(const ImageReader&) = delete;
 
   const ImageLayout& layout() const { return layout_; }
+  virtual bool revisitsRows() const = 0;
   virtual std::span<const uint16_t> row(int32_t y) = 0;
 
  protected:
@@ -65,8 +70,8 @@ class ImageReader {
 };
 
 std::unique_ptr<ImageReader> openTiff(const std::filesystem::path& file);
-std::unique_ptr<ImageReader> openPng(const std::filesystem::path& file);
-std::unique_ptr<ImageReader> openImage(const std::filesystem::path& file, SourceKind kind);
+std::unique_ptr<ImageReader> openPng(const std::filesystem::path& file, bool keepRows);
+std::unique_ptr<ImageReader> openImage(const std::filesystem::path& file, SourceKind kind, bool keepRows);
 
 // "grayscale", "RGB", ... as a message names the colour model.
 std::string colourName(Colour colour);

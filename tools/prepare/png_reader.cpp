@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,29 +58,24 @@ struct PngHandles {
 
 class PngReader final : public ImageReader {
  public:
-  explicit PngReader(const std::filesystem::path& file) : file_(file) {
+  PngReader(const std::filesystem::path& file, bool keepRows) : file_(file) {
     open();
     readLayout();
+    const int64_t frameBytes = static_cast<int64_t>(rowBytes_) * layout_.height;
     if (layout_.wholeImage) {
-      readWhole();
-    } else {
-      stored_.resize(rowBytes_);
+      readWhole(frameBytes);
+      return;
     }
+    keepsRows_ = keepRows && frameBytes <= MAX_BUFFER_BYTES;
+    stored_.resize(keepsRows_ ? static_cast<std::size_t>(frameBytes) : rowBytes_);
   }
 
+  bool revisitsRows() const override { return layout_.wholeImage || keepsRows_; }
+
   std::span<const uint16_t> row(int32_t y) override {
-    if (layout_.wholeImage) {
-      widen(stored_.data() + static_cast<std::size_t>(y) * rowBytes_);
-      return samples_;
-    }
-    png_bytep into = stored_.data();
-    // Rows come in order; the ones before y are read and passed over.
-    for (; nextRow_ <= y; ++nextRow_) {
-      if (!guarded(handles_.png, [&] { png_read_row(handles_.png, into, nullptr); })) {
-        failInLibpng("row " + std::to_string(nextRow_) + " cannot be read");
-      }
-    }
-    widen(stored_.data());
+    if (!revisitsRows() && y < nextRow_) throw std::logic_error("a PNG row was asked for again");
+    if (!layout_.wholeImage) decodeThrough(y);
+    widen(stored_.data() + (revisitsRows() ? static_cast<std::size_t>(y) * rowBytes_ : 0));
     return samples_;
   }
 
@@ -158,9 +154,18 @@ class PngReader final : public ImageReader {
     layout_.statedBy = RangeTopSource::SignificantBitsChunk;
   }
 
+  // Rows are decoded in order; kept rows stay where they are, others share one buffer.
+  void decodeThrough(int32_t y) {
+    for (; nextRow_ <= y; ++nextRow_) {
+      png_bytep into = stored_.data() + (keepsRows_ ? static_cast<std::size_t>(nextRow_) * rowBytes_ : 0);
+      if (!guarded(handles_.png, [&] { png_read_row(handles_.png, into, nullptr); })) {
+        failInLibpng("row " + std::to_string(nextRow_) + " cannot be read");
+      }
+    }
+  }
+
   // Interlaced rows arrive in passes over the whole frame, so it is held whole.
-  void readWhole() {
-    const auto total = static_cast<int64_t>(rowBytes_) * layout_.height;
+  void readWhole(int64_t total) {
     if (total > MAX_BUFFER_BYTES) fail("an interlaced PNG of this size is beyond what is read; save it without interlacing");
     stored_.resize(static_cast<std::size_t>(total));
     std::vector<png_bytep> rows(static_cast<std::size_t>(layout_.height));
@@ -181,6 +186,7 @@ class PngReader final : public ImageReader {
   PngMessage message_;
   PngHandles handles_;  // after message_, which libpng's error function writes
   std::size_t rowBytes_ = 0;
+  bool keepsRows_ = false;
   int32_t nextRow_ = 0;
   std::vector<png_byte> stored_;
   std::vector<uint16_t> samples_;
@@ -188,6 +194,8 @@ class PngReader final : public ImageReader {
 
 }  // namespace
 
-std::unique_ptr<ImageReader> openPng(const std::filesystem::path& file) { return std::make_unique<PngReader>(file); }
+std::unique_ptr<ImageReader> openPng(const std::filesystem::path& file, bool keepRows) {
+  return std::make_unique<PngReader>(file, keepRows);
+}
 
 }  // namespace wgindex::prepare

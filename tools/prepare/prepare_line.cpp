@@ -97,17 +97,16 @@ SourceFacts imageFacts(SourceKind kind, const ImageLayout& layout, const Prepare
   return facts;
 }
 
-// Two passes, each with the file opened afresh: the projections, unless the
-// options fix the lines and the line, then the band.
+// Two passes: the projections, unless the options fix the lines and the
+// line, then the band.
 MeasuredLine imageLine(const PrepareOptions& options, SourceKind kind, PrepareRecord& record) {
-  std::optional<Projections> projections;
-  if (options.cut == CutLines::Automatic || !options.line) {
-    Frame frame(options, kind);
-    rangeTop(frame.layout(), options);  // a contradiction is refused before the long pass
-    projections = projectFrame(frame);
-  }
   Frame frame(options, kind);
   const RangeTop top = rangeTop(frame.layout(), options);
+  std::optional<Projections> projections;
+  if (options.cut == CutLines::Automatic || !options.line) {
+    projections = projectFrame(frame);
+    frame.restart();
+  }
   const CutFacts cut = chooseCut(projections ? &*projections : nullptr, frame.width(), frame.height(), options);
   BandLine band = averageBand(frame, cut, top);
   band.saturation.allowed = options.allowSaturated;

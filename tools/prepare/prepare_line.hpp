@@ -29,9 +29,14 @@
 //     is the band's middle line; without a given count the band then shrinks
 //     until it fits the frame, a given count that does not fit is refused.
 //     Lines and samples are numbered from 0, as image programs number pixels.
-//  3. Two passes over the file, row by row (TIFF strips or tiles, PNG rows):
-//     the projections, then the band. Only an interlaced PNG is held whole.
-//     Memory beyond that is a few rows and a few arrays of the frame's side.
+//  3. Two passes over the frame, row by row: the projections, then the band
+//     (one, when the options give both the lines and the line). libtiff
+//     reads a TIFF's strips or tiles again for the second pass; a PNG's rows,
+//     which libpng can only decode from the start, are kept as decoded
+//     (an interlaced PNG is decoded whole). Beyond that, memory is a few rows
+//     and a few arrays of the frame's side: at most the frame's size and a
+//     little, for a 4096 x 4096 16-bit frame 40 ms (TIFF) or 0.4 s (PNG,
+//     mostly libpng's decoding); see bench/prepare_bench.cpp.
 //  4. Dark frame. With one (a grayscale file of the same size) every pixel has
 //     its dark pixel subtracted before anything else is measured.
 //  5. Saturation. A pixel of the band at or above the top of the range (the

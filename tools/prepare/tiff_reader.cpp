@@ -53,6 +53,9 @@ class TiffReader final : public ImageReader {
     allocateBuffers();
   }
 
+  // libtiff finds any strip or tile again.
+  bool revisitsRows() const override { return true; }
+
   std::span<const uint16_t> row(int32_t y) override {
     const uint8_t* stored = tiled_ ? tiledRow(y) : scanline(y);
     widen(stored);
