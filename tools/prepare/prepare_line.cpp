@@ -48,8 +48,8 @@ void checkOptions(const PrepareOptions& options, SourceKind kind) {
   } else {
     checkImageOptions(options);
   }
-  if (options.background == Background::DarkFrame && options.darkFrame.empty()) {
-    throw UsageError("the background from a dark frame needs the dark frame's file");
+  if ((options.background == Background::DarkFrame) != !options.darkFrame.empty()) {
+    throw UsageError("a dark frame's file goes with, and only with, the background from a dark frame");
   }
   if (options.saturationLevel && !positiveNumber(*options.saturationLevel)) {
     throw UsageError("the saturation level must be positive, not " + shown(*options.saturationLevel));
@@ -92,7 +92,7 @@ SourceFacts imageFacts(SourceKind kind, const ImageLayout& layout, const Prepare
   facts.height = layout.height;
   facts.bitsPerSample = layout.bitsPerSample;
   facts.colour = colourName(layout.colour);
-  if (layout.colour != Colour::Gray) facts.luminance = options.luminance;
+  if (layout.channels >= 3) facts.luminance = options.luminance;
   facts.wholeImageRead = layout.wholeImage;
   return facts;
 }

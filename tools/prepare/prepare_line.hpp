@@ -35,10 +35,10 @@
 //     which libpng can only decode from the start, are kept as decoded
 //     (an interlaced PNG is decoded whole). Beyond that, memory is a few rows
 //     and a few arrays of the frame's side: at most the frame's size and a
-//     little, for a 4096 x 4096 16-bit frame 40 ms (TIFF) or 0.4 s (PNG,
-//     mostly libpng's decoding); see bench/prepare_bench.cpp.
-//  4. Dark frame. With one (a grayscale file of the same size) every pixel has
-//     its dark pixel subtracted before anything else is measured.
+//     little (bench/prepare_bench.cpp measures a 4096 x 4096 16-bit frame).
+//  4. Dark frame. With one (an image of the same size, reduced to one
+//     intensity per pixel as the source is) every pixel has its dark pixel
+//     subtracted before anything else is measured.
 //  5. Saturation. A pixel of the band at or above the top of the range (the
 //     brightest channel of a colour pixel) is saturated; any makes
 //     prepareLine refuse, unless the options allow them. The top is, in this

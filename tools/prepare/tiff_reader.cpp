@@ -107,8 +107,12 @@ class TiffReader final : public ImageReader {
     if (storedSamples_ > 1 && field<uint16_t>(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) != PLANARCONFIG_CONTIG) {
       fail("colour stored in separate planes is not read");
     }
+    // MaxSampleValue: the brightest value the source could give, e.g. 4095
+    // for a 12-bit camera; a palette's indices have none, and a value beyond
+    // the storage says nothing.
     uint16_t maxSample = 0;
-    if (TIFFGetField(tiff_.get(), TIFFTAG_MAXSAMPLEVALUE, &maxSample) == 1 && layout_.colour != Colour::Palette) {
+    if (TIFFGetField(tiff_.get(), TIFFTAG_MAXSAMPLEVALUE, &maxSample) == 1 && layout_.colour != Colour::Palette &&
+        maxSample >= 1 && maxSample < (1u << storedBits_)) {
       layout_.statedTop = maxSample;
       layout_.statedBy = RangeTopSource::MaxSampleValueTag;
     }
