@@ -15,7 +15,7 @@ bool isColour(Colour colour) { return colour != Colour::Gray; }
 
 void checkColour(const std::filesystem::path& file, const ImageLayout& layout, Luminance luminance) {
   if (isColour(layout.colour) && luminance == Luminance::Refuse) {
-    throw InputError(file.string() + ": the image is " + colourName(layout.colour) +
+    throw InputError(file.string() + ": the image is not plain grayscale but " + colourName(layout.colour) +
                      "; give a grayscale image, or ask for its luminance (Rec. 709 or Rec. 601 weights)");
   }
 }

@@ -14,7 +14,7 @@ std::string colourName(Colour colour) {
     case Colour::GrayAlpha: return "grayscale with alpha";
     case Colour::Rgb: return "RGB";
     case Colour::Rgba: return "RGBA";
-    case Colour::Palette: return "palette";
+    case Colour::Palette: return "palette colour";
   }
   return "unknown";
 }

@@ -133,7 +133,7 @@ struct SourceFacts {
   int32_t width = 0;   // pixels; for a table its number of samples
   int32_t height = 0;  // pixels; 1 for a table
   int32_t bitsPerSample = 0;
-  std::string colour;              // "grayscale", "RGB", "RGBA", "grayscale with alpha", "palette"
+  std::string colour;              // "grayscale", "RGB", "RGBA", "grayscale with alpha", "palette colour"
   std::optional<Luminance> luminance;  // the weights, when the colour was reduced
   bool wholeImageRead = false;     // an interlaced PNG
 };

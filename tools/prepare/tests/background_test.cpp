@@ -132,7 +132,7 @@ TEST(DarkFrame, OfAnotherSizeOrColourOrMissingIsRefused) {
     prepareLine(o);
     FAIL() << "an RGB dark frame was taken";
   } catch (const InputError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(o.darkFrame.string() + ": the image is RGB", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind(o.darkFrame.string() + ": the image is not plain grayscale but RGB", 0), 0u) << e.what();
   }
 
   o.darkFrame = files.dark.parent_path() / "missing.tif";

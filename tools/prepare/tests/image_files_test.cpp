@@ -186,8 +186,8 @@ TEST_P(ColourFiles, AreRefusedUnlessTheirLuminanceIsAsked) {
     prepareLine(options);
     FAIL() << "an RGB image was taken as grayscale";
   } catch (const InputError& e) {
-    EXPECT_EQ(std::string(e.what()), file.string() + ": the image is RGB; give a grayscale image, or ask for its "
-                                                      "luminance (Rec. 709 or Rec. 601 weights)");
+    EXPECT_EQ(std::string(e.what()), file.string() + ": the image is not plain grayscale but RGB; give a grayscale "
+                                                      "image, or ask for its luminance (Rec. 709 or Rec. 601 weights)");
   }
   for (const Luminance luminance : {Luminance::Rec709, Luminance::Rec601}) {
     options.luminance = luminance;
@@ -210,6 +210,45 @@ INSTANTIATE_TEST_SUITE_P(Files, ColourFiles,
                          ::testing::Values(ColourFile{"colour.tif", {"-type", "TrueColor"}},
                                            ColourFile{"colour.png", {"-define", "png:color-type=2"}}),
                          [](const auto& info) { return std::string(info.param.name).substr(7); });
+
+TEST(PaletteFiles, AreRefusedUnlessTheirLuminanceIsAsked) {
+  // A palette of 8-bit colours (red the stripe, green half of it, blue 30);
+  // a TIFF's colour map holds them as 16-bit levels, 257 times as large.
+  const fs::path dir = wgindex::testing::makeScratchDirectory();
+  Picture picture{WIDTH, HEIGHT, 3, std::vector<uint16_t>(static_cast<std::size_t>(WIDTH) * HEIGHT * 3)};
+  const auto red = [](int32_t y) { return std::round(20.0 + 200.0 * testing::gaussian(y, CENTRE, W)); };
+  for (int32_t y = 0; y < HEIGHT; ++y) {
+    for (int32_t x = 0; x < WIDTH; ++x) {
+      picture.at(x, y, 0) = static_cast<uint16_t>(red(y));
+      picture.at(x, y, 1) = static_cast<uint16_t>(std::round(red(y) / 2.0));
+      picture.at(x, y, 2) = 30;
+    }
+  }
+  testing::writeNetpbm(dir / "source.ppm", picture, 255);
+  for (const auto& [name, scale] : {std::pair{"palette.png", 1.0}, std::pair{"palette.tif", 257.0}}) {
+    const fs::path file = dir / name;
+    std::string why;
+    // +dither: ImageMagick's palette keeps the colours as they are.
+    if (!convertOrSkip({(dir / "source.ppm").string(), "+dither", "-type", "Palette", file.string()}, why)) {
+      GTEST_SKIP() << why;
+    }
+    PrepareOptions options = imageOptions(file);
+    try {
+      prepareLine(options);
+      ADD_FAILURE() << "a palette image was taken as grayscale";
+    } catch (const InputError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(file.string() + ": the image is not plain grayscale but palette colour;", 0), 0u)
+          << e.what();
+    }
+    options.luminance = Luminance::Rec601;
+    const PreparedLine line = prepareLine(options);
+    for (int32_t i = 1; i <= static_cast<int32_t>(line.samples.size()); ++i) {
+      const auto y = static_cast<int32_t>(std::lround(measurementPosition(line, i) / 0.5));
+      const double truth = scale * (0.299 * (red(y) - 20.0) + 0.587 * (std::round(red(y) / 2.0) - 10.0));
+      EXPECT_NEAR(line.samples[static_cast<std::size_t>(i - 1)], truth, 0.01 * scale) << name << " sample " << i;
+    }
+  }
+}
 
 // Damage done to a good file, and the words the refusal must hold.
 struct Damage {
