@@ -73,6 +73,19 @@ TEST(NoisyStripe, AveragedOverTheBandMeetsTheTruthWithItsNoiseDownBySqrtCount) {
   EXPECT_NEAR(noiseFacts.oneLine / noiseFacts.averaged / std::sqrt(cut.count), 1.0, 0.15);
 }
 
+TEST(NoisyStripe, NoiseIsMeasuredAlongEachLineNotFromLineToLine) {
+  // Noise-free, but every other column (line) sits 50 counts higher, as a
+  // camera's column offsets do. Along each line the differences are those of
+  // the average (what is left of the mode in the tails), so the two figures
+  // agree; differences taken across lines would add the 50-count steps.
+  const Picture picture = testing::drawPicture(120, 300, 65535.0, [](int32_t x, int32_t y) {
+    return 500.0 + 50.0 * (x % 2) + 30000.0 * testing::gaussian(y, 150.0, 10.0);
+  });
+  const PreparedLine line = prepareLine(imageOptions(tiffOf(picture)));
+  ASSERT_EQ(line.record.cut->lines, CutLines::Columns);
+  EXPECT_NEAR(line.record.noise.oneLine, line.record.noise.averaged, 1e-9 * line.record.noise.averaged);
+}
+
 // A stripe across the guide (a Gaussian of half-width 8 pixels), lit along
 // the guide by a Gaussian envelope of half-width 40 pixels; noise-free, so
 // that the band holding the most light is centred exactly on the envelope.
