@@ -72,30 +72,30 @@ BackgroundFacts tailBackground(const std::vector<double>& v, const Tails& tails)
   return facts;
 }
 
-// sqrt(sum of squares / (2 pairs)): independent noise of variance s^2 gives
-// neighbouring differences of variance 2 s^2.
-template <class Square>
-double noiseOver(const Tails& tails, double lines, const Square& square, int32_t& pairs) {
-  double sum = 0.0;
-  pairs = 0;
-  for (const Run& side : {tails.left, tails.right}) {
-    for (int32_t k = side.first; k < side.last; ++k) {
-      sum += square(k);
-      ++pairs;
-    }
-  }
-  return pairs > 0 ? std::sqrt(sum / (2.0 * pairs * lines)) : 0.0;
+// Neighbouring pairs (k, k + 1) that lie in one tail.
+int32_t tailPairs(const Tails& tails) {
+  return std::max(0, tails.left.length() - 1) + std::max(0, tails.right.length() - 1);
 }
 
+template <class Square>
+double sumOverTailPairs(const Tails& tails, const Square& square) {
+  double sum = 0.0;
+  for (const Run& side : {tails.left, tails.right}) {
+    for (int32_t k = side.first; k < side.last; ++k) sum += square(static_cast<std::size_t>(k));
+  }
+  return sum;
+}
+
+// Independent noise of variance s^2 gives neighbouring differences of
+// variance 2 s^2; MIN_TAIL_SAMPLES leaves at least 14 pairs.
 NoiseFacts tailNoise(const MeasuredLine& line, const Tails& tails) {
   NoiseFacts noise;
+  noise.tailPairs = tailPairs(tails);
   const std::vector<double>& v = line.mean;
-  noise.averaged = noiseOver(tails, 1.0, [&](int32_t k) {
-    const double d = v[static_cast<std::size_t>(k) + 1] - v[static_cast<std::size_t>(k)];
-    return d * d;
-  }, noise.tailPairs);
-  noise.oneLine = noiseOver(tails, line.count, [&](int32_t k) { return line.pairSquares[static_cast<std::size_t>(k)]; },
-                            noise.tailPairs);
+  const double averaged = sumOverTailPairs(tails, [&](std::size_t k) { return (v[k + 1] - v[k]) * (v[k + 1] - v[k]); });
+  const double oneLine = sumOverTailPairs(tails, [&](std::size_t k) { return line.pairSquares[k]; });
+  noise.averaged = std::sqrt(averaged / (2.0 * noise.tailPairs));
+  noise.oneLine = std::sqrt(oneLine / (2.0 * noise.tailPairs * line.count));
   return noise;
 }
 
@@ -165,6 +165,28 @@ PositionFacts positionsOf(const MeasuredLine& line, const Crop& crop, std::optio
   return p;
 }
 
+void checkLine(const MeasuredLine& line) {
+  const auto n = static_cast<int32_t>(line.mean.size());
+  if (n < MIN_LINE_SAMPLES) {
+    refuse(line, "the cut holds " + std::to_string(n) + " samples; at least " + std::to_string(MIN_LINE_SAMPLES) +
+                     " are needed");
+  }
+  const auto [low, high] = std::minmax_element(line.mean.begin(), line.mean.end());
+  if (*low == *high) refuse(line, "no mode in the cut: every sample is " + shown(*low));
+}
+
+Tails tailsOrRefuse(const MeasuredLine& line, const Run& core) {
+  const Tails tails = farTails(core, static_cast<int32_t>(line.mean.size()));
+  const int32_t count = tailSamples(tails);
+  if (count < MIN_TAIL_SAMPLES) {
+    refuse(line, "the mode leaves too little background: its half-maximum core spans " + line.placeOf(core.first) +
+                     " to " + line.placeOf(core.last) + ", and beyond its width on either side lie " +
+                     std::to_string(count) + " samples (at least " + std::to_string(MIN_TAIL_SAMPLES) +
+                     " are needed for the background and the noise)");
+  }
+  return tails;
+}
+
 }  // namespace
 
 double median(std::vector<double> values) {
@@ -176,28 +198,14 @@ double median(std::vector<double> values) {
 }
 
 FinishedLine finishLine(const MeasuredLine& line, Background background, std::optional<double> surface) {
-  const auto n = static_cast<int32_t>(line.mean.size());
-  if (n < MIN_LINE_SAMPLES) {
-    refuse(line, "the cut holds " + std::to_string(n) + " samples; at least " + std::to_string(MIN_LINE_SAMPLES) +
-                     " are needed");
-  }
-  const auto [low, high] = std::minmax_element(line.mean.begin(), line.mean.end());
-  if (*low == *high) refuse(line, "no mode in the cut: every sample is " + shown(*low));
-
+  checkLine(line);
   FinishedLine out;
   const int32_t peak = brightest(line.mean);
   const Run core = halfMaximumCore(line.mean, peak);
-  const Tails tails = farTails(core, n);
-  const int32_t tailCount = tailSamples(tails);
-  if (tailCount < MIN_TAIL_SAMPLES) {
-    refuse(line, "the mode leaves too little background: its half-maximum core spans " + line.placeOf(core.first) +
-                     " to " + line.placeOf(core.last) + ", and beyond its width on either side lie " +
-                     std::to_string(tailCount) + " samples (at least " + std::to_string(MIN_TAIL_SAMPLES) +
-                     " are needed for the background and the noise)");
-  }
+  const Tails tails = tailsOrRefuse(line, core);
   if (background == Background::Tails) out.background = tailBackground(line.mean, tails);
   out.background.method = background;
-  out.background.tailSamples = tailCount;
+  out.background.tailSamples = tailSamples(tails);
   out.noise = tailNoise(line, tails);
 
   std::vector<double> above(line.mean);
@@ -208,7 +216,7 @@ FinishedLine finishLine(const MeasuredLine& line, Background background, std::op
   const Run extent = modeExtent(line, above, peak, threshold);
   out.mode = {peak, height, core.first, core.last, threshold, extent.first, extent.last};
 
-  const Crop crop = cropAndBin(extent, n);
+  const Crop crop = cropAndBin(extent, static_cast<int32_t>(line.mean.size()));
   out.samples = binned(above, crop, out.background.negativesClipped);
   out.positions = positionsOf(line, crop, surface);
   return out;
