@@ -166,6 +166,29 @@ INSTANTIATE_TEST_SUITE_P(
                  " line 2: fewer than two numeric columns; choose the position and intensity columns", "a,b\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Table, AtAGivenSaturationLevelIsRefusedUnlessAllowed) {
+  const fs::path file = writeTable(table("x_um,counts\n", goodRow));
+  PrepareOptions o = tableOptions(file);
+  o.saturationLevel = 900.0;
+  std::vector<int32_t> lines;  // of the rows at or above the level, by construction
+  for (int32_t k = 0; k < ROWS; ++k) {
+    if (std::stod(numberText(intensityOf(k))) >= 900.0) lines.push_back(k + 2);
+  }
+  ASSERT_GE(lines.size(), 5u);
+  std::string places;
+  for (std::size_t j = 0; j < 5; ++j) places += (j == 0 ? "line " : ", line ") + std::to_string(lines[j]);
+  try {
+    prepareLine(o);
+    FAIL() << "saturated samples were taken";
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()), file.string() + ": " + std::to_string(lines.size()) +
+                                         " saturated samples (at or above 900, from the level given), first at " + places +
+                                         "; saturation flattens the mode's peak: lower the exposure, or allow them by option");
+  }
+  o.allowSaturated = true;
+  EXPECT_EQ(prepareLine(o).record.saturation.count, static_cast<int64_t>(lines.size()));
+}
+
 TEST(Table, OfOneRowIsRefused) {
   const fs::path file = writeTable("x,I\n1,2\n");
   EXPECT_THROW(prepareLine(tableOptions(file)), InputError);
