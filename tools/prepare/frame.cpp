@@ -42,12 +42,16 @@ std::unique_ptr<ImageReader> openDarkFrame(const PrepareOptions& options, Source
   return dark;
 }
 
-}  // namespace
+struct LuminanceWeights {
+  double red, green, blue;
+};
 
 LuminanceWeights luminanceWeights(Luminance luminance) {
   if (luminance == Luminance::Rec601) return {0.299, 0.587, 0.114};
   return {0.2126, 0.7152, 0.0722};
 }
+
+}  // namespace
 
 RangeTop rangeTop(const ImageLayout& layout, const PrepareOptions& options) {
   const std::optional<double> stated = layout.statedTop;

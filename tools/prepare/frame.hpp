@@ -69,10 +69,4 @@ class Frame {
   std::vector<uint16_t> brightest_;
 };
 
-// The weights of red, green and blue.
-struct LuminanceWeights {
-  double red, green, blue;
-};
-LuminanceWeights luminanceWeights(Luminance luminance);
-
 }  // namespace wgindex::prepare

@@ -8,6 +8,13 @@ namespace {
 
 std::string lineName(CutLines lines) { return lines == CutLines::Columns ? "column" : "row"; }
 
+// How many values lie at or above half-way from the smallest to the largest.
+int32_t countAboveHalfway(const std::vector<double>& profile) {
+  const auto [low, high] = std::minmax_element(profile.begin(), profile.end());
+  const double halfway = *low + 0.5 * (*high - *low);
+  return static_cast<int32_t>(std::count_if(profile.begin(), profile.end(), [&](double v) { return v >= halfway; }));
+}
+
 // The mode's narrow extent is across the guide; the cut follows it.
 void chooseLines(const Projections* projections, const PrepareOptions& options, CutFacts& cut) {
   if (options.cut != CutLines::Automatic) {
@@ -161,12 +168,6 @@ Projections projectFrame(Frame& frame) {
     p.rowSums[static_cast<std::size_t>(y)] = sum;
   }
   return p;
-}
-
-int32_t countAboveHalfway(const std::vector<double>& profile) {
-  const auto [low, high] = std::minmax_element(profile.begin(), profile.end());
-  const double halfway = *low + 0.5 * (*high - *low);
-  return static_cast<int32_t>(std::count_if(profile.begin(), profile.end(), [&](double v) { return v >= halfway; }));
 }
 
 CutFacts chooseCut(const Projections* projections, int32_t width, int32_t height, const PrepareOptions& options) {

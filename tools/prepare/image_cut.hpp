@@ -28,9 +28,6 @@ struct Projections {
 
 Projections projectFrame(Frame& frame);
 
-// How many values lie at or above half-way from the smallest to the largest.
-int32_t countAboveHalfway(const std::vector<double>& profile);
-
 // With no projections (both the lines and the line given) none are read.
 CutFacts chooseCut(const Projections* projections, int32_t width, int32_t height, const PrepareOptions& options);
 

@@ -62,6 +62,14 @@ std::vector<double> samplesOf(const std::vector<double>& v, const Run& run) {
   return {v.begin() + run.first, v.begin() + run.last + 1};
 }
 
+double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (values.size() % 2 == 1) return *middle;
+  return 0.5 * (*middle + *std::max_element(values.begin(), middle));
+}
+
 BackgroundFacts tailBackground(const std::vector<double>& v, const Tails& tails) {
   BackgroundFacts facts;
   std::vector<double> left = samplesOf(v, tails.left), right = samplesOf(v, tails.right);
@@ -188,14 +196,6 @@ Tails tailsOrRefuse(const MeasuredLine& line, const Run& core) {
 }
 
 }  // namespace
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  if (values.size() % 2 == 1) return *middle;
-  return 0.5 * (*middle + *std::max_element(values.begin(), middle));
-}
 
 FinishedLine finishLine(const MeasuredLine& line, Background background, std::optional<double> surface) {
   checkLine(line);

@@ -77,6 +77,4 @@ struct FinishedLine {
 
 FinishedLine finishLine(const MeasuredLine& line, Background background, std::optional<double> surface);
 
-double median(std::vector<double> values);
-
 }  // namespace wgindex::prepare
