@@ -4,6 +4,7 @@
 
 #include "numeric/floating_point.hpp"
 #include "runfiles/dialogue.hpp"
+#include "runfiles/reconstruction_rules.hpp"
 #include "runfiles/run_files.hpp"
 #include "textio/read_free.hpp"
 #include "textio/run_error.hpp"
@@ -17,10 +18,8 @@ constexpr int CONSOLE = runfiles::CONSOLE_OUTPUT;
 constexpr int CONSOLE_INPUT = runfiles::CONSOLE_INPUT;
 constexpr int RECONSTRUCTION_TABLE = runfiles::RECONSTRUCTION_TABLE.unit;
 
-// Below this smoothed value the field is too dark to divide by.
-constexpr float FIELD_THRESHOLD = 1.0E-5f;
-// What a negative smoothed value in the range is replaced by.
-constexpr float NEGATIVE_FIELD_REPLACEMENT = 1.0E-5f;
+using runfiles::FIELD_THRESHOLD;
+using runfiles::NEGATIVE_FIELD_REPLACEMENT;
 
 void writeParameterTable(const RunState& run) {
   for (std::string_view heading : runfiles::PARAMETER_HEADING) writeFree(CONSOLE, {IoItem::of(heading)});

@@ -8,6 +8,7 @@
 #include "driver/smoothing_step.hpp"
 #include "numeric/floating_point.hpp"
 #include "runfiles/dialogue.hpp"
+#include "runfiles/reconstruction_rules.hpp"
 #include "runfiles/run_files.hpp"
 #include "textio/end_run.hpp"
 #include "textio/read_free.hpp"
@@ -15,10 +16,6 @@
 
 namespace wgindex {
 namespace {
-
-// The wave number uses the 32-bit constant 6.28, not 2 pi: results of earlier
-// runs were made that way.
-constexpr float TWO_PI_AS_USED = 6.28f;
 
 void openDataFiles() {
   for (const runfiles::RunFile& file : runfiles::DATA_FILES) runfiles::openRunFile(file);
@@ -37,7 +34,7 @@ void runSequence(RunState& run) {
   askDataKind(run);
   readRunHead(run);
   openDataFiles();
-  run.waveNumber = round32(ext(TWO_PI_AS_USED) / run.lambda);
+  run.waveNumber = round32(ext(runfiles::TWO_PI_AS_USED) / run.lambda);
   readGaussStart(run);
   convertWidth(run);
 

@@ -36,9 +36,8 @@ inline constexpr FormatStep FITTING_TITLE[] = {
     textStep("  the fitting of the index to a Gaussian profile")};
 inline constexpr FormatStep RANGE_QUESTION[] = {
     textStep(" give the limit of the range to be fitted,nn1<nn2")};
-// The range question as the console shows it.
-inline constexpr std::string_view RANGE_QUESTION_SHOWN =
-    "give the limit of the range to be fitted,nn1<nn2";
+// The range question as the console shows it, from its second character on.
+inline constexpr std::string_view RANGE_QUESTION_SHOWN = RANGE_QUESTION[0].text.substr(1);
 
 // One line of splin.dat.
 inline constexpr FormatStep RECONSTRUCTION_TABLE_LINE[] = {groupOpen(5), fixedField(12, 6),

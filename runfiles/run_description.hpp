@@ -3,7 +3,8 @@
 // free-form value each (whatever follows the value on its line is dropped; a
 // value may stand further down when lines are empty), except line 3, whose
 // count is the integer field of columns 1 to 4 (blanks ignored: "   200"
-// reads 2). Changing this breaks stored run descriptions.
+// reads 2). Changing this breaks stored run descriptions and the scripts that
+// write them.
 //
 //   1 dx [um]        2 guideDepth [um]   3 npts   4 lambda [um]   5 nSub
 //   6-9   start values: baseline, index difference, distribution length w
@@ -16,8 +17,13 @@
 // numbers: F6501 when xdat ends early, F6103 for a value that is not a real,
 // ...); a value not read keeps its previous contents, as a null value does.
 //
-// readRunDescription reads a whole xdat text for the tools and throws
-// InputError naming xdat, the line and what could not be read.
+// readRunDescription reads a whole xdat text for the tools, every value
+// starting at 0, and throws InputError naming xdat, the line and the value
+// that could not be read (read_failure.hpp).
+//
+// runDescriptionText is the xdat a tool writes: the thirteen values one per
+// line (LF ends), each real as value_text.hpp writes it, the count from
+// column 1 (it has at most four digits, as MAX_POINTS has).
 
 #include <array>
 #include <cstdint>
@@ -42,5 +48,7 @@ int readDescriptionHead(LineSource& xdat, RunDescription& d);
 int readDescriptionStart(LineSource& xdat, RunDescription& d);
 
 RunDescription readRunDescription(const std::string& xdatText);
+
+std::string runDescriptionText(const RunDescription& d);
 
 }  // namespace wgindex::runfiles
