@@ -70,7 +70,7 @@ class Calibration {
         request_(request),
         fixedNeff_(request.refit.neff.has_value()),
         samples_(request.measurement.samples.begin(), request.measurement.samples.end()),
-        clamped_(request.measurement.intensities &&
+        clamped_(request.measurement.intensities() &&
                  std::none_of(samples_.begin(), samples_.end(), [](double v) { return v < 0.0; })) {
     sigma_ = tailNoiseLevel(scaledModel(guideAt(start()).field));
     std::mt19937_64 random(request.seed);
@@ -176,8 +176,8 @@ class Calibration {
     const synth::GaussianGuide shape{request_.refit.nSub, dn, width, centre, request_.surface};
     synth::SamplingRequest sampling;
     sampling.lambda = request_.lambda;
-    sampling.dx = request_.measurement.dx;
-    sampling.npts = request_.measurement.npts;
+    sampling.dx = request_.measurement.description.dx;
+    sampling.npts = request_.measurement.description.npts;
     sampling.nodesPerSample = NODES_PER_SAMPLE;
     try {
       const synth::SampledMode mode = synth::sampleGuidedMode(synth::gaussianProfile(shape), sampling);
@@ -236,7 +236,7 @@ class Calibration {
     std::vector<double> model(field.size());
     double cross = 0.0, square = 0.0;
     for (std::size_t i = 0; i < field.size(); ++i) {
-      model[i] = request_.measurement.intensities ? field[i] * field[i] : field[i];
+      model[i] = request_.measurement.intensities() ? field[i] * field[i] : field[i];
       cross += model[i] * samples_[i];
       square += model[i] * model[i];
     }

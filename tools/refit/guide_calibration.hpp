@@ -38,7 +38,7 @@
 #include <string>
 
 #include "tools/refit/refit_run.hpp"
-#include "tools/refit/run_measurement.hpp"
+#include "tools/refit/program_runner.hpp"
 
 namespace wgindex::refit {
 

@@ -11,14 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "tools/refit/console_log.hpp"
+#include "runfiles/console_capture.hpp"
+#include "runfiles/file_text.hpp"
+#include "runfiles/run_files.hpp"
+#include "runfiles/run_records.hpp"
 #include "tools/refit/guide_calibration.hpp"
-#include "tools/refit/indy_file.hpp"
 #include "tools/refit/input_error.hpp"
+#include "tools/refit/program_runner.hpp"
 #include "tools/refit/refit_options.hpp"
 #include "tools/refit/refit_report.hpp"
 #include "tools/refit/refit_run.hpp"
-#include "tools/refit/run_measurement.hpp"
 
 namespace {
 
@@ -44,7 +46,7 @@ std::string programBesideThisTool() {
   return error ? std::string("wgindex") : (self.parent_path() / "wgindex").string();
 }
 
-double substrateIndex(const RefitOptions& options, const std::optional<ConsoleLog>& log) {
+double substrateIndex(const RefitOptions& options, const std::optional<wgindex::runfiles::ConsoleCapture>& log) {
   if (options.nSub) return *options.nSub;
   if (log && log->nSub() && *log->nSub() > 0.0) return *log->nSub();
   throw InputError(*options.log + ": shows no substrate index in its parameter table; give --nsub N");
@@ -58,9 +60,10 @@ void writeJson(const std::string& json) {
 
 int refit(const RefitOptions& options) {
   RefitRequest request;
-  request.records = readIndyFile("indy.dat");
+  using namespace wgindex::runfiles;
+  request.records = readIndexProfile(fileText(INDEX_PROFILE.name, INDEX_PROFILE.name));
   if (options.log) {
-    request.log = readConsoleLog(*options.log);
+    request.log = readConsoleCapture(fileText(*options.log, *options.log), *options.log);
     request.logName = *options.log;
   }
   request.nSub = substrateIndex(options, request.log);

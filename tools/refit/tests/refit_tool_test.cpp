@@ -118,12 +118,13 @@ TEST_F(RefitToolTest, RefitsWithAFreeBaselineAndWritesTheJson) {
 }
 
 TEST_F(RefitToolTest, AnEffectiveIndexFixesTheBaseline) {
-  // nSub as the console shows it, 2.2000000.
+  // nSub as the program's reader takes the console's 2.2000000: the 32-bit
+  // value nearest 2.2, the one the run computed with.
   const double neff = 2.209;
   const ToolResult r = runTool(directory_, {"--log", "console.txt", "--neff", "2.209"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string json = readText(directory_ / "refit.json");
-  EXPECT_NEAR(jsonValue(json, "value", "baseline"), baselineForEffectiveIndex(neff, 2.2), JSON_DIGITS);
+  EXPECT_NEAR(jsonValue(json, "value", "baseline"), baselineForEffectiveIndex(neff, 2.2f), JSON_DIGITS);
   EXPECT_EQ(jsonValue(json, "sigma", "baseline"), 0.0);
   EXPECT_NE(json.find("\"fixed\": true"), std::string::npos);
 }
