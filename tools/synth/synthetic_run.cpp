@@ -5,6 +5,11 @@
 #include <numbers>
 #include <sstream>
 
+#include "runfiles/measured_samples.hpp"
+#include "runfiles/run_answers.hpp"
+#include "runfiles/run_description.hpp"
+#include "runfiles/run_files.hpp"
+#include "runfiles/value_text.hpp"
 #include "tools/synth/gaussian_fit.hpp"
 #include "tools/synth/index_profile.hpp"
 #include "tools/synth/measurement_noise.hpp"
@@ -15,6 +20,10 @@
 
 namespace wgindex::synth {
 namespace {
+
+using runfiles::floatText;
+using runfiles::RunAnswers;
+using runfiles::RunDescription;
 
 // The default range keeps to where the mode is strong: intensity at least
 // this fraction of the peak ...
@@ -78,7 +87,7 @@ RunDescription runDescription(const SynthOptions& o) {
   d.dx = static_cast<float>(o.dx);
   d.npts = o.npts;
   // Read but never used by the program, which shows the measured stretch instead.
-  d.depth = static_cast<float>((o.npts - 1) * o.dx);
+  d.guideDepth = static_cast<float>((o.npts - 1) * o.dx);
   d.lambda = static_cast<float>(o.lambda);
   d.nSub = static_cast<float>(o.nSub);
   // The program's search never makes the baseline negative: start it at 0.
@@ -87,7 +96,7 @@ RunDescription runDescription(const SynthOptions& o) {
       o.steps.value_or(std::array<double, 4>{o.dn / 10, o.dn / 10, o.width / 10, o.width / 10});
   for (std::size_t i = 0; i < 4; ++i) {
     d.start[i] = static_cast<float>(start[i]);
-    d.steps[i] = static_cast<float>(steps[i]);
+    d.step[i] = static_cast<float>(steps[i]);
   }
   return d;
 }
@@ -146,7 +155,7 @@ IdealCurve idealCurve(const SynthOptions& o, const RunDescription& d, const Inde
 }
 
 Truth describeTruth(const SynthOptions& o, const std::string& commandLine, const RunDescription& d,
-                    const SampledMode& mode, const OperatorAnswers& answers, IdealCurve curve) {
+                    const SampledMode& mode, const RunAnswers& answers, IdealCurve curve) {
   Truth truth;
   truth.command = commandLine;
   auto& t = truth.values;
@@ -187,7 +196,7 @@ Truth describeTruth(const SynthOptions& o, const std::string& commandLine, const
   return truth;
 }
 
-std::string summary(const SynthOptions& o, const SampledMode& mode, const OperatorAnswers& a, std::size_t points) {
+std::string summary(const SynthOptions& o, const SampledMode& mode, const RunAnswers& a, std::size_t points) {
   std::ostringstream s;
   s << "wrote " << o.directory.string() << ": " << (o.surface ? "surface" : "buried") << " guide, "
     << mode.guidedIndices.size() << " guided mode(s), mode " << o.mode << " neff " << realText(mode.neff) << "\n  "
@@ -211,16 +220,19 @@ std::string makeSyntheticRun(const SynthOptions& o, const std::string& commandLi
   const std::vector<float> grid = gridPositions(description.dx, o.npts, increment);
   const auto s = static_cast<float>(measurement.s);
   const Range range = chooseRange(o, grid, description.dx, mode, s);
-  const OperatorAnswers answers{o.field ? 0 : 1, s, increment, range.nn1, range.nn2, o.goOn};
+  RunAnswers answers{o.field ? 0 : 1, s, increment, range.nn1, range.nn2, {}};
+  // Go on at the first goOn questions, then stop.
+  answers.goOn.assign(static_cast<std::size_t>(o.goOn), 1);
+  answers.goOn.push_back(0);
   const Truth truth =
       describeTruth(o, commandLine, description, mode, answers, idealCurve(o, description, profile, mode, grid, range));
 
   std::vector<float> values;
   for (double v : measurement.values) values.push_back(static_cast<float>(v));
   std::filesystem::create_directories(o.directory);
-  writeXdat(o.directory / "xdat", description);
-  writeMeasurement(o.directory / "dfield.dat", values);
-  writeAnswers(o.directory / "answers.txt", answers);
+  writeRunFile(o.directory / runfiles::RUN_DESCRIPTION.name, runfiles::runDescriptionText(description));
+  writeRunFile(o.directory / runfiles::MEASURED_PROFILE.name, runfiles::measuredSamplesText(values));
+  writeRunFile(o.directory / runfiles::ANSWERS, runfiles::runAnswersText(answers));
   writeTruth(o.directory / "truth.txt", truth);
   return summary(o, mode, answers, grid.size());
 }
