@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "numeric/one_based_array.hpp"
+
 namespace wgindex::synth {
 
 const char* const HELP_TEXT = R"(Usage: wgindex-synth DIR --lambda L --nsub N --dn D --width W --centre C
@@ -47,9 +49,9 @@ Options:
   --s S           smoothing parameter to answer; default 0 for clean data,
                   else the sum over the samples of the variance of the field
                   amplitude that wgindex takes from them
-  --increment INC grid increment to answer; default DX/5, or the smallest
-                  increment of three significant digits that keeps the grid
-                  within 2000 points
+  --increment INC grid increment to answer; default DX/5 to three
+                  significant digits, or the smallest increment of three
+                  significant digits that keeps the grid within 2000 points
   --range NN1,NN2 range of grid points to answer; default the points whose
                   true intensity is at least 1e-3 of the peak and 30 noise
                   levels (30 REL for intensities, (30 REL)^2 for fields), and
@@ -142,7 +144,7 @@ const std::map<std::string, Handler>& valueOptions() {
       {"--npts",
        [](SynthOptions& o, const std::string& v) {
          const long long n = wholeNumber("--npts", v);
-         requireWithin("--npts", n, 4, 2000);
+         requireWithin("--npts", n, 4, MAX_POINTS);
          o.npts = static_cast<int32_t>(n);
        }},
       {"--mode",
@@ -165,8 +167,8 @@ const std::map<std::string, Handler>& valueOptions() {
          const auto parts = commaList("--range", v, 2);
          const long long nn1 = wholeNumber("--range", parts[0]);
          const long long nn2 = wholeNumber("--range", parts[1]);
-         requireWithin("--range NN1", nn1, 1, 2000);
-         requireWithin("--range NN2", nn2, nn1 + 3, 2000);
+         requireWithin("--range NN1", nn1, 1, MAX_POINTS);
+         requireWithin("--range NN2", nn2, nn1 + 3, MAX_POINTS);
          o.range = std::array<int32_t, 2>{static_cast<int32_t>(nn1), static_cast<int32_t>(nn2)};
        }},
       {"--go-on",

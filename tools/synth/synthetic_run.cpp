@@ -9,7 +9,10 @@
 #include "runfiles/run_answers.hpp"
 #include "runfiles/run_description.hpp"
 #include "runfiles/run_files.hpp"
+#include "runfiles/sample_position.hpp"
 #include "runfiles/value_text.hpp"
+#include "smoothing/grid_resampling.hpp"
+#include "tools/common/increment_rule.hpp"
 #include "tools/synth/gaussian_fit.hpp"
 #include "tools/synth/index_profile.hpp"
 #include "tools/synth/measurement_noise.hpp"
@@ -111,11 +114,18 @@ std::string joined(const std::vector<double>& values) {
 }
 
 float chooseIncrement(const SynthOptions& o, float dx) {
-  const float increment = o.increment ? static_cast<float>(*o.increment) : defaultIncrement(o.dx, o.npts);
-  const int32_t points = gridPointCount(dx, o.npts, increment);
-  if (points > GRID_CAPACITY || points < 4) {
-    throw UsageError("the increment " + floatText(increment) + " gives " + std::to_string(points) +
-                     " grid points; the program takes 4 to " + std::to_string(GRID_CAPACITY));
+  const float first = runfiles::samplePosition(1, dx);
+  const float last = runfiles::samplePosition(o.npts, dx);
+  const float increment = o.increment ? static_cast<float>(*o.increment) : tools::incrementForSpacing(dx, first, last);
+  const GridCount grid = countGrid(first, last, increment);
+  const std::string takes = "; the program takes 4 to " + std::to_string(MAX_POINTS);
+  if (grid.outcome == GridCount::Outcome::IncrementsBeyondRange) {
+    throw UsageError("the increment " + floatText(increment) + " gives more whole increments than the program counts" +
+                     takes + " grid points");
+  }
+  if (grid.points > MAX_POINTS || grid.points < 4) {
+    throw UsageError("the increment " + floatText(increment) + " gives " + std::to_string(grid.points) +
+                     " grid points" + takes);
   }
   return increment;
 }
