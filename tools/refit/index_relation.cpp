@@ -4,6 +4,8 @@
 #include <limits>
 #include <numbers>
 
+#include "runfiles/reconstruction_rules.hpp"
+
 namespace wgindex::refit {
 namespace {
 
@@ -19,7 +21,7 @@ double rootAboveSubstrate(double q, double nSub) {
 }  // namespace
 
 double waveNumberRatio() {
-  const double ratio = 2.0 * std::numbers::pi / 6.28;
+  const double ratio = 2.0 * std::numbers::pi / runfiles::TWO_PI_AS_WRITTEN;
   return ratio * ratio;
 }
 

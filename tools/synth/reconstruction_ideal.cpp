@@ -1,12 +1,13 @@
 #include "tools/synth/reconstruction_ideal.hpp"
 
 #include "numeric/floating_point.hpp"
+#include "runfiles/reconstruction_rules.hpp"
 
 namespace wgindex::synth {
 
 ProgramScale programScale(float lambda, float nSub) {
   ProgramScale s;
-  s.waveNumber = round32(ext(6.28f) / lambda);
+  s.waveNumber = round32(ext(runfiles::TWO_PI_AS_USED) / lambda);
   s.indexScale = round32(ext(nSub) * s.waveNumber * s.waveNumber * 2.0L);
   return s;
 }

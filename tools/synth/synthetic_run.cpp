@@ -13,6 +13,7 @@
 #include "runfiles/value_text.hpp"
 #include "smoothing/grid_resampling.hpp"
 #include "tools/common/increment_rule.hpp"
+#include "tools/common/range_rule.hpp"
 #include "tools/synth/gaussian_fit.hpp"
 #include "tools/synth/index_profile.hpp"
 #include "tools/synth/measurement_noise.hpp"
@@ -27,20 +28,17 @@ namespace {
 using runfiles::floatText;
 using runfiles::RunAnswers;
 using runfiles::RunDescription;
+using tools::INTENSITY_FLOOR;
+using tools::NOISE_CLEARANCE;
 
-// The default range keeps to where the mode is strong: intensity at least
-// this fraction of the peak ...
-constexpr double INTENSITY_FLOOR = 1e-3;
-// ... and at least this many noise levels: there the amplitude √I that the
-// program takes scatters by σ/(2I), at most 1/60 of itself ...
-constexpr double NOISE_CLEARANCE = 30.0;
-// ... and this many sample spacings inside the measured stretch, where the
-// natural end conditions of the spline (zero curvature at the first and last
-// sample) have died away. For the interpolating spline their effect shrinks by
-// 2 − √3 ≈ 0.27 per knot, to below 4e-4 after six; a smoothing spline spreads
-// it further, by a few samples more the stronger the smoothing (measured on a
-// surface guide, whose field is strong at the first sample: up to six more for
-// noise of 2% of the peak).
+// The default range keeps to where the mode is strong (tools/common/
+// range_rule.hpp) and this many sample spacings inside the measured stretch,
+// where the natural end conditions of the spline (zero curvature at the first
+// and last sample) have died away. For the interpolating spline their effect
+// shrinks by 2 − √3 ≈ 0.27 per knot, to below 4e-4 after six; a smoothing
+// spline spreads it further, by a few samples more the stronger the smoothing
+// (measured on a surface guide, whose field is strong at the first sample: up
+// to six more for noise of 2% of the peak).
 constexpr double END_MARGIN_INTERPOLATING = 6.0;
 constexpr double END_MARGIN_SMOOTHING = 12.0;
 
