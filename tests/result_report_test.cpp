@@ -13,7 +13,7 @@
 #include "tests/support/console_session.hpp"
 #include "tests/support/run_program.hpp"
 #include "numeric/floating_point.hpp"
-#include "textio/unit.hpp"
+#include "runfiles/run_files.hpp"
 
 namespace wgindex::testing {
 namespace {
@@ -36,7 +36,7 @@ RunState fittedRun() {
 TEST(ResultReport, ShowsCentreDifferenceLengthAndBaselineInThatOrder) {
   const RunState run = fittedRun();
   ConsoleSession session("");
-  units().openUnit(18, "indy.dat", FileUse::Write);
+  runfiles::openRunFile(runfiles::INDEX_PROFILE);
   reportResult(run);
   const std::vector<std::string> shown = recordLines(session.finish());
   ASSERT_EQ(shown.size(), 4u);
@@ -49,7 +49,7 @@ TEST(ResultReport, ShowsCentreDifferenceLengthAndBaselineInThatOrder) {
 TEST(ResultReport, WritesEveryPointOfTheRangeWithTheModelAtTheCentreBeingBaselinePlusDifference) {
   const RunState run = fittedRun();
   ConsoleSession session("");
-  units().openUnit(18, "indy.dat", FileUse::Write);
+  runfiles::openRunFile(runfiles::INDEX_PROFILE);
   reportResult(run);
   session.finish();
   const std::vector<std::string> indy = recordLines(readFile(session.directory() / "indy.dat"));
@@ -94,7 +94,7 @@ TEST(ResultReport, TheSquareOfTheDistanceStaysExtendedUntilTheExponentIsStored) 
   run.gaussParam(3) = 0.3f;
   run.gaussParam(4) = 15.3f;
   ConsoleSession session("");
-  units().openUnit(18, "indy.dat", FileUse::Write);
+  runfiles::openRunFile(runfiles::INDEX_PROFILE);
   reportResult(run);
   session.finish();
   const std::vector<std::string> indy = recordLines(readFile(session.directory() / "indy.dat"));
@@ -116,7 +116,7 @@ TEST(ResultReport, ACentreOfAHundredMicrometresFillsItsFieldWithAsterisks) {
   RunState run = fittedRun();
   run.gaussParam(4) = 100.0f;
   ConsoleSession session("");
-  units().openUnit(18, "indy.dat", FileUse::Write);
+  runfiles::openRunFile(runfiles::INDEX_PROFILE);
   reportResult(run);
   EXPECT_EQ(recordLines(session.finish())[3].substr(0, 10), "**********");
 }
@@ -137,7 +137,7 @@ TEST(ResultReport, AZeroOrNegativeWidthCoefficientEndsTheRunBeforeTheTable) {
           RunState run = fittedRun();
           run.gaussParam(3) = c.coefficient;
           ConsoleSession session("");
-          units().openUnit(18, "indy.dat", FileUse::Write);
+          runfiles::openRunFile(runfiles::INDEX_PROFILE);
           enableFloatingPointTraps();
           reportResult(run);
         },

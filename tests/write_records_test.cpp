@@ -13,6 +13,7 @@
 #include "tests/support/run_program.hpp"
 #include "tests/support/string_source.hpp"
 #include "numeric/floating_point.hpp"
+#include "runfiles/run_files.hpp"
 #include "textio/unit.hpp"
 #include "textio/write_formatted.hpp"
 #include "textio/write_free.hpp"
@@ -211,8 +212,8 @@ class WriteOnUnit : public ::testing::Test {
 
 // The unit table lives for the whole process, so each test opens a number of
 // its own.
-constexpr int FILE_UNIT = 17;
-constexpr int TRAPPED_UNIT = 18;
+constexpr int FILE_UNIT = runfiles::PROFILE_ECHO.unit;
+constexpr int TRAPPED_UNIT = runfiles::INDEX_PROFILE.unit;
 constexpr FormatStep COUNT_LINE[] = {textStep(" n="), integerField(4)};
 
 TEST_F(WriteOnUnit, RecordsOfBothStylesGoToTheNumberedFile) {
