@@ -35,18 +35,18 @@ std::string recordOf(std::string_view line) {
 }
 
 // The values of a line shown from a formatted record, field by field (absent
-// for asterisks); false when the line is not such a record.
+// for asterisks); the values stay as they were when the line is not such a
+// record.
 template <std::size_t N>
-bool readFormattedLine(std::string_view line, Format layout, std::array<std::optional<float>, N>& values) {
+void readFormattedLine(std::string_view line, Format layout, std::array<std::optional<float>, N>& values) {
   const std::string record = recordOf(line);  // the fields are views of it
   const std::optional<std::vector<std::string_view>> fields = fieldsByLayout(record, layout);
-  if (!fields || fields->size() != N) return false;
+  if (!fields || fields->size() != N) return;
   std::array<std::optional<float>, N> read;
   for (std::size_t j = 0; j < N; ++j) {
-    if (!readField((*fields)[j], read[j])) return false;
+    if (!readField((*fields)[j], read[j])) return;
   }
   values = read;
-  return true;
 }
 
 bool showsAll(const Lines& lines, std::size_t first, std::span<const std::string_view> texts) {

@@ -2,6 +2,7 @@
 // The bytes of a file of a run directory, for the readers that take a text:
 // InputError "cannot read NAME: reason" (the system's reason, "No such file or
 // directory") when it cannot be read. NAME is how the message names the file.
+// Scripts match on that message: changing it breaks them.
 
 #include <filesystem>
 #include <string>
