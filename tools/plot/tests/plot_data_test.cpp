@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace wgindex::plot {
 namespace {
 
@@ -84,6 +87,26 @@ TEST(PlotData, WithoutTheListingLeavesOutThePointsTheReconstructionNeverTouches)
   ASSERT_EQ(d.reconstructed.size(), 3u);
   EXPECT_DOUBLE_EQ(d.reconstructed.back().second, 0.1f * 14);
   EXPECT_EQ(d.model.size(), 6u);
+}
+
+TEST(ConsoleListing, IsTheLastValuesListedAfterTheRangeQuestion) {
+  // A terminal capture lists the echoed answers 3 and 7 before the range's
+  // three values.
+  runfiles::ConsoleCapture capture;
+  capture.smoothed = {3.0f, 7.0f, 0.05f, 0.06f, -0.07f};
+  capture.reconstruction = {{30.6f, 9.4f, 0.06f}};
+  const ConsoleListing listing = consoleListing(capture, "console.txt", 3);
+  EXPECT_EQ(listing.smoothed, (std::vector<float>{0.05f, 0.06f, -0.07f}));
+  ASSERT_EQ(listing.reconstructed.size(), 1u);
+  EXPECT_EQ(listing.reconstructed[0].deltaN1000, 9.4f);
+  try {
+    consoleListing(capture, "log", 6);
+    FAIL() << "accepted";
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "log: lists 5 smoothed values after the range question, indy.dat has 6 points: not the console "
+              "output of this run");
+  }
 }
 
 TEST(PlotData, RefusesRecordsOfDifferentRuns) {
