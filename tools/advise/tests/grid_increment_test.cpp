@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "numeric/floating_point.hpp"
 #include "numeric/one_based_array.hpp"
+#include "tests/support/case_name.hpp"
 
 namespace wgindex::advise {
 namespace {
@@ -41,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
         IncrementCase{0.5f, 2000, 0.5f, 1998},
         // 399.8 um over 2001 is 0.1998; 0.2f, a little above 0.2, gives 1998
         // whole increments and 1997 points.
-        IncrementCase{0.2f, 2000, 0.2f, 1997}));
+        IncrementCase{0.2f, 2000, 0.2f, 1997}),
+    [](const auto& info) {
+      return "Spacing" + wgindex::testing::numberName(info.param.dx) + "Samples" + std::to_string(info.param.npts);
+    });
 
 TEST(GridPointCount, IsTheWholeIncrementsLessOneAsTheProgramCountsThem) {
   // With the increment equal to the spacing the grid has n - 2 points; an
