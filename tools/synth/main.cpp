@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/synth/mode_sampling.hpp"
+#include "tools/guide/mode_sampling.hpp"
 #include "tools/synth/run_files.hpp"
 #include "tools/synth/synth_options.hpp"
 #include "tools/synth/synthetic_run.hpp"
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const UsageError& e) {
     return refuse(e.what());
-  } catch (const NoSuchMode& e) {
+  } catch (const wgindex::guide::NoSuchMode& e) {
     return refuse(e.what());
   } catch (const OutputError& e) {
     std::fprintf(stderr, "wgindex-synth: %s\n", e.what());

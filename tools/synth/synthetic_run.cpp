@@ -5,12 +5,12 @@
 #include <numbers>
 #include <sstream>
 
+#include "tools/guide/index_profile.hpp"
+#include "tools/guide/index_relation.hpp"
+#include "tools/guide/mode_sampling.hpp"
 #include "tools/synth/gaussian_fit.hpp"
-#include "tools/synth/index_profile.hpp"
 #include "tools/synth/measurement_noise.hpp"
-#include "tools/synth/mode_sampling.hpp"
 #include "tools/synth/program_grid.hpp"
-#include "tools/synth/reconstruction_ideal.hpp"
 #include "tools/synth/run_files.hpp"
 
 namespace wgindex::synth {
@@ -37,7 +37,7 @@ struct Measurement {
   double s = 0.0;
 };
 
-Measurement measure(const SynthOptions& o, const SampledMode& mode) {
+Measurement measure(const SynthOptions& o, const guide::SampledMode& mode) {
   Measurement m;
   for (double e : mode.samples) m.values.push_back(o.field ? e : e * e);
   if (o.noise > 0.0) m.values = addNoise(std::move(m.values), o.noise, o.seed, !o.field);
@@ -50,7 +50,7 @@ double intensityThreshold(const SynthOptions& o) {
   return std::max(INTENSITY_FLOOR, o.field ? clearance * clearance : clearance);
 }
 
-Range chooseRange(const SynthOptions& o, const std::vector<float>& grid, float dx, const SampledMode& mode,
+Range chooseRange(const SynthOptions& o, const std::vector<float>& grid, float dx, const guide::SampledMode& mode,
                   float s) {
   const auto gridPoints = static_cast<int32_t>(grid.size());
   if (o.range) {
@@ -116,25 +116,25 @@ float chooseIncrement(const SynthOptions& o, float dx) {
 struct IdealCurve {
   std::vector<TruthRow> rows;
   double k0 = 0.0;
-  ProgramScale scale;
+  guide::ProgramScale scale;
   double rho = 0.0;
   double farIdeal = 0.0;  // in the substrate, far from the guide
   GaussianFit fit;
 };
 
-IdealCurve idealCurve(const SynthOptions& o, const RunDescription& d, const IndexProfile& profile,
-                      const SampledMode& mode, const std::vector<float>& grid, const Range& range) {
+IdealCurve idealCurve(const SynthOptions& o, const RunDescription& d, const guide::IndexProfile& profile,
+                      const guide::SampledMode& mode, const std::vector<float>& grid, const Range& range) {
   IdealCurve c;
   c.k0 = 2.0 * std::numbers::pi / d.lambda;
-  c.scale = programScale(d.lambda, d.nSub);
-  c.rho = c.k0 * c.k0 * 2.0 * d.nSub / c.scale.indexScale;
-  c.farIdeal = idealIndexDifference(d.nSub, mode.neff, c.k0, c.scale);
+  c.scale = guide::programScale(d.lambda, d.nSub);
+  c.rho = guide::programWaveNumberRatio(c.k0, d.nSub, c.scale);
+  c.farIdeal = guide::idealIndexDifference(d.nSub, mode.neff, c.k0, c.scale);
   std::vector<double> fitX;
   std::vector<double> fitY;
   for (int32_t k = 1; k <= static_cast<int32_t>(grid.size()); ++k) {
     const float x = grid[static_cast<std::size_t>(k - 1)];
     const double n = profile.index(x);
-    const double ideal = idealIndexDifference(n, mode.neff, c.k0, c.scale);
+    const double ideal = guide::idealIndexDifference(n, mode.neff, c.k0, c.scale);
     c.rows.push_back({k, x, n, mode.fieldAt(x), ideal});
     if (k > range.nn1 && k < range.nn2 - 1) {
       fitX.push_back(x);
@@ -146,7 +146,7 @@ IdealCurve idealCurve(const SynthOptions& o, const RunDescription& d, const Inde
 }
 
 Truth describeTruth(const SynthOptions& o, const std::string& commandLine, const RunDescription& d,
-                    const SampledMode& mode, const OperatorAnswers& answers, IdealCurve curve) {
+                    const guide::SampledMode& mode, const OperatorAnswers& answers, IdealCurve curve) {
   Truth truth;
   truth.command = commandLine;
   auto& t = truth.values;
@@ -187,7 +187,8 @@ Truth describeTruth(const SynthOptions& o, const std::string& commandLine, const
   return truth;
 }
 
-std::string summary(const SynthOptions& o, const SampledMode& mode, const OperatorAnswers& a, std::size_t points) {
+std::string summary(const SynthOptions& o, const guide::SampledMode& mode, const OperatorAnswers& a,
+                    std::size_t points) {
   std::ostringstream s;
   s << "wrote " << o.directory.string() << ": " << (o.surface ? "surface" : "buried") << " guide, "
     << mode.guidedIndices.size() << " guided mode(s), mode " << o.mode << " neff " << realText(mode.neff) << "\n  "
@@ -203,8 +204,9 @@ std::string makeSyntheticRun(const SynthOptions& o, const std::string& commandLi
   const RunDescription description = runDescription(o);
   // The physics uses the values as the program will read them, so that the
   // truth is the truth of the numbers in xdat.
-  const IndexProfile profile = gaussianProfile({description.nSub, o.dn, o.width, o.centre, o.surface});
-  const SampledMode mode = sampleGuidedMode(profile, {description.lambda, description.dx, o.npts, o.mode, 0});
+  const guide::IndexProfile profile = guide::gaussianProfile({description.nSub, o.dn, o.width, o.centre, o.surface});
+  const guide::SampledMode mode =
+      guide::sampleGuidedMode(profile, {description.lambda, description.dx, o.npts, o.mode, 0});
   const Measurement measurement = measure(o, mode);
 
   const float increment = chooseIncrement(o, description.dx);
