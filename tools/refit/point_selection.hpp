@@ -15,11 +15,13 @@
 
 #include <vector>
 
+#include "tools/guide/gaussian_fit.hpp"
 #include "tools/refit/console_log.hpp"
-#include "tools/refit/gauss_refit.hpp"
 #include "tools/refit/indy_file.hpp"
 
 namespace wgindex::refit {
+
+using guide::Point;
 
 struct PointSelection {
   std::vector<Point> points;

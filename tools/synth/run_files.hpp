@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/synth/gaussian_fit.hpp"
-
 namespace wgindex::synth {
 
 // The files cannot be written.

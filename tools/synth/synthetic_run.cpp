@@ -5,10 +5,10 @@
 #include <numbers>
 #include <sstream>
 
+#include "tools/guide/gaussian_fit.hpp"
 #include "tools/guide/index_profile.hpp"
 #include "tools/guide/index_relation.hpp"
 #include "tools/guide/mode_sampling.hpp"
-#include "tools/synth/gaussian_fit.hpp"
 #include "tools/synth/measurement_noise.hpp"
 #include "tools/synth/program_grid.hpp"
 #include "tools/synth/run_files.hpp"
@@ -111,6 +111,22 @@ float chooseIncrement(const SynthOptions& o, float dx) {
   return increment;
 }
 
+// The ideal curve is smooth and nearly Gaussian: its fit is driven to the
+// limit of double precision rather than to a statistical tolerance, and it is
+// fitted even over a range too narrow to determine all four parameters, where
+// the truth records where the solver settles from the true guide. Its minimum
+// is flat (the curve is not quite a Gaussian), so the last of the truth's 12
+// digits depend on the search's path. The truth keeps to one path, the cost
+// summed point by point and the derivatives in dual numbers, so that a run
+// directory made again has the same truth.txt.
+constexpr guide::FitSettings IDEAL_FIT{.maxIterations = 500,
+                                       .functionTolerance = 1e-15,
+                                       .parameterTolerance = 1e-14,
+                                       .gradientTolerance = 1e-20,
+                                       .fitUnderdetermined = true,
+                                       .covariance = false,
+                                       .costPointByPoint = true};
+
 // The ideal reconstruction at every grid point, and the Gaussian with free
 // baseline that fits it over the points the program reconstructs.
 struct IdealCurve {
@@ -119,7 +135,8 @@ struct IdealCurve {
   guide::ProgramScale scale;
   double rho = 0.0;
   double farIdeal = 0.0;  // in the substrate, far from the guide
-  GaussianFit fit;
+  guide::CurveFit fit;    // in GaussianCurve's parameters
+  double fitRms = 0.0;    // root-mean-square residual at the solution
 };
 
 IdealCurve idealCurve(const SynthOptions& o, const RunDescription& d, const guide::IndexProfile& profile,
@@ -129,19 +146,18 @@ IdealCurve idealCurve(const SynthOptions& o, const RunDescription& d, const guid
   c.scale = guide::programScale(d.lambda, d.nSub);
   c.rho = guide::programWaveNumberRatio(c.k0, d.nSub, c.scale);
   c.farIdeal = guide::idealIndexDifference(d.nSub, mode.neff, c.k0, c.scale);
-  std::vector<double> fitX;
-  std::vector<double> fitY;
+  std::vector<guide::Point> fitted;
   for (int32_t k = 1; k <= static_cast<int32_t>(grid.size()); ++k) {
     const float x = grid[static_cast<std::size_t>(k - 1)];
     const double n = profile.index(x);
     const double ideal = guide::idealIndexDifference(n, mode.neff, c.k0, c.scale);
     c.rows.push_back({k, x, n, mode.fieldAt(x), ideal});
-    if (k > range.nn1 && k < range.nn2 - 1) {
-      fitX.push_back(x);
-      fitY.push_back(ideal);
-    }
+    if (k > range.nn1 && k < range.nn2 - 1) fitted.push_back({x, ideal});
   }
-  c.fit = fitGaussian(fitX, fitY, {c.farIdeal, c.rho * o.dn, o.width, o.centre});
+  const double start[4] = {c.farIdeal, c.rho * o.dn, o.width, o.centre};
+  const guide::GaussianCurve gaussian(guide::GaussianCurve::Derivatives::DualNumbers);
+  c.fit = guide::fitCurve(gaussian, fitted, start, {}, IDEAL_FIT);
+  c.fitRms = std::sqrt(c.fit.rss / static_cast<double>(fitted.size()));
   return c;
 }
 
@@ -177,11 +193,13 @@ Truth describeTruth(const SynthOptions& o, const std::string& commandLine, const
   t.emplace_back("nn1", std::to_string(answers.nn1));
   t.emplace_back("nn2", std::to_string(answers.nn2));
   t.emplace_back("ideal_far_dn", realText(curve.farIdeal));
-  t.emplace_back("ideal_fit_baseline", realText(curve.fit.gaussian.baseline));
-  t.emplace_back("ideal_fit_amplitude", realText(curve.fit.gaussian.amplitude));
-  t.emplace_back("ideal_fit_width_um", realText(curve.fit.gaussian.width));
-  t.emplace_back("ideal_fit_centre_um", realText(curve.fit.gaussian.centre));
-  t.emplace_back("ideal_fit_rms", realText(curve.fit.rms));
+  const std::vector<double>& p = curve.fit.parameters;
+  t.emplace_back("ideal_fit_baseline", realText(p[guide::GaussianCurve::BASELINE]));
+  t.emplace_back("ideal_fit_amplitude", realText(p[guide::GaussianCurve::AMPLITUDE]));
+  // The width enters squared: its sign is immaterial.
+  t.emplace_back("ideal_fit_width_um", realText(std::abs(p[guide::GaussianCurve::WIDTH])));
+  t.emplace_back("ideal_fit_centre_um", realText(p[guide::GaussianCurve::CENTRE]));
+  t.emplace_back("ideal_fit_rms", realText(curve.fitRms));
   t.emplace_back("ideal_fit_converged", curve.fit.converged ? "yes" : "no");
   truth.rows = std::move(curve.rows);
   return truth;
