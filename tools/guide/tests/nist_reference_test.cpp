@@ -123,7 +123,7 @@ class NistReferenceProblem : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(NistReferenceProblem, ReproducesCertifiedParametersAndStandardDeviations) {
   const std::filesystem::path file = NIST_DIR / GetParam().file;
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "reference data not found at " << file;
+  ASSERT_TRUE(std::filesystem::exists(file)) << "reference data not found at " << file;
   const ReferenceProblem problem = readReferenceProblem(file);
   const TwoGaussiansOnExponential twoGaussians;
   const NormalDensityPeak normalPeak;
@@ -147,7 +147,7 @@ TEST(NistReferenceProblem, AParameterHeldAtItsCertifiedValueLeavesTheOthersCerti
   // At the minimum, holding one parameter where it is moves no other: the
   // path by which the refit holds the baseline at a known effective index.
   const std::filesystem::path file = NIST_DIR / "Eckerle4.dat";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "reference data not found at " << file;
+  ASSERT_TRUE(std::filesystem::exists(file)) << "reference data not found at " << file;
   const ReferenceProblem problem = readReferenceProblem(file);
   std::vector<double> start = problem.starts[1];
   start[2] = problem.certified[2];
