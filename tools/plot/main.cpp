@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/run_tool.hpp"
 #include "tools/plot/plot_data.hpp"
 #include "tools/plot/plot_options.hpp"
 #include "tools/plot/profile_figure.hpp"
@@ -16,9 +17,6 @@
 #include "tools/plot/run_records.hpp"
 
 namespace {
-
-constexpr int BAD_INPUT = 1;
-constexpr int BAD_USAGE = 2;
 
 using namespace wgindex::plot;
 
@@ -47,22 +45,16 @@ void plot(const PlotOptions& o) {
   writePicture(std::filesystem::path(o.directory) / o.output, profileFigure(data));
 }
 
+int plotCommand(const std::vector<std::string>& arguments) {
+  const PlotOptions options = parseOptions(arguments);
+  if (options.help) {
+    std::fputs(HELP_TEXT, stdout);
+  } else {
+    plot(options);
+  }
+  return 0;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    const PlotOptions options = parseOptions({argv + 1, argv + argc});
-    if (options.help) {
-      std::fputs(HELP_TEXT, stdout);
-      return 0;
-    }
-    plot(options);
-    return 0;
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "wgindex-plot: %s\nTry 'wgindex-plot --help'.\n", e.what());
-    return BAD_USAGE;
-  } catch (const InputError& e) {
-    std::fprintf(stderr, "wgindex-plot: %s\n", e.what());
-    return BAD_INPUT;
-  }
-}
+int main(int argc, char** argv) { return wgindex::tools::runTool("wgindex-plot", argc, argv, plotCommand); }
