@@ -12,15 +12,13 @@
 
 #include "runfiles/file_text.hpp"
 #include "runfiles/run_files.hpp"
+#include "tools/common/run_tool.hpp"
 #include "tools/plot/plot_data.hpp"
 #include "tools/plot/plot_options.hpp"
 #include "tools/plot/profile_figure.hpp"
 #include "tools/plot/refit_overlay.hpp"
 
 namespace {
-
-constexpr int BAD_INPUT = 1;
-constexpr int BAD_USAGE = 2;
 
 using namespace wgindex::plot;
 
@@ -50,22 +48,16 @@ void plot(const PlotOptions& o) {
   writePicture(std::filesystem::path(o.directory) / o.output, profileFigure(data));
 }
 
+int plotCommand(const std::vector<std::string>& arguments) {
+  const PlotOptions options = parseOptions(arguments);
+  if (options.help) {
+    std::fputs(HELP_TEXT, stdout);
+  } else {
+    plot(options);
+  }
+  return 0;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    const PlotOptions options = parseOptions({argv + 1, argv + argc});
-    if (options.help) {
-      std::fputs(HELP_TEXT, stdout);
-      return 0;
-    }
-    plot(options);
-    return 0;
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "wgindex-plot: %s\nTry 'wgindex-plot --help'.\n", e.what());
-    return BAD_USAGE;
-  } catch (const InputError& e) {
-    std::fprintf(stderr, "wgindex-plot: %s\n", e.what());
-    return BAD_INPUT;
-  }
-}
+int main(int argc, char** argv) { return wgindex::tools::runTool("wgindex-plot", argc, argv, plotCommand); }

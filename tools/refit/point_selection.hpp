@@ -17,9 +17,11 @@
 
 #include "runfiles/console_capture.hpp"
 #include "runfiles/run_records.hpp"
-#include "tools/refit/gauss_refit.hpp"
+#include "tools/guide/gaussian_fit.hpp"
 
 namespace wgindex::refit {
+
+using guide::Point;
 
 struct PointSelection {
   std::vector<Point> points;

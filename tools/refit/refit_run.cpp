@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/refit/index_relation.hpp"
+#include "tools/guide/index_relation.hpp"
 #include "tools/refit/point_selection.hpp"
 
 namespace wgindex::refit {
@@ -90,7 +90,7 @@ RefitSummary refitRun(const RefitRequest& request) {
   if (summary.programFit) starts.push_back({"the program's own fit", asFileParameters(*summary.programFit)});
   starts.insert(starts.end(), request.extraStarts.begin(), request.extraStarts.end());
   std::optional<double> fixedBaseline;
-  if (request.neff) fixedBaseline = baselineForEffectiveIndex(*request.neff, request.nSub) * FILE_SCALE;
+  if (request.neff) fixedBaseline = guide::baselineForEffectiveIndex(*request.neff, request.nSub) * FILE_SCALE;
 
   const ProfileRefit refit = refitProfile(selection.points, starts, fixedBaseline);
   summary.outcomes = refit.outcomes;
@@ -108,8 +108,9 @@ RefitSummary refitRun(const RefitRequest& request) {
   if (request.neff) {
     summary.neffMinusNsub = {*request.neff - nSub, 0.0};
   } else {
-    summary.neffMinusNsub = {effectiveIndexAboveSubstrate(summary.baseline.value, nSub),
-                             std::abs(effectiveIndexSlope(summary.baseline.value, nSub)) * summary.baseline.sigma};
+    const double slope = guide::effectiveIndexSlope(summary.baseline.value, nSub);
+    summary.neffMinusNsub = {guide::effectiveIndexAboveSubstrate(summary.baseline.value, nSub),
+                             std::abs(slope) * summary.baseline.sigma};
   }
   return summary;
 }

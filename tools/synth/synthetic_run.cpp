@@ -14,12 +14,12 @@
 #include "smoothing/grid_resampling.hpp"
 #include "tools/common/increment_rule.hpp"
 #include "tools/common/range_rule.hpp"
-#include "tools/synth/gaussian_fit.hpp"
-#include "tools/synth/index_profile.hpp"
+#include "tools/guide/gaussian_fit.hpp"
+#include "tools/guide/index_profile.hpp"
+#include "tools/guide/index_relation.hpp"
+#include "tools/guide/mode_sampling.hpp"
 #include "tools/synth/measurement_noise.hpp"
-#include "tools/synth/mode_sampling.hpp"
 #include "tools/synth/program_grid.hpp"
-#include "tools/synth/reconstruction_ideal.hpp"
 #include "tools/synth/run_files.hpp"
 
 namespace wgindex::synth {
@@ -47,7 +47,7 @@ struct Measurement {
   double s = 0.0;
 };
 
-Measurement measure(const SynthOptions& o, const SampledMode& mode) {
+Measurement measure(const SynthOptions& o, const guide::SampledMode& mode) {
   Measurement m;
   for (double e : mode.samples) m.values.push_back(o.field ? e : e * e);
   if (o.noise > 0.0) m.values = addNoise(std::move(m.values), o.noise, o.seed, !o.field);
@@ -60,7 +60,7 @@ double intensityThreshold(const SynthOptions& o) {
   return std::max(INTENSITY_FLOOR, o.field ? clearance * clearance : clearance);
 }
 
-Range chooseRange(const SynthOptions& o, const std::vector<float>& grid, float dx, const SampledMode& mode,
+Range chooseRange(const SynthOptions& o, const std::vector<float>& grid, float dx, const guide::SampledMode& mode,
                   float s) {
   const auto gridPoints = static_cast<int32_t>(grid.size());
   if (o.range) {
@@ -128,42 +128,58 @@ float chooseIncrement(const SynthOptions& o, float dx) {
   return increment;
 }
 
+// The ideal curve is smooth and nearly Gaussian: its fit is driven to the
+// limit of double precision rather than to a statistical tolerance, and it is
+// fitted even over a range too narrow to determine all four parameters, where
+// the truth records where the solver settles from the true guide. Its minimum
+// is flat (the curve is not quite a Gaussian), so the last of the truth's 12
+// digits depend on the search's path. The truth keeps to one path, the cost
+// summed point by point and the derivatives in dual numbers, so that a run
+// directory made again has the same truth.txt.
+constexpr guide::FitSettings IDEAL_FIT{.maxIterations = 500,
+                                       .functionTolerance = 1e-15,
+                                       .parameterTolerance = 1e-14,
+                                       .gradientTolerance = 1e-20,
+                                       .fitUnderdetermined = true,
+                                       .covariance = false,
+                                       .costPointByPoint = true};
+
 // The ideal reconstruction at every grid point, and the Gaussian with free
 // baseline that fits it over the points the program reconstructs.
 struct IdealCurve {
   std::vector<TruthRow> rows;
   double k0 = 0.0;
-  ProgramScale scale;
+  guide::ProgramScale scale;
   double rho = 0.0;
   double farIdeal = 0.0;  // in the substrate, far from the guide
-  GaussianFit fit;
+  guide::CurveFit fit;    // in GaussianCurve's parameters
+  double fitRms = 0.0;    // root-mean-square residual at the solution
 };
 
-IdealCurve idealCurve(const SynthOptions& o, const RunDescription& d, const IndexProfile& profile,
-                      const SampledMode& mode, const std::vector<float>& grid, const Range& range) {
+IdealCurve idealCurve(const SynthOptions& o, const RunDescription& d, const guide::IndexProfile& profile,
+                      const guide::SampledMode& mode, const std::vector<float>& grid, const Range& range) {
   IdealCurve c;
   c.k0 = 2.0 * std::numbers::pi / d.lambda;
-  c.scale = programScale(d.lambda, d.nSub);
-  c.rho = c.k0 * c.k0 * 2.0 * d.nSub / c.scale.indexScale;
-  c.farIdeal = idealIndexDifference(d.nSub, mode.neff, c.k0, c.scale);
-  std::vector<double> fitX;
-  std::vector<double> fitY;
+  c.scale = guide::programScale(d.lambda, d.nSub);
+  c.rho = guide::programWaveNumberRatio(c.k0, d.nSub, c.scale);
+  c.farIdeal = guide::idealIndexDifference(d.nSub, mode.neff, c.k0, c.scale);
+  std::vector<guide::Point> fitted;
   for (int32_t k = 1; k <= static_cast<int32_t>(grid.size()); ++k) {
     const float x = grid[static_cast<std::size_t>(k - 1)];
     const double n = profile.index(x);
-    const double ideal = idealIndexDifference(n, mode.neff, c.k0, c.scale);
+    const double ideal = guide::idealIndexDifference(n, mode.neff, c.k0, c.scale);
     c.rows.push_back({k, x, n, mode.fieldAt(x), ideal});
-    if (k > range.nn1 && k < range.nn2 - 1) {
-      fitX.push_back(x);
-      fitY.push_back(ideal);
-    }
+    if (k > range.nn1 && k < range.nn2 - 1) fitted.push_back({x, ideal});
   }
-  c.fit = fitGaussian(fitX, fitY, {c.farIdeal, c.rho * o.dn, o.width, o.centre});
+  const double start[4] = {c.farIdeal, c.rho * o.dn, o.width, o.centre};
+  const guide::GaussianCurve gaussian(guide::GaussianCurve::Derivatives::DualNumbers);
+  c.fit = guide::fitCurve(gaussian, fitted, start, {}, IDEAL_FIT);
+  c.fitRms = std::sqrt(c.fit.rss / static_cast<double>(fitted.size()));
   return c;
 }
 
 Truth describeTruth(const SynthOptions& o, const std::string& commandLine, const RunDescription& d,
-                    const SampledMode& mode, const RunAnswers& answers, IdealCurve curve) {
+                    const guide::SampledMode& mode, const RunAnswers& answers, IdealCurve curve) {
   Truth truth;
   truth.command = commandLine;
   auto& t = truth.values;
@@ -194,17 +210,20 @@ Truth describeTruth(const SynthOptions& o, const std::string& commandLine, const
   t.emplace_back("nn1", std::to_string(answers.nn1));
   t.emplace_back("nn2", std::to_string(answers.nn2));
   t.emplace_back("ideal_far_dn", realText(curve.farIdeal));
-  t.emplace_back("ideal_fit_baseline", realText(curve.fit.gaussian.baseline));
-  t.emplace_back("ideal_fit_amplitude", realText(curve.fit.gaussian.amplitude));
-  t.emplace_back("ideal_fit_width_um", realText(curve.fit.gaussian.width));
-  t.emplace_back("ideal_fit_centre_um", realText(curve.fit.gaussian.centre));
-  t.emplace_back("ideal_fit_rms", realText(curve.fit.rms));
+  const std::vector<double>& p = curve.fit.parameters;
+  t.emplace_back("ideal_fit_baseline", realText(p[guide::GaussianCurve::BASELINE]));
+  t.emplace_back("ideal_fit_amplitude", realText(p[guide::GaussianCurve::AMPLITUDE]));
+  // The width enters squared: its sign is immaterial.
+  t.emplace_back("ideal_fit_width_um", realText(std::abs(p[guide::GaussianCurve::WIDTH])));
+  t.emplace_back("ideal_fit_centre_um", realText(p[guide::GaussianCurve::CENTRE]));
+  t.emplace_back("ideal_fit_rms", realText(curve.fitRms));
   t.emplace_back("ideal_fit_converged", curve.fit.converged ? "yes" : "no");
   truth.rows = std::move(curve.rows);
   return truth;
 }
 
-std::string summary(const SynthOptions& o, const SampledMode& mode, const RunAnswers& a, std::size_t points) {
+std::string summary(const SynthOptions& o, const guide::SampledMode& mode, const RunAnswers& a,
+                    std::size_t points) {
   std::ostringstream s;
   s << "wrote " << o.directory.string() << ": " << (o.surface ? "surface" : "buried") << " guide, "
     << mode.guidedIndices.size() << " guided mode(s), mode " << o.mode << " neff " << realText(mode.neff) << "\n  "
@@ -220,8 +239,9 @@ std::string makeSyntheticRun(const SynthOptions& o, const std::string& commandLi
   const RunDescription description = runDescription(o);
   // The physics uses the values as the program will read them, so that the
   // truth is the truth of the numbers in xdat.
-  const IndexProfile profile = gaussianProfile({description.nSub, o.dn, o.width, o.centre, o.surface});
-  const SampledMode mode = sampleGuidedMode(profile, {description.lambda, description.dx, o.npts, o.mode, 0});
+  const guide::IndexProfile profile = guide::gaussianProfile({description.nSub, o.dn, o.width, o.centre, o.surface});
+  const guide::SampledMode mode =
+      guide::sampleGuidedMode(profile, {description.lambda, description.dx, o.npts, o.mode, 0});
   const Measurement measurement = measure(o, mode);
 
   const float increment = chooseIncrement(o, description.dx);

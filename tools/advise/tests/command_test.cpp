@@ -50,6 +50,7 @@ TEST(AdviseCommand, ExplainsItselfWithoutReadingAnything) {
 }
 
 struct Usage {
+  const char* name;
   std::vector<std::string> arguments;
   std::string message;
 };
@@ -64,9 +65,10 @@ TEST_P(BadUsage, EndsWithStatusTwoAndNamesTheArgument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BadUsage,
-                         ::testing::Values(Usage{{"--intensity"}, "unknown argument '--intensity'"},
-                                           Usage{{"--field", "--field"}, "--field given twice"},
-                                           Usage{{"--dir"}, "--dir needs a directory"}));
+                         ::testing::Values(Usage{"UnknownOption", {"--intensity"}, "unknown argument '--intensity'"},
+                                           Usage{"OptionTwice", {"--field", "--field"}, "--field given twice"},
+                                           Usage{"DirectoryMissing", {"--dir"}, "--dir needs a directory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AdviseCommand, EndsWithStatusOneWhenTheMeasurementIsMissing) {
   const ProgramResult r = advise(makeScratchDirectory());

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "tests/support/case_name.hpp"
 #include "tools/advise/tests/synthetic_mode.hpp"
 
 namespace wgindex::advise {
@@ -65,7 +67,11 @@ TEST_P(KnownNoise, IsEstimatedFromIntensitiesWhileTheDarkSamplesDoNotSetS) {
 
 INSTANTIATE_TEST_SUITE_P(HalfAndTwoPerCent, KnownNoise,
                          ::testing::Values(NoiseCase{0.005, 1}, NoiseCase{0.005, 2}, NoiseCase{0.02, 1},
-                                           NoiseCase{0.02, 2}));
+                                           NoiseCase{0.02, 2}),
+                         [](const auto& info) {
+                           return "Noise" + wgindex::testing::numberName(info.param.noise) + "Seed" +
+                                  std::to_string(info.param.seed);
+                         });
 
 TEST(SmoothingAdvice, LeavesSamplesOnAStraightLineUnsmoothed) {
   MeasuredProfile line;

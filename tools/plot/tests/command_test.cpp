@@ -254,6 +254,7 @@ TEST(PlotCommand, ExplainsItself) {
 }
 
 struct Usage {
+  const char* name;
   std::vector<std::string> arguments;
   std::string message;
 };
@@ -267,10 +268,11 @@ TEST_P(BadUsage, EndsWithStatusTwoAndNamesTheArgument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BadUsage,
-                         ::testing::Values(Usage{{"--svg"}, "unknown argument '--svg'"},
-                                           Usage{{"--log"}, "--log needs a file name"},
-                                           Usage{{"--log", "a", "--log", "b"}, "--log given twice"},
-                                           Usage{{"here", "there"}, "a second run directory 'there'"}));
+                         ::testing::Values(Usage{"UnknownOption", {"--svg"}, "unknown argument '--svg'"},
+                                           Usage{"FileNameMissing", {"--log"}, "--log needs a file name"},
+                                           Usage{"OptionTwice", {"--log", "a", "--log", "b"}, "--log given twice"},
+                                           Usage{"SecondDirectory", {"here", "there"}, "a second run directory 'there'"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BrokenRun {
   const char* name;

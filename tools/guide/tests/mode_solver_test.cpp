@@ -9,11 +9,11 @@
 #include <ostream>
 #include <vector>
 
-#include "tools/synth/index_profile.hpp"
-#include "tools/synth/mode_sampling.hpp"
-#include "tools/synth/mode_solver.hpp"
+#include "tools/guide/index_profile.hpp"
+#include "tools/guide/mode_sampling.hpp"
+#include "tools/guide/mode_solver.hpp"
 
-namespace wgindex::synth {
+namespace wgindex::guide {
 namespace {
 
 struct Slab {
@@ -145,4 +145,4 @@ TEST(SampledMode, GaussianGuidesAreConvergedAtTheChosenFineStep) {
 }
 
 }  // namespace
-}  // namespace wgindex::synth
+}  // namespace wgindex::guide

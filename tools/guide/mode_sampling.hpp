@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tools/synth/index_profile.hpp"
+#include "tools/guide/index_profile.hpp"
 
-namespace wgindex::synth {
+namespace wgindex::guide {
 
 // The mode asked for does not exist or cannot be resolved.
 class NoSuchMode : public std::runtime_error {
@@ -43,4 +43,4 @@ struct SamplingRequest {
 
 SampledMode sampleGuidedMode(const IndexProfile& profile, const SamplingRequest& request);
 
-}  // namespace wgindex::synth
+}  // namespace wgindex::guide

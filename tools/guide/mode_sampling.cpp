@@ -1,4 +1,4 @@
-#include "tools/synth/mode_sampling.hpp"
+#include "tools/guide/mode_sampling.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "tools/synth/mode_solver.hpp"
+#include "tools/guide/mode_solver.hpp"
 
-namespace wgindex::synth {
+namespace wgindex::guide {
 namespace {
 
 // The fine grid has at least this many nodes per sample spacing.
@@ -131,4 +131,4 @@ SampledMode sampleGuidedMode(const IndexProfile& profile, const SamplingRequest&
   return result;
 }
 
-}  // namespace wgindex::synth
+}  // namespace wgindex::guide

@@ -1,4 +1,4 @@
-#include "tools/synth/mode_solver.hpp"
+#include "tools/guide/mode_solver.hpp"
 
 #include <lapacke.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace wgindex::synth {
+namespace wgindex::guide {
 
 ModeSolver::ModeSolver(std::vector<double> indexSquared, double step, double k0, double claddingIndex)
     : diagonal_(std::move(indexSquared)),
@@ -71,4 +71,4 @@ GuidedMode ModeSolver::mode(int order) const {
   return m;
 }
 
-}  // namespace wgindex::synth
+}  // namespace wgindex::guide

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace wgindex::synth {
+namespace wgindex::guide {
 
 struct IndexProfile {
   // n(x) away from any jump.
@@ -47,4 +47,4 @@ IndexProfile gaussianProfile(const GaussianGuide& guide);
 // cladding index elsewhere.
 IndexProfile slabProfile(double coreIndex, double claddingIndex, double centre, double halfWidth);
 
-}  // namespace wgindex::synth
+}  // namespace wgindex::guide

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace wgindex::synth {
+namespace wgindex::guide {
 
 struct GuidedMode {
   double neff = 0.0;
@@ -45,4 +45,4 @@ class ModeSolver {
   double effectiveIndex(double eigenvalue) const;
 };
 
-}  // namespace wgindex::synth
+}  // namespace wgindex::guide

@@ -1,9 +1,9 @@
-#include "tools/synth/index_profile.hpp"
+#include "tools/guide/index_profile.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace wgindex::synth {
+namespace wgindex::guide {
 namespace {
 
 // Beyond six widths the Gaussian term is below 3e-16 of dn: the index is the
@@ -61,4 +61,4 @@ IndexProfile slabProfile(double coreIndex, double claddingIndex, double centre, 
   return p;
 }
 
-}  // namespace wgindex::synth
+}  // namespace wgindex::guide

@@ -1,12 +1,13 @@
-#include "tools/refit/index_relation.hpp"
+#include "tools/guide/index_relation.hpp"
 
 #include <cmath>
 #include <limits>
 #include <numbers>
 
+#include "numeric/floating_point.hpp"
 #include "runfiles/reconstruction_rules.hpp"
 
-namespace wgindex::refit {
+namespace wgindex::guide {
 namespace {
 
 // The root r of (nSub + r)² = nSub² + q, written so that it keeps its digits
@@ -38,4 +39,20 @@ double baselineForEffectiveIndex(double neff, double nSub) {
   return waveNumberRatio() * (nSub - neff) * (nSub + neff) / (2.0 * nSub);
 }
 
-}  // namespace wgindex::refit
+ProgramScale programScale(float lambda, float nSub) {
+  ProgramScale s;
+  s.waveNumber = round32(ext(runfiles::TWO_PI_AS_USED) / lambda);
+  s.indexScale = round32(ext(nSub) * s.waveNumber * s.waveNumber * 2.0L);
+  return s;
+}
+
+double programWaveNumberRatio(double k0, float nSub, const ProgramScale& scale) {
+  return k0 * k0 * 2.0 * nSub / scale.indexScale;
+}
+
+double idealIndexDifference(double n, double neff, double k0, const ProgramScale& scale) {
+  // The curvature −E″/E of the true field, over the program's scale.
+  return k0 * k0 * (n * n - neff * neff) / scale.indexScale;
+}
+
+}  // namespace wgindex::guide

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/refit/gauss_refit.hpp"
+#include "tools/guide/gaussian_fit.hpp"
 
-namespace wgindex::refit {
+namespace wgindex::guide {
 namespace {
 
 const std::filesystem::path NIST_DIR = WGINDEX_NIST_DIR;
@@ -63,6 +63,7 @@ class TwoGaussiansOnExponential final : public CurveModel {
   int parameterCount() const override { return 8; }
   double evaluate(double x, std::span<const double> b, std::span<double> g) const override {
     const double decay = std::exp(-b[1] * x);
+    if (g.empty()) return b[0] * decay + peak(x, b.subspan(2, 3), g) + peak(x, b.subspan(5, 3), g);
     g[0] = decay;
     g[1] = -b[0] * x * decay;
     return b[0] * decay + peak(x, b.subspan(2, 3), g.subspan(2, 3)) + peak(x, b.subspan(5, 3), g.subspan(5, 3));
@@ -72,6 +73,7 @@ class TwoGaussiansOnExponential final : public CurveModel {
   static double peak(double x, std::span<const double> b, std::span<double> g) {
     const double u = (x - b[1]) / b[2];
     const double bell = std::exp(-u * u);
+    if (g.empty()) return b[0] * bell;
     g[0] = bell;
     g[1] = b[0] * bell * 2.0 * u / b[2];
     g[2] = b[0] * bell * 2.0 * u * u / b[2];
@@ -87,6 +89,7 @@ class NormalDensityPeak final : public CurveModel {
     const double u = (x - b[2]) / b[1];
     const double bell = std::exp(-0.5 * u * u);
     const double f = b[0] / b[1] * bell;
+    if (g.empty()) return f;
     g[0] = bell / b[1];
     g[1] = f * (u * u - 1.0) / b[1];
     g[2] = f * u / b[1];
@@ -120,7 +123,7 @@ class NistReferenceProblem : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(NistReferenceProblem, ReproducesCertifiedParametersAndStandardDeviations) {
   const std::filesystem::path file = NIST_DIR / GetParam().file;
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "reference data not found at " << file;
+  ASSERT_TRUE(std::filesystem::exists(file)) << "reference data not found at " << file;
   const ReferenceProblem problem = readReferenceProblem(file);
   const TwoGaussiansOnExponential twoGaussians;
   const NormalDensityPeak normalPeak;
@@ -144,7 +147,7 @@ TEST(NistReferenceProblem, AParameterHeldAtItsCertifiedValueLeavesTheOthersCerti
   // At the minimum, holding one parameter where it is moves no other: the
   // path by which the refit holds the baseline at a known effective index.
   const std::filesystem::path file = NIST_DIR / "Eckerle4.dat";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "reference data not found at " << file;
+  ASSERT_TRUE(std::filesystem::exists(file)) << "reference data not found at " << file;
   const ReferenceProblem problem = readReferenceProblem(file);
   std::vector<double> start = problem.starts[1];
   start[2] = problem.certified[2];
@@ -169,4 +172,4 @@ INSTANTIATE_TEST_SUITE_P(GaussianModels, NistReferenceProblem,
                          caseName);
 
 }  // namespace
-}  // namespace wgindex::refit
+}  // namespace wgindex::guide

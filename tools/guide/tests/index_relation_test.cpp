@@ -1,16 +1,16 @@
 // The relations between the reconstruction's baseline and the effective index.
 
-#include "tools/refit/index_relation.hpp"
+#include "tools/guide/index_relation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace wgindex::refit {
+namespace wgindex::guide {
 namespace {
 
 // A buried guide of nSub 2.2 (as the program stores it, a 32-bit float),
-// dn 0.01, w 5 um at 0.633 um: the mode solver of wgindex-synth gives
+// dn 0.01, w 5 um at 0.633 um: the mode solver of the guide library gives
 // neff = 2.20907617691, and far from the guide the ideal reconstruction
 // -(E''/E)/(2 nSub k^2) of its field, with the program's own 32-bit k, stands
 // at this value.
@@ -57,4 +57,4 @@ TEST(IndexRelation, BaselineWithNoRealEffectiveIndexIsNotANumber) {
 }
 
 }  // namespace
-}  // namespace wgindex::refit
+}  // namespace wgindex::guide
