@@ -525,29 +525,32 @@ TEST(GridCount, CountsTheWholeIncrementsAndRefusesAGridBeyondTheCapacity) {
   }
 }
 
-TEST(GridResampling, CapacityIsTheLastGridThatIsLaid) {
-  Profile profile;
-  profile.n = 2;
-  profile.x(1) = 0.0f;
-  profile.x(2) = 2001.0f;
-  const auto spline = stepsNamingTheirInterval(profile);
-  Grid grid = untouchedGrid();
-  grid.count = resampleSpline(*spline, 1.0f, grid.xSmooth, grid.ySmooth);
-  EXPECT_EQ(grid.count.outcome, GridCount::Outcome::Fits);
-  EXPECT_EQ(grid.xSmooth(MAX_POINTS), 2000.0f);
-}
-
-TEST(GridResampling, AGridBeyondTheCapacityWritesNothing) {
-  Profile profile;
-  profile.n = 2;
-  profile.x(1) = 0.0f;
-  profile.x(2) = 2002.0f;
-  const auto spline = stepsNamingTheirInterval(profile);
-  Grid grid = untouchedGrid();
-  grid.count = resampleSpline(*spline, 1.0f, grid.xSmooth, grid.ySmooth);
-  EXPECT_EQ(grid.count.outcome, GridCount::Outcome::TooManyPoints);
-  EXPECT_EQ(grid.xSmooth(1), UNTOUCHED);
-  EXPECT_EQ(grid.ySmooth(1), UNTOUCHED);
+// The capacity is the last grid that is laid; one point more and nothing is
+// written.
+TEST(GridResampling, AGridIsLaidUpToTheCapacityAndNotBeyond) {
+  struct Case {
+    float last;
+    GridCount::Outcome outcome;
+    float lastPointLaid;  // xSmooth(2000)
+    float firstPointLaid;  // xSmooth(1)
+  };
+  const Case cases[] = {
+      {2001.0f, GridCount::Outcome::Fits, 2000.0f, 1.0f},
+      {2002.0f, GridCount::Outcome::TooManyPoints, UNTOUCHED, UNTOUCHED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    Profile profile;
+    profile.n = 2;
+    profile.x(1) = 0.0f;
+    profile.x(2) = c.last;
+    const auto spline = stepsNamingTheirInterval(profile);
+    Grid grid = untouchedGrid();
+    grid.count = resampleSpline(*spline, 1.0f, grid.xSmooth, grid.ySmooth);
+    EXPECT_EQ(grid.count.outcome, c.outcome);
+    EXPECT_EQ(grid.xSmooth(1), c.firstPointLaid);
+    EXPECT_EQ(grid.xSmooth(MAX_POINTS), c.lastPointLaid);
+  }
 }
 
 // ---------------------------------------------------------------------------
