@@ -1,6 +1,6 @@
 // Cost of a maximal Gaussian fit: 2000 points of a reconstructed-like index
 // profile, a start far from it and small steps, so that the search makes all
-// 1001 pattern moves while the operator always answers 1. The exponentials
+// 1001 pattern moves while its caller always lets it go on. The exponentials
 // dominate; the fit computes them only for evaluations whose (x(3), x(4)) pair
 // differs from the previous one. Measured in the same run:
 //   floor:     those exponentials alone, in a bare loop;
@@ -8,21 +8,16 @@
 //              computed again.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <random>
-#include <string>
 
 #include "fit/gauss_fit.hpp"
 #include "fit/gauss_misfit.hpp"
-#include "textio/floating_point.hpp"
-#include "textio/math_functions.hpp"
-#include "textio/unit.hpp"
+#include "numeric/floating_point.hpp"
+#include "numeric/math_functions.hpp"
 
 namespace wgindex {
 namespace {
@@ -36,7 +31,6 @@ constexpr double SUBSTRATE_OFFSET = 5.0e-4;
 constexpr double NOISE = 2.0e-4;        // the reconstruction's curvature noise
 constexpr float START[4] = {0.001f, 0.005f, 0.1f, 30.0f};
 constexpr float STEPS[4] = {1.0e-6f, 1.0e-6f, 1.0e-5f, 1.0e-5f};
-constexpr int ANSWERS = 11;             // one more than the reports of a maximal fit
 
 struct Profile {
   int32_t nn1 = 1;
@@ -61,13 +55,13 @@ const Profile& profile() {
   return p;
 }
 
-int answersFile() {
-  const int fd = ::fileno(std::tmpfile());
-  std::string answers;
-  for (int k = 0; k < ANSWERS; ++k) answers += "1\n";
-  if (::write(fd, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size())) std::abort();
-  return fd;
-}
+// The operator who always answers 1.
+class AlwaysGoOn final : public FitCallback {
+ public:
+  FitDecision atReport(const ParamVector&, int32_t, float) override { return FitDecision::Continue; }
+  void atStop(const ParamVector&, int32_t) override {}
+  void atEnd(float, int32_t) override {}
+};
 
 FitState fitState;
 
@@ -105,8 +99,7 @@ double recomputeSeconds(const Profile& p, const GaussVector& at, int64_t evaluat
 
 void BM_MaximalGaussFit(benchmark::State& state) {
   const Profile& p = profile();
-  const int answers = answersFile();
-  const int nowhere = ::open("/dev/null", O_WRONLY);
+  AlwaysGoOn goOn;
   GaussVector gaussParam;
   GaussVector gaussStep;
   float chi2 = 0.0f;
@@ -114,8 +107,6 @@ void BM_MaximalGaussFit(benchmark::State& state) {
   double floorTotal = 0.0;
   double recomputeTotal = 0.0;
   for (auto _ : state) {
-    ::lseek(answers, 0, SEEK_SET);
-    units().bindConsole(answers, nowhere, false);
     fitState = FitState();
     for (int32_t j = 1; j <= 4; ++j) {
       gaussParam(j) = START[j - 1];
@@ -124,15 +115,13 @@ void BM_MaximalGaussFit(benchmark::State& state) {
     int32_t count = 0;
     const auto start = std::chrono::steady_clock::now();
     gaussFit(count, FitData{{p.nn1, p.nn2, p.xSmooth, p.deltaN}, gaussParam, gaussStep, chi2},
-             fitState);
+             fitState, goOn);
     const double fitSeconds = secondsSince(start);
     state.SetIterationTime(fitSeconds);
     fitTotal += fitSeconds;
     floorTotal += floorSeconds(p, gaussParam, fitState.factors.refills());
     recomputeTotal += recomputeSeconds(p, gaussParam, fitState.factors.claims());
   }
-  ::close(nowhere);
-  ::close(answers);
 
   const auto evaluations = static_cast<double>(fitState.factors.claims());
   const auto newPairs = static_cast<double>(fitState.factors.refills());

@@ -10,8 +10,8 @@
 
 #include "smoothing/grid_resampling.hpp"
 #include "smoothing/reinsch_spline.hpp"
-#include "textio/floating_point.hpp"
-#include "textio/one_based_array.hpp"
+#include "numeric/floating_point.hpp"
+#include "numeric/one_based_array.hpp"
 
 namespace wgindex {
 namespace {
@@ -44,7 +44,8 @@ const NoisyMode& noisyMode(int32_t n) {
   return mode;
 }
 
-SplineWork work;
+SmoothingSpline spline;
+SplineWork& work = spline.work;
 
 void BM_SmoothingFit(benchmark::State& state) {
   const NoisyMode& mode = noisyMode(static_cast<int32_t>(state.range(0)));
@@ -67,15 +68,15 @@ BENCHMARK(BM_SmoothingFit)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMic
 // range(0): samples; range(1): the increment as a divisor of the spacing.
 void BM_Resampling(benchmark::State& state) {
   const NoisyMode& mode = noisyMode(static_cast<int32_t>(state.range(0)));
-  fitSmoothingSpline(mode.n, mode.x, mode.y, mode.s, work);
+  spline.init(mode.n, mode.x, mode.y, mode.s);
   const float dx = round32(ext(mode.spacing) / static_cast<long double>(state.range(1)));
   static PointArray xSmooth, ySmooth;
-  float smoothCount = 0.0f;
+  GridCount grid;
   for (auto _ : state) {
-    resampleSpline(mode.n, mode.x, work, dx, xSmooth, ySmooth, smoothCount);
+    grid = resampleSpline(spline, dx, xSmooth, ySmooth);
     benchmark::DoNotOptimize(ySmooth(1));
   }
-  state.counters["grid_points"] = smoothCount - 1.0f;
+  state.counters["grid_points"] = grid.points;
 }
 // An increment a tenth of the spacing fits the 2000 grid points of a run only
 // up to 201 samples.

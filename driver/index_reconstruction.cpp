@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
+#include "runfiles/dialogue.hpp"
+#include "runfiles/reconstruction_rules.hpp"
+#include "runfiles/run_files.hpp"
 #include "textio/read_free.hpp"
 #include "textio/run_error.hpp"
 #include "textio/write_formatted.hpp"
@@ -11,32 +14,20 @@
 namespace wgindex {
 namespace {
 
-constexpr int CONSOLE = 6;
-constexpr int CONSOLE_INPUT = 5;
-constexpr int RECONSTRUCTION_TABLE = 21;  // splin.dat
+constexpr int CONSOLE = runfiles::CONSOLE_OUTPUT;
+constexpr int CONSOLE_INPUT = runfiles::CONSOLE_INPUT;
+constexpr int RECONSTRUCTION_TABLE = runfiles::RECONSTRUCTION_TABLE.unit;
 
-// Below this smoothed value the field is too dark to divide by.
-constexpr float FIELD_THRESHOLD = 1.0E-5f;
-// What a negative smoothed value in the range is replaced by.
-constexpr float NEGATIVE_FIELD_REPLACEMENT = 1.0E-5f;
-
-constexpr FormatStep PARAMETER_LINE_FORMAT[] = {
-    textStep(" "), groupOpen(4), skipStep(1), fixedField(10, 7), groupClose()};
-constexpr FormatStep FITTING_TITLE_FORMAT[] = {
-    textStep("  the fitting of the index to a Gaussian profile")};
-constexpr FormatStep RANGE_QUESTION_FORMAT[] = {
-    textStep(" give the limit of the range to be fitted,nn1<nn2")};
-constexpr FormatStep TABLE_LINE_FORMAT[] = {groupOpen(5), fixedField(12, 6), groupClose()};
+using runfiles::FIELD_THRESHOLD;
+using runfiles::NEGATIVE_FIELD_REPLACEMENT;
 
 void writeParameterTable(const RunState& run) {
-  writeFree(CONSOLE, {IoItem::of(std::string_view(" space      waveguide  lightwave  substrate "))});
-  writeFree(CONSOLE, {IoItem::of(std::string_view(" increment   depth     lenght     ref. index"))});
-  writeFree(CONSOLE, {IoItem::of(std::string_view("  [um]       [um]       [um] "))});
-  writeFormatted(CONSOLE, PARAMETER_LINE_FORMAT,
+  for (std::string_view heading : runfiles::PARAMETER_HEADING) writeFree(CONSOLE, {IoItem::of(heading)});
+  writeFormatted(CONSOLE, runfiles::PARAMETER_LINE,
                  {IoItem::of(run.dx), IoItem::of(run.guideDepth), IoItem::of(run.lambda),
                   IoItem::of(run.nSub)});
-  writeFormatted(CONSOLE, FITTING_TITLE_FORMAT, {});
-  writeFormatted(CONSOLE, RANGE_QUESTION_FORMAT, {});
+  writeFormatted(CONSOLE, runfiles::FITTING_TITLE, {});
+  writeFormatted(CONSOLE, runfiles::RANGE_QUESTION, {});
 }
 
 // The range indexes the smoothed profile; the listing, the second difference,
@@ -76,7 +67,7 @@ void reconstructRange(RunState& run) {
 
 void writeReconstructionTable(const RunState& run) {
   for (int32_t i = 1; i <= run.npts; ++i) {
-    writeFormatted(RECONSTRUCTION_TABLE, TABLE_LINE_FORMAT,
+    writeFormatted(RECONSTRUCTION_TABLE, runfiles::RECONSTRUCTION_TABLE_LINE,
                    {IoItem::of(run.xSmooth(i)), IoItem::of(run.yMeas(i)), IoItem::of(run.ySmooth(i)),
                     IoItem::of(run.yRaw(i)), IoItem::of(round32(ext(run.ySmooth(i)) * run.ySmooth(i)))});
   }

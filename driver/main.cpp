@@ -1,6 +1,8 @@
 #include "driver/command_line.hpp"
 #include "driver/run_sequence.hpp"
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
+#include "numeric/run_exit.hpp"
+#include "textio/unit.hpp"
 
 namespace {
 
@@ -10,7 +12,9 @@ wgindex::RunState run;
 }  // namespace
 
 int main(int argc, char** argv) {
+  wgindex::openClosedStandardChannels();
   if (const int status = wgindex::answerCommandLine(argc, argv); status >= 0) return status;
+  wgindex::catchEndingSignals();
   wgindex::enableFloatingPointTraps();
   wgindex::runSequence(run);
 }

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
-#include "textio/floating_point.hpp"
-#include "textio/math_functions.hpp"
+#include "numeric/floating_point.hpp"
+#include "numeric/math_functions.hpp"
+#include "runfiles/run_files.hpp"
+#include "runfiles/sample_position.hpp"
 #include "textio/read_free.hpp"
 #include "textio/run_error.hpp"
 #include "textio/write_free.hpp"
@@ -11,9 +13,9 @@
 namespace wgindex {
 namespace {
 
-constexpr int CONSOLE = 6;
-constexpr int PROFILE_ECHO = 17;  // dfiel.dat
-constexpr int PROFILE = 20;       // dfield.dat
+constexpr int CONSOLE = runfiles::CONSOLE_OUTPUT;
+constexpr int PROFILE_ECHO = runfiles::PROFILE_ECHO.unit;
+constexpr int PROFILE = runfiles::MEASURED_PROFILE.unit;
 
 void refuseOutsideCapacity(int32_t npts) {
   if (npts >= 1 && npts <= MAX_POINTS) return;
@@ -30,8 +32,7 @@ void takeInProfile(RunState& run) {
   refuseOutsideCapacity(run.npts);
   for (int32_t i = 1; i <= run.npts; ++i) {
     readFree(PROFILE, {IoItem::into(run.yMeas(i))});
-    // One product, never a running sum: the index is exact as a real.
-    run.xPos(i) = round32(static_cast<long double>(i) * run.dx);
+    run.xPos(i) = runfiles::samplePosition(i, run.dx);
     writeFree(CONSOLE, {IoItem::of(run.xPos(i)), IoItem::of(run.yMeas(i))});
     writeFree(PROFILE_ECHO, {IoItem::of(run.xPos(i)), IoItem::of(run.yMeas(i))});
     run.yRaw(i) = run.yMeas(i);

@@ -1,26 +1,25 @@
 #include "driver/result_report.hpp"
 
-#include "textio/floating_point.hpp"
-#include "textio/math_functions.hpp"
+#include "numeric/floating_point.hpp"
+#include "numeric/math_functions.hpp"
+#include "runfiles/dialogue.hpp"
+#include "runfiles/run_files.hpp"
 #include "textio/write_formatted.hpp"
 #include "textio/write_free.hpp"
 
 namespace wgindex {
 namespace {
 
-constexpr int CONSOLE = 6;
-constexpr int INDEX_PROFILE = 18;  // indy.dat
+constexpr int CONSOLE = runfiles::CONSOLE_OUTPUT;
+constexpr int INDEX_PROFILE = runfiles::INDEX_PROFILE.unit;
 
-constexpr FormatStep RESULT_LINE_FORMAT[] = {
-    textStep(" "), fixedField(10, 7), groupOpen(3), skipStep(3), fixedField(10, 7), groupClose()};
-
-// The fitted model at one point. The square of the distance is stored, its first
-// factor the unrounded distance and the second its stored value, and so is the
-// exponent.
+// The fitted model at one point. The square of the distance multiplies the
+// unrounded distance by its 32-bit value and stays extended into the product
+// with the width coefficient; only that exponent is stored.
 float fittedModel(const GaussVector& g, float x) {
   const long double t = ext(x) - g(4);
-  const float square = round32(t * round32(t));
-  const float exponent = round32(ext(square) * g(3));
+  const long double square = t * ext(round32(t));
+  const float exponent = round32(square * g(3));
   return round32(g(1) + ext(g(2)) * checkedExp(-ext(exponent)));
 }
 
@@ -29,10 +28,8 @@ float fittedModel(const GaussVector& g, float x) {
 void reportResult(const RunState& run) {
   const GaussVector& g = run.gaussParam;
   const float widthFit = round32(1.0L / checkedSqrt(g(3)));
-  writeFree(CONSOLE, {IoItem::of(std::string_view(" center of  refractive  distrib.  substrat "))});
-  writeFree(CONSOLE, {IoItem::of(std::string_view(" distrib    index diff. lenght    refract-inx "))});
-  writeFree(CONSOLE, {IoItem::of(std::string_view("  [um]                  [um]              "))});
-  writeFormatted(CONSOLE, RESULT_LINE_FORMAT,
+  for (std::string_view heading : runfiles::RESULT_HEADING) writeFree(CONSOLE, {IoItem::of(heading)});
+  writeFormatted(CONSOLE, runfiles::RESULT_LINE,
                  {IoItem::of(g(4)), IoItem::of(g(2)), IoItem::of(widthFit), IoItem::of(g(1))});
   for (int32_t i = run.nn1; i <= run.nn2; ++i) {
     const float nModel = fittedModel(g, run.xSmooth(i));

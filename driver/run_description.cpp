@@ -1,32 +1,57 @@
 #include "driver/run_description.hpp"
 
-#include "textio/floating_point.hpp"
-#include "textio/read_formatted.hpp"
-#include "textio/read_free.hpp"
+#include "numeric/floating_point.hpp"
+#include "runfiles/run_description.hpp"
+#include "runfiles/run_files.hpp"
+#include "textio/run_error.hpp"
+#include "textio/unit.hpp"
 
 namespace wgindex {
 namespace {
 
-constexpr int XDAT = 19;
+using runfiles::RunDescription;
 
-// The point count is read from columns 1 to 4 only.
-constexpr FormatStep POINT_COUNT_FORMAT[] = {integerField(4)};
+// The run keeps the description in its own state; a value that is not read
+// (a null value) keeps what the state held.
+RunDescription heldIn(const RunState& run) {
+  RunDescription d;
+  d.dx = run.dx;
+  d.guideDepth = run.guideDepth;
+  d.npts = run.npts;
+  d.lambda = run.lambda;
+  d.nSub = run.nSub;
+  for (int32_t j = 1; j <= 4; ++j) {
+    d.start[static_cast<std::size_t>(j - 1)] = run.gaussParam(j);
+    d.step[static_cast<std::size_t>(j - 1)] = run.gaussStep(j);
+  }
+  return d;
+}
 
-void readReal(float& value) { readFree(XDAT, {IoItem::into(value)}); }
+Unit& xdat() { return units().unit(runfiles::RUN_DESCRIPTION.unit); }
+
+void endOnReadError(int error) {
+  if (error != 0) runError(error, Statement::Read, xdat().name());
+}
 
 }  // namespace
 
 void readRunHead(RunState& run) {
-  readReal(run.dx);
-  readReal(run.guideDepth);
-  readFormatted(XDAT, POINT_COUNT_FORMAT, {IoItem::into(run.npts)});
-  readReal(run.lambda);
-  readReal(run.nSub);
+  RunDescription d = heldIn(run);
+  endOnReadError(runfiles::readDescriptionHead(xdat(), d));
+  run.dx = d.dx;
+  run.guideDepth = d.guideDepth;
+  run.npts = d.npts;
+  run.lambda = d.lambda;
+  run.nSub = d.nSub;
 }
 
 void readGaussStart(RunState& run) {
-  for (int32_t j = 1; j <= 4; ++j) readReal(run.gaussParam(j));
-  for (int32_t j = 1; j <= 4; ++j) readReal(run.gaussStep(j));
+  RunDescription d = heldIn(run);
+  endOnReadError(runfiles::readDescriptionStart(xdat(), d));
+  for (int32_t j = 1; j <= 4; ++j) {
+    run.gaussParam(j) = d.start[static_cast<std::size_t>(j - 1)];
+    run.gaussStep(j) = d.step[static_cast<std::size_t>(j - 1)];
+  }
 }
 
 void convertWidth(RunState& run) {

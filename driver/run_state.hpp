@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fit/gauss_fit.hpp"
-#include "textio/one_based_array.hpp"
+#include "numeric/one_based_array.hpp"
 
 namespace wgindex {
 

@@ -3,17 +3,10 @@
 #include <cmath>
 #include <optional>
 
-#include "textio/floating_point.hpp"
-#include "textio/format.hpp"
-#include "textio/io_item.hpp"
-#include "textio/read_free.hpp"
-#include "textio/write_formatted.hpp"
+#include "numeric/floating_point.hpp"
 
 namespace wgindex {
 namespace {
-
-constexpr int CONSOLE_IN = 5;
-constexpr int CONSOLE_OUT = 6;
 
 // Constants of the search, 32-bit values like every real of the run.
 constexpr float BACK_DISPLACEMENT = 2.0f;  // the backward step is twice the forward one
@@ -51,8 +44,8 @@ enum class Turn { Ended, AllCandidatesNegative };
 
 class PatternSearch {
  public:
-  PatternSearch(int32_t& count, const FitData& data, FitState& state)
-      : count_(count), data_(data), s_(state) {}
+  PatternSearch(int32_t& count, const FitData& data, FitState& state, FitCallback& callback)
+      : count_(count), data_(data), s_(state), callback_(callback) {}
 
   void run() {
     Step step = Step::Start;
@@ -207,32 +200,24 @@ class PatternSearch {
     return frac < ext(REPORT_TOLERANCE) ? Step::Report : Step::ContinueTest;
   }
 
-  static constexpr FormatStep QUESTION[] = {textStep(" are you willing to go on ? Y/1/,N/0/")};
-
+  // The caller's answer: Stop ends the search on the point just made.
   Step report() {
-    showParameters();
-    showMisfit();
-    writeFormatted(CONSOLE_OUT, QUESTION, {});
-    readFree(CONSOLE_IN, {IoItem::into(s_.goOn)});
+    s_.goOn = callback_.atReport(s_.x, count_, data_.chi2) == FitDecision::Stop ? 0 : 1;
     return Step::ContinueTest;
   }
 
-  // Any answer but 0 goes on, up to the move limit.
+  // Any answer but Stop goes on, up to the move limit.
   Step continueTest() {
     if (s_.goOn == 0 || s_.nIter > MOVE_LIMIT) return Step::Finish;
     return Step::Sweep;
   }
 
-  static constexpr FormatStep ITERATION_LINE[] = {textStep(" number of iterations"),
-                                                  integerField(4)};
-
-  // The point the search stopped at, with its own misfit: after the answer 0 or
+  // The point the search stopped at, with its own misfit: after a Stop or
   // at the move limit that is the pattern point just made, not the best point.
   Step finish() {
-    showParameters();
+    callback_.atStop(s_.x, count_);
     evaluateInto(data_.chi2);
-    showMisfit();
-    writeFormatted(CONSOLE_OUT, ITERATION_LINE, {IoItem::of(s_.nIter)});
+    callback_.atEnd(data_.chi2, s_.nIter);
     for (int32_t j = 1; j <= count_; ++j) data_.gaussParam(j) = s_.x(j);
     return Step::Done;
   }
@@ -241,23 +226,10 @@ class PatternSearch {
     gaussMisfit(count_, s_.x, result, data_.misfit, s_.factors);
   }
 
-  static constexpr FormatStep PARAMETER_LINE[] = {textStep(" x("), integerField(2),
-                                                  textStep(")="), fixedField(10, 5)};
-
-  void showParameters() {
-    for (int32_t j = 1; j <= count_; ++j) {
-      writeFormatted(CONSOLE_OUT, PARAMETER_LINE, {IoItem::of(j), IoItem::of(s_.x(j))});
-    }
-  }
-
-  static constexpr FormatStep MISFIT_LINE[] = {textStep(" the value of the hi2 function is"),
-                                               fixedField(10, 5)};
-
-  void showMisfit() { writeFormatted(CONSOLE_OUT, MISFIT_LINE, {IoItem::of(data_.chi2)}); }
-
   int32_t& count_;
   const FitData& data_;
   FitState& s_;
+  FitCallback& callback_;
 };
 
 // The fit's state for the run: zero at program start, kept to its end.
@@ -265,10 +237,12 @@ constinit FitState runFitState;
 
 }  // namespace
 
-void gaussFit(int32_t& count, const FitData& data, FitState& state) {
-  PatternSearch(count, data, state).run();
+void gaussFit(int32_t& count, const FitData& data, FitState& state, FitCallback& callback) {
+  PatternSearch(count, data, state, callback).run();
 }
 
-void gaussFit(int32_t& count, const FitData& data) { gaussFit(count, data, runFitState); }
+void gaussFit(int32_t& count, const FitData& data, FitCallback& callback) {
+  gaussFit(count, data, runFitState, callback);
+}
 
 }  // namespace wgindex

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "textio/floating_point.hpp"
-#include "textio/math_functions.hpp"
+#include "numeric/floating_point.hpp"
+#include "numeric/math_functions.hpp"
 
 namespace wgindex {
 namespace {

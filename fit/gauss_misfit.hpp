@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fit/model_exponentials.hpp"
-#include "textio/one_based_array.hpp"
+#include "numeric/one_based_array.hpp"
 
 namespace wgindex {
 

@@ -12,7 +12,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "textio/one_based_array.hpp"
+#include "numeric/one_based_array.hpp"
 
 namespace wgindex {
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "tests/support/string_source.hpp"
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "textio/io_item.hpp"
 #include "textio/read_free.hpp"
 

@@ -39,8 +39,17 @@ bool consume(std::string_view& s, std::string_view prefix) {
   return true;
 }
 
+// A read's message says where the read stopped ("xdat line 3: ...", "xdat
+// ends after ...", "answer 2: ...", "standard input ..."); the program's own
+// refusal of a file names the file. Either is one line.
+bool isOwnMessage(std::string_view unit, std::string_view message) {
+  if (message.empty() || message.find_first_of("\r\n") != std::string_view::npos) return false;
+  if (unit == "CON") return message.starts_with("answer ") || message.starts_with("standard input ");
+  return message.starts_with(unit) && message.substr(unit.size()).starts_with(" ");
+}
+
 // "\r\nrun-time error Fnnnn: STATEMENT(unit)\r\n- message\r\n", with the
-// message of that number.
+// message of that number, or for a read or an opening one of the program's own.
 bool isInputOutputReport(std::string_view s) {
   if (!consume(s, "\r\nrun-time error F") || s.size() < 4) return false;
   int number = 0;
@@ -52,12 +61,16 @@ bool isInputOutputReport(std::string_view s) {
   const auto statement = std::find_if(std::begin(STATEMENTS), std::end(STATEMENTS),
                                       [&](std::string_view st) { return s.starts_with(st); });
   if (statement == std::end(STATEMENTS)) return false;
+  const bool ownMessageAllowed = *statement == ": READ(" || *statement == ": OPEN(";
   s.remove_prefix(statement->size());
   const std::size_t close = s.find(")\r\n");
   if (close == std::string_view::npos || !isOneOf(s.substr(0, close), UNIT_NAMES)) return false;
+  const std::string_view unit = s.substr(0, close);
   s.remove_prefix(close + 3);
+  if (!consume(s, "- ") || !s.ends_with("\r\n")) return false;
+  s.remove_suffix(2);
   const std::string_view message = errorMessage(number);
-  return !message.empty() && consume(s, "- ") && consume(s, message) && s == "\r\n";
+  return (!message.empty() && s == message) || (ownMessageAllowed && isOwnMessage(unit, s));
 }
 
 // A refusal of a value beyond the capacity of the run: one line of text.

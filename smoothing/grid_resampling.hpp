@@ -1,28 +1,38 @@
 #pragma once
 // Resampling of a fitted spline on the operator's grid.
 //
-// Accepts the knots x(1) to x(npts) (1 to MAX_POINTS of them) with the
-// coefficients left in `spline` by fitSmoothingSpline, and the increment dx.
-// smoothCount receives M, the number of whole increments from x(1) to
-// x(npts), truncated toward zero; the grid points are the positions
-// x(1) + dx, x(1) + 2 dx, ... (a running 32-bit sum), M - 1 of them. Point k
-// that falls on the knots' range gets its position in xSmooth(k) and the
-// spline's value in ySmooth(k); any other element is left as it was. A
-// negative increment gives M <= 0 and no point; a zero increment divides by
-// zero (the run's trap ends it).
+// countGrid takes the first and last knot and the increment dx. M, the number
+// of whole increments from x(1) to x(n), truncated toward zero, is stored as a
+// 32-bit real in smoothCount; the grid has M - 1 points (none when M <= 1, as
+// for a negative increment or one wider than the knots' range). The outcome is
+// IncrementsBeyondRange when M lies beyond the 32-bit signed range, and
+// TooManyPoints when the grid would need more than MAX_POINTS points (points
+// then holds that count). A zero increment divides by zero (the run's trap
+// ends it). The program and the tools that lay out its grid ask this.
 //
-// Refuses the run (exit status 1, one line on standard error) when M lies
-// beyond the 32-bit signed range or the grid would need more than MAX_POINTS
-// points.
+// resampleSpline lays the grid on the spline: the positions x(1) + dx,
+// x(1) + 2 dx, ... (a running 32-bit sum); point k that falls on the knots'
+// range gets its position in xSmooth(k) and the spline's value in ySmooth(k);
+// any other element is left as it was. Nothing is written unless the grid
+// fits.
 
 #include <cstdint>
 
+#include "numeric/one_based_array.hpp"
 #include "smoothing/reinsch_spline.hpp"
-#include "textio/one_based_array.hpp"
 
 namespace wgindex {
 
-void resampleSpline(int32_t npts, const PointArray& xPos, const SplineWork& spline, float dx,
-                    PointArray& xSmooth, PointArray& ySmooth, float& smoothCount);
+struct GridCount {
+  enum class Outcome { Fits, IncrementsBeyondRange, TooManyPoints };
+  Outcome outcome = Outcome::Fits;
+  float smoothCount = 0.0f;  // M
+  int32_t points = 0;        // M - 1, or none
+};
+
+GridCount countGrid(float firstKnot, float lastKnot, float dx);
+
+GridCount resampleSpline(const SmoothingSpline& spline, float dx, PointArray& xSmooth,
+                         PointArray& ySmooth);
 
 }  // namespace wgindex

@@ -14,11 +14,16 @@
 // c(i), d(i): S(z) = a(i) + b(i) q + c(i) q^2 + d(i) q^3 with q = z - x(i);
 // a(i) is the smoothed value at knot i and 2 c(i) the second derivative there,
 // c(1) = c(n) = 0.
+//
+// SmoothingSpline gives the fit a lifecycle: init fits it to the samples and
+// holds on to their positions (by reference, until the next init); eval gives
+// its value at a position, so that callers need not know the coefficients.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
-#include "textio/one_based_array.hpp"
+#include "numeric/one_based_array.hpp"
 
 namespace wgindex {
 
@@ -50,5 +55,32 @@ struct SplineFit {
 
 SplineFit fitSmoothingSpline(int32_t npts, const PointArray& xPos, const PointArray& yMeas, float s,
                              SplineWork& work);
+
+struct SmoothingSpline {
+  SplineWork work;
+  int32_t npts = 0;
+  const PointArray* knots = nullptr;
+
+  SplineFit init(int32_t n, const PointArray& xPos, const PointArray& yMeas, float s);
+
+  // Where the last evaluation found its interval, so that a walk along
+  // increasing positions need not search from the first knot every time (as an
+  // interpolation accelerator does).
+  struct Cursor {
+    int32_t interval = 1;
+  };
+
+  // The spline's value at pos, unrounded, on the first interval counted from
+  // the left whose ends do not lie on the same side of pos: a position on an
+  // interior knot takes the interval to its left. Nothing outside the knots'
+  // range (or before init). With a cursor the search starts where the last
+  // one ended; for positions handed in non-decreasing order it finds the same
+  // interval as a search from the left.
+  std::optional<long double> eval(float pos, Cursor& cursor) const;
+  std::optional<long double> eval(float pos) const {
+    Cursor fromTheLeft;
+    return eval(pos, fromTheLeft);
+  }
+};
 
 }  // namespace wgindex

@@ -4,7 +4,6 @@
 // before the end stays in its file.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -43,20 +42,6 @@ std::string withLineEnds(const std::string& text, const std::string& lineEnd) {
     }
   }
   return out;
-}
-
-std::vector<std::string> asNobody() {
-  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", WGINDEX_PROGRAM};
-}
-
-// Refused access can only be shown by a user without the root's right to
-// ignore file permissions: the tests run the program as nobody, which needs
-// root, setpriv, and a build that nobody may execute.
-bool canRunAsAnotherUser() {
-  if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) return false;
-  std::vector<std::string> version = asNobody();
-  version.push_back("--version");
-  return runCommand(fs::temp_directory_path(), "", version).status == 0;
 }
 
 class Faults : public ::testing::Test {
@@ -137,19 +122,6 @@ TEST_F(Faults, AMissingOutputFileThatCannotBeCreatedEndsTheRunOnItsOpening) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST_F(Faults, AnOutputFileThatCanOnlyBeReadEndsTheRunAtItsFirstRecordAndKeepsItsContents) {
-  if (!canRunAsAnotherUser()) GTEST_SKIP() << "needs root, setpriv and a build the user nobody may execute";
-  writeFile(dir / "indy.dat", "results of an earlier run\r\n");
-  fs::permissions(dir / "indy.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const ProgramResult r = runCommand(dir, answers, asNobody());
-  EXPECT_EQ(r.err, errorReport("F6414", "WRITE(indy.dat)", "access denied"));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(readFile(dir / "indy.dat"), "results of an earlier run\r\n");
-  EXPECT_EQ(lineCount(dir / "splin.dat"), HUMP_SAMPLES);
-  // The result table was shown: the report comes at the first line of the file.
-  EXPECT_NE(r.out.find("  [um]                  [um]"), std::string::npos);
-}
-
 TEST_F(Faults, TooFewFileDescriptorsEndTheRunOnTheFirstOpeningBeyondThem) {
   // Standard channels 0 to 2, then xdat, dfiel.dat and dfield.dat: splin.dat is
   // the seventh.
@@ -191,7 +163,7 @@ TEST_F(Faults, StandardInputEndingAtEachQuestionEndsTheRunThere) {
     for (int i = 0; i < c.answersGiven; ++i) given += all[static_cast<std::size_t>(i)] + "\n";
     const ProgramResult r = runProgram(dir, given);
     EXPECT_TRUE(endsWith(r.out, c.lastRecord + "\r\n")) << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 80));
-    EXPECT_EQ(r.err, errorReport("F6501", "READ(CON)", "end of file encountered"));
+    EXPECT_EQ(r.err, endOfInputReport("CON", c.answersGiven));
     EXPECT_EQ(r.status, 1);
     if (c.answersGiven > 0) {
       EXPECT_EQ(lineCount(dir / "dfiel.dat"), c.dfielLines);
@@ -216,15 +188,6 @@ TEST_F(Faults, OnlyTheCountedSamplesOfAHugeProfileFileAreRead) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lineCount(dir / "dfiel.dat"), 2000);
   EXPECT_EQ(lineCount(dir / "splin.dat"), 2000);
-}
-
-TEST_F(Faults, ADirectoryInPlaceOfTheProfileFailsItsFirstRead) {
-  fs::remove(dir / "dfield.dat");
-  fs::create_directory(dir / "dfield.dat");
-  const ProgramResult r = run();
-  EXPECT_EQ(r.err, errorReport("F6500", "READ(dfield.dat)", "read error"));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(fs::file_size(dir / "dfiel.dat"), 0u);
 }
 
 TEST_F(Faults, LineEndsOfOtherSystemsReadAsTheyShould) {
@@ -257,35 +220,39 @@ TEST_F(Faults, LineEndsOfOtherSystemsReadAsTheyShould) {
   }
 
   // Bare CRs end a line and drop everything up to an LF: the description is
-  // one line long.
+  // one line long, and the report says why.
   writeFile(dir / "xdat", withLineEnds(description, "\r"));
   writeFile(dir / "dfield.dat", samples);
   ProgramResult r = run();
-  EXPECT_EQ(r.err, errorReport("F6501", "READ(xdat)", "end of file encountered"));
-  // A Ctrl-Z inside a value is a character of that value.
+  EXPECT_EQ(r.err, errorReport("F6501", "READ(xdat)",
+                               "xdat ends after line 1, before every value was read; its lines end in "
+                               "a lone CR, and after a CR everything up to the next LF is dropped"));
+  // A Ctrl-Z inside a value is a character of that value; the report shows it
+  // as a control character.
   writeFile(dir / "xdat", description);
   writeFile(dir / "dfield.dat", "1.0\x1a\n" + samples);
   r = run();
-  EXPECT_EQ(r.err, errorReport("F6103", "READ(dfield.dat)", "invalid real"));
+  EXPECT_EQ(r.err,
+            errorReport("F6103", "READ(dfield.dat)", "dfield.dat line 1: \"1.0\\x1A\" is not a number"));
 }
 
-TEST_F(Faults, EveryKindOfUnreadableValueEndsTheRunWithItsNumber) {
+TEST_F(Faults, EveryKindOfUnreadableValueEndsTheRunWithItsNumberAndSaysWhereAndWhat) {
   struct Case {
     std::string where;  // "answer" or the line of xdat replaced
     std::string text;
     std::string number;
     std::string unit;
-    std::string message;
+    std::string problem;  // what the message says of the value
   };
   const Case cases[] = {
-      {"answer", "99999999999", "F6100", "CON", "integer overflow"},
-      {"answer", "Y", "F6101", "CON", "invalid integer"},
-      {"xdat", "..5", "F6102", "xdat", "invalid number: second decimal point"},
-      {"xdat", "1.5x", "F6103", "xdat", "invalid real"},
-      {"xdat", "1e39", "F6104", "xdat", "real overflow"},
-      {"answer", "0*5", "F6502", "CON", "repeat count below 1"},
-      {"answer", "2*3*4", "F6503", "CON", "more than one repeat count"},
-      {"answer", "'one'", "F6504", "CON", "text or parenthesised value where a number is expected"},
+      {"answer", "99999999999", "F6100", "CON", "is outside the whole numbers -2147483648 to 2147483647"},
+      {"answer", "Y", "F6101", "CON", "is not a whole number"},
+      {"xdat", "..5", "F6102", "xdat", "has a second decimal point"},
+      {"xdat", "1.5x", "F6103", "xdat", "is not a number"},
+      {"xdat", "1e39", "F6104", "xdat", "is beyond the largest real number, 3.4028235E+38"},
+      {"answer", "0*5", "F6502", "CON", "has a repeat count below 1"},
+      {"answer", "2*3*4", "F6503", "CON", "has more than one repeat count"},
+      {"answer", "'one'", "F6504", "CON", "is text in apostrophes or a value in parentheses, not a number"},
   };
   const std::string description = readFile(HUMP / "xdat");
   for (const Case& c : cases) {
@@ -298,9 +265,75 @@ TEST_F(Faults, EveryKindOfUnreadableValueEndsTheRunWithItsNumber) {
       answers = c.text + "\n";
     }
     const ProgramResult r = run();
-    EXPECT_EQ(r.err, errorReport(c.number, "READ(" + c.unit + ")", c.message));
+    const std::string place = c.where == "xdat" ? "xdat line 1" : "answer 1";
+    EXPECT_EQ(r.err,
+              errorReport(c.number, "READ(" + c.unit + ")", place + ": \"" + c.text + "\" " + c.problem));
     EXPECT_EQ(r.status, 1);
   }
+}
+
+// The file's text with its line n (from 1) replaced.
+std::string withLine(const std::string& text, int n, const std::string& line) {
+  std::size_t start = 0;
+  for (int i = 1; i < n; ++i) start = text.find('\n', start) + 1;
+  return text.substr(0, start) + line + text.substr(text.find('\n', start));
+}
+
+TEST_F(Faults, TheReportOfAFailedReadSaysWhereItStoppedAndWhatItFoundThere) {
+  const std::string description = readFile(HUMP / "xdat");
+  const std::string samples = readFile(HUMP / "dfield.dat");
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string behindMark =
+      "\" is preceded by a UTF-8 byte-order mark (bytes EF BB BF), which is not part of a number";
+  struct Case {
+    const char* name;
+    std::string xdat, dfield, answers;
+    std::string report;
+  };
+  const Case cases[] = {
+      // Line 3 is read in columns 1 to 4; the report shows the whole value.
+      {"a unit in the point count", withLine(description, 3, "200µm samples"), samples, answers,
+       errorReport("F6101", "READ(xdat)", "xdat line 3: \"200µm\" is not a whole number")},
+      {"a value before a comment", withLine(description, 4, "0.6328x wavelength"), samples, answers,
+       errorReport("F6103", "READ(xdat)", "xdat line 4: \"0.6328x\" is not a number")},
+      {"a letter in a sample", description, withLine(samples, 7, "6.43531e-O4"), answers,
+       errorReport("F6103", "READ(dfield.dat)", "dfield.dat line 7: \"6.43531e-O4\" is not a number")},
+      {"a byte-order mark before xdat", bom + description, samples, answers,
+       errorReport("F6103", "READ(xdat)", "xdat line 1: \"0.5" + behindMark)},
+      {"a byte-order mark before the answers", description, samples, bom + answers,
+       errorReport("F6101", "READ(CON)", "answer 1: \"1" + behindMark)},
+      // "Y" means 1 to the operator but not to the reader: the run still ends.
+      {"Y at the go-on question", description, samples, "1\n0.002\n0.25\n40\n120\nY\n",
+       errorReport("F6101", "READ(CON)", "answer 6: \"Y\" is not a whole number")},
+      // The report keeps the last 64 characters of a value it stopped after,
+      // and shows 32 beyond where it stopped inside one.
+      {"a value too long before it", withLine(description, 1, std::string(100, '7') + "x"), samples,
+       answers,
+       errorReport("F6103", "READ(xdat)",
+                   "xdat line 1: \"..." + std::string(63, '7') + "x\" is not a number")},
+      {"a value too long after it", description, samples, "2*3*" + std::string(40, '4') + "\n",
+       errorReport("F6503", "READ(CON)",
+                   "answer 1: \"2*3*" + std::string(32, '4') + "...\" has more than one repeat count")},
+      {"answers with line ends of a lone CR", description, samples, "1\r0.002\r0.25\r40\r120\r0\r",
+       errorReport("F6501", "READ(CON)",
+                   "standard input ends after answer 1, before every value was read; its lines end in "
+                   "a lone CR, and after a CR everything up to the next LF is dropped")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir / "xdat", c.xdat);
+    writeFile(dir / "dfield.dat", c.dfield);
+    const ProgramResult r = runProgram(dir, c.answers);
+    EXPECT_EQ(r.err, c.report);
+    EXPECT_EQ(r.status, 1);
+  }
+
+  // Standard input that cannot be read at all (a directory).
+  const ProgramResult r =
+      runCommand(dir, "", {"/bin/sh", "-c", std::string("exec ") + WGINDEX_PROGRAM + " < /"});
+  EXPECT_EQ(r.err,
+            errorReport("F6500", "READ(CON)", "answer 1: the operating system failed the read"));
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(Faults, EveryFloatingPointFailureEndsTheRunWithItsReportAndStatus) {

@@ -1,60 +1,65 @@
-// The pattern search on small synthetic ranges, through its console: how it
-// ends (step test, answer 0, the move limit, all-negative backward candidates),
-// which point and misfit it shows and leaves, and which answers let it go on.
+// The pattern search on small synthetic ranges, with no console: how it ends
+// (step test, a Stop at a report, the move limit, all-negative backward
+// candidates) and which points and misfits it reports to its caller.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "fit/gauss_fit.hpp"
 #include "fit/gauss_misfit.hpp"
-#include "textio/unit.hpp"
 
 namespace wgindex::testing {
 namespace {
 
-using Records = std::vector<std::string>;
 using Point = std::array<float, 4>;
 
-const std::string QUESTION = "are you willing to go on ? Y/1/,N/0/";
+Point pointOf(const ParamVector& x) { return {x(1), x(2), x(3), x(4)}; }
 
-// The console shows each record from its second character on; a record's CR LF
-// comes only before the next one.
-Records consoleRecords(const std::string& bytes) {
-  Records records;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    records.push_back(bytes.substr(start, end - start));
+// The caller's side of the search: answers the reports from a script and keeps
+// what the search handed over.
+class ScriptedCaller final : public FitCallback {
+ public:
+  explicit ScriptedCaller(std::vector<FitDecision> answers = {}) : answers_(std::move(answers)) {}
+
+  struct Report {
+    Point x;
+    float chi2;
+  };
+
+  FitDecision atReport(const ParamVector& x, int32_t count, float chi2) override {
+    EXPECT_EQ(count, 4);
+    reports.push_back({pointOf(x), chi2});
+    if (reports.size() > answers_.size()) {
+      ADD_FAILURE() << "a report the script has no answer for";
+      return FitDecision::Stop;
+    }
+    return answers_[reports.size() - 1];
   }
-  records.push_back(bytes.substr(start));
-  return records;
-}
+  void atStop(const ParamVector& x, int32_t count) override {
+    EXPECT_EQ(count, 4);
+    EXPECT_FALSE(stopped) << "the search stops once";
+    stopped = true;
+    stoppedAt = pointOf(x);
+  }
+  void atEnd(float chi2, int32_t moves) override {
+    EXPECT_TRUE(stopped) << "the end follows the stop";
+    endChi2 = chi2;
+    endMoves = moves;
+  }
 
-int countOf(const Records& records, const std::string& record) {
-  int n = 0;
-  for (const std::string& r : records) n += r == record ? 1 : 0;
-  return n;
-}
+  std::vector<Report> reports;
+  bool stopped = false;
+  Point stoppedAt{};
+  float endChi2 = -1.0f;
+  int32_t endMoves = -1;
 
-int fileWith(const std::string& text) {
-  const int fd = ::fileno(std::tmpfile());
-  EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  ::lseek(fd, 0, SEEK_SET);
-  return fd;
-}
-
-std::string contentsOf(int fd) {
-  std::string text;
-  ::lseek(fd, 0, SEEK_SET);
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  return text;
-}
+ private:
+  std::vector<FitDecision> answers_;
+};
 
 class GaussFit : public ::testing::Test {
  protected:
@@ -74,18 +79,15 @@ class GaussFit : public ::testing::Test {
     }
   }
 
-  // Runs the fit with the console reading the answers and returns what the
-  // console showed.
-  std::string fit(const std::string& answers) {
-    const int in = fileWith(answers);
-    const int out = fileWith("");
-    units().bindConsole(in, out, false);
+  // Runs the fit with the caller answering its reports from the script.
+  ScriptedCaller fit(std::vector<FitDecision> answers = {}) {
+    ScriptedCaller caller(std::move(answers));
     count = 0;
-    gaussFit(count, FitData{{nn1, nn2, xSmooth, deltaN}, gaussParam, gaussStep, chi2}, state);
-    const std::string shown = contentsOf(out);
-    ::close(in);
-    ::close(out);
-    return shown;
+    gaussFit(count, FitData{{nn1, nn2, xSmooth, deltaN}, gaussParam, gaussStep, chi2}, state,
+             caller);
+    EXPECT_EQ(caller.endChi2, chi2) << "the caller is told the misfit the fit leaves";
+    EXPECT_EQ(caller.stoppedAt, fitted()) << "the caller is told the point the fit leaves";
+    return caller;
   }
 
   float misfitOf(Point p) {
@@ -132,20 +134,17 @@ TEST_F(GaussFit, StepsHalveUntilTheStepTestStopsWhenNoTrialBeatsTheStart) {
     Point steps;
     float lastStep1;          // xStep(1) when the step test stopped the search
     int64_t evaluations;      // start, 8 per failed sweep, finish
-    std::string shownValues;  // x(1) to x(4) as the parameter lines show them
   };
   const Case cases[] = {
       // 0.125 / 0.5 > 0.05 twice more after halving; 0.015625 / 0.5 is not.
       {"relative form", {0.5f, 0.25f, 0.0625f, 2.0f}, {0.125f, 0.0625f, 0.03125f, 0.25f},
-       0.015625f, 1 + 4 * 8 + 1, "    .50000|    .25000|    .06250|   2.00000"},
+       0.015625f, 1 + 4 * 8 + 1},
       {"a zero step of x(1) ends the first failed sweep", {0.5f, 0.25f, 0.0625f, 2.0f},
-       {0.0f, 0.0625f, 0.03125f, 0.25f}, 0.0f, 1 + 8 + 1,
-       "    .50000|    .25000|    .06250|   2.00000"},
+       {0.0f, 0.0625f, 0.03125f, 0.25f}, 0.0f, 1 + 8 + 1},
       // x(1) = 0 is judged by the absolute form, which goes on until halving has
       // taken xStep(1) from 2^-3 to 0 (147 halvings, 148 sweeps).
       {"absolute form with x(1) = 0", {0.0f, 0.75f, 0.0625f, 2.0f},
-       {0.125f, 0.0625f, 0.03125f, 0.25f}, 0.0f, 1 + 148 * 8 + 1,
-       "    .00000|    .75000|    .06250|   2.00000"},
+       {0.125f, 0.0625f, 0.03125f, 0.25f}, 0.0f, 1 + 148 * 8 + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,17 +152,10 @@ TEST_F(GaussFit, StepsHalveUntilTheStepTestStopsWhenNoTrialBeatsTheStart) {
     setRange({2.0f, 2.0f, 2.0f, 2.0f, 2.0f}, {0.75f, 0.75f, 0.75f, 0.75f, 0.75f});
     setStart(c.start, c.steps);
 
-    const std::string shown = fit("");
+    const ScriptedCaller caller = fit();
 
-    std::string expected;
-    std::size_t from = 0;
-    for (int j = 1; j <= 4; ++j) {
-      const std::size_t bar = c.shownValues.find('|', from);
-      expected += "x( " + std::to_string(j) + ")=" + c.shownValues.substr(from, bar - from) + "\r\n";
-      from = bar + 1;
-    }
-    expected += "the value of the hi2 function is    .00000\r\nnumber of iterations   0";
-    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(caller.reports.empty());
+    EXPECT_EQ(caller.endMoves, 0);
     EXPECT_EQ(fitted(), c.start);
     EXPECT_EQ(chi2, 0.0f);
     EXPECT_EQ(state.nIter, 0);
@@ -182,60 +174,49 @@ TEST_F(GaussFit, StepsHalveUntilTheStepTestStopsWhenNoTrialBeatsTheStart) {
 TEST_F(GaussFit, FailedSweepAroundAPatternPointReturnsToTheBasePoint) {
   setRange({0.0f, 0.0f, 0.0f}, {0.75f, 0.75f, 0.75f});
   setStart({0.0f, 0.0f, 0.0f, 0.0f}, {0.25f, 0.0f, 0.0f, 0.0f});
-  const std::string shown = fit("");
-  EXPECT_EQ(shown,
-            "x( 1)=    .75000\r\nx( 2)=    .00000\r\nx( 3)=    .00000\r\nx( 4)=    .00000\r\n"
-            "the value of the hi2 function is    .00000\r\nnumber of iterations   2");
+  const ScriptedCaller caller = fit();
+  EXPECT_EQ(fitted(), (Point{0.75f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(chi2, 0.0f);
+  EXPECT_EQ(caller.endMoves, 2);
   EXPECT_EQ(state.nIter, 2);
   EXPECT_EQ(state.xStep(1), 0.03125f);
   EXPECT_EQ(state.factors.claims(), 1 + 7 + 7 + 8 + 4 * 8 + 1);
 }
 
-// At the 100th move the report shows the new pattern point and the misfit of
-// the new base point; the answer 0 ends the fit at once, on that pattern point
-// with its own (here lower) misfit.
-TEST_F(GaussFit, AnswerZeroAtTheFirstReportFinishesOnThePatternPoint) {
+// At the 100th move the report hands over the new pattern point and the
+// misfit of the new base point; a Stop ends the fit at once, on that pattern
+// point with its own (here lower) misfit.
+TEST_F(GaussFit, AStopAtTheFirstReportFinishesOnThePatternPoint) {
   setLongClimb();
-  const std::string shown = fit("0\n");
-  const Records records = consoleRecords(shown);
+  const ScriptedCaller caller = fit({FitDecision::Stop});
 
   // Each sweep adds one step of 0.5 to the move the pattern repeats: the 100th
   // base point lies 0.5 (1 + 2 + ... + 100) = 2525 above the start, its pattern
   // point one move of 50 beyond.
-  const Records parameters = {"x( 1)=2576.00000", "x( 2)=2576.00000", "x( 3)=   1.00000",
-                              "x( 4)=   5.00000"};
-  ASSERT_EQ(records.size(), 12u) << shown;
-  EXPECT_EQ(Records(records.begin(), records.begin() + 4), parameters);
-  EXPECT_EQ(records[5], QUESTION);
-  EXPECT_EQ(Records(records.begin() + 6, records.begin() + 10), parameters);
-  EXPECT_EQ(records[11], "number of iterations 100");
-
-  EXPECT_EQ(fitted(), (Point{2576.0f, 2576.0f, 1.0f, 5.0f}));
+  const Point patternPoint = {2576.0f, 2576.0f, 1.0f, 5.0f};
+  ASSERT_EQ(caller.reports.size(), 1u);
+  EXPECT_EQ(caller.reports[0].x, patternPoint);
+  EXPECT_EQ(fitted(), patternPoint);
+  EXPECT_EQ(caller.endMoves, 100);
   EXPECT_EQ(chi2, misfitOf(fitted()));
-  EXPECT_NE(records[4], records[10]) << "the report shows the base point's misfit";
+  EXPECT_NE(caller.reports[0].chi2, chi2) << "the report hands over the base point's misfit";
   EXPECT_EQ(state.nIter, 100);
 }
 
-TEST_F(GaussFit, AnyAnswerButZeroGoesOn) {
-  for (const char* answer : {"1", "2", "-1"}) {
-    SCOPED_TRACE(answer);
-    state = FitState();
-    setLongClimb();
-    const Records records = consoleRecords(fit(std::string(answer) + "\n0\n"));
-    EXPECT_EQ(countOf(records, QUESTION), 2);
-    EXPECT_EQ(records.back(), "number of iterations 200");
-  }
+TEST_F(GaussFit, ContinuingAtAReportMakesAnotherHundredMoves) {
+  setLongClimb();
+  const ScriptedCaller caller = fit({FitDecision::Continue, FitDecision::Stop});
+  EXPECT_EQ(caller.reports.size(), 2u);
+  EXPECT_EQ(caller.endMoves, 200);
 }
 
-// After the 1000th move the fit still asks; going on, it makes one more move and
-// ends there without asking again (an eleventh answer is there and not read).
+// After the 1000th move the fit still reports; going on, it makes one more move
+// and ends there without reporting again.
 TEST_F(GaussFit, MoveLimitEndsTheFitAfterTheThousandAndFirstMove) {
   setLongClimb();
-  std::string answers;
-  for (int k = 0; k < 11; ++k) answers += "1\n";
-  const Records records = consoleRecords(fit(answers));
-  EXPECT_EQ(countOf(records, QUESTION), 10);
-  EXPECT_EQ(records.back(), "number of iterations1001");
+  const ScriptedCaller caller = fit(std::vector<FitDecision>(10, FitDecision::Continue));
+  EXPECT_EQ(caller.reports.size(), 10u);
+  EXPECT_EQ(caller.endMoves, 1001);
   EXPECT_EQ(state.nIter, 1001);
 }
 
@@ -245,11 +226,13 @@ TEST_F(GaussFit, MoveLimitEndsTheFitAfterTheThousandAndFirstMove) {
 TEST_F(GaussFit, NegativeStartWithFailedForwardTrialEndsWithTheParameterAtZero) {
   setRange({0.0f, 1.0f}, {-1.0f, -1.0f});
   setStart({-0.5f, 0.25f, 0.0f, 0.0f}, {0.1f, 0.1f, 0.1f, 0.1f});
-  const std::string shown = fit("");
-  // At (0, 0.25, 0, 0) both residuals are -1.25: sqrt(2 * 1.5625) / 2.
-  EXPECT_EQ(shown,
-            "x( 1)=    .00000\r\nx( 2)=    .25000\r\nx( 3)=    .00000\r\nx( 4)=    .00000\r\n"
-            "the value of the hi2 function is    .88388\r\nnumber of iterations   0");
+  const ScriptedCaller caller = fit();
+  // At (0, 0.25, 0, 0) both residuals are 1.25 and the index differences sum
+  // to -2; with the divisor m = nn2 - nn1 = 1 the misfit is
+  // sqrt(2 * 1.5625 / 1) / |-2 / 1|, here to within the float's rounding.
+  constexpr double FLOAT_ROUNDING = 1.0e-7;
+  EXPECT_NEAR(chi2, std::sqrt(2.0 * 1.5625) / 2.0, FLOAT_ROUNDING);
+  EXPECT_EQ(caller.endMoves, 0);
   EXPECT_EQ(fitted(), (Point{0.0f, 0.25f, 0.0f, 0.0f}));
   EXPECT_EQ(state.factors.claims(), 3);  // start, the forward trial, finish
 }
@@ -259,7 +242,7 @@ TEST_F(GaussFit, NegativeStartWithFailedForwardTrialEndsWithTheParameterAtZero) 
 TEST_F(GaussFit, PatternCoordinateThatNoFactorMakesNonNegativeIsZero) {
   setRange({0.0f, 0.0f}, {0.25f, 0.25f});
   setStart({0.1f, 0.25f, 0.0f, 0.0f}, {0.1f, 0.125f, 0.125f, 0.125f});
-  fit("");
+  fit();
   EXPECT_EQ(state.nIter, 1);
   EXPECT_EQ(state.xPattern(1), 0.0f);
   EXPECT_EQ(fitted()[0], 0.0f);
@@ -271,14 +254,12 @@ TEST_F(GaussFit, RangeOfNegativeIndexDifferencesIsFittedTowardTheProfile) {
   setRange({0.0f, 1.0f, 2.0f}, {-2.0f, -2.0f, 1.0f});
   const Point start = {0.5f, 0.25f, 1.0f, 2.0f};
   setStart(start, {0.1f, 0.05f, 0.1f, 0.1f});
-  const Records records = consoleRecords(fit("0\n"));
+  fit({FitDecision::Stop});
 
   EXPECT_GT(misfitOf(start), 0.0f);
+  EXPECT_GE(chi2, 0.0f);
   EXPECT_LT(chi2, misfitOf(start));
   EXPECT_LT(fitted()[0], start[0]) << "the baseline comes down toward the negative points";
-  const std::string misfitLine = records[records.size() - 2];
-  ASSERT_EQ(misfitLine.rfind("the value of the hi2 function is", 0), 0u) << misfitLine;
-  EXPECT_EQ(misfitLine.find('-'), std::string::npos) << misfitLine;
 }
 
 }  // namespace

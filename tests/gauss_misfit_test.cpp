@@ -14,7 +14,7 @@
 
 #include "fit/gauss_misfit.hpp"
 #include "fit/model_exponentials.hpp"
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 
 namespace wgindex::testing {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "driver/index_reconstruction.hpp"
 #include "driver/run_state.hpp"
+#include "runfiles/run_files.hpp"
 #include "tests/support/console_session.hpp"
 #include "tests/support/run_program.hpp"
-#include "textio/unit.hpp"
 
 namespace wgindex::testing {
 namespace {
@@ -47,7 +47,7 @@ TEST(IndexReconstruction, ASampledParabolaGivesTwoCOverFieldTimesIndexScale) {
   for (int k = 1; k <= 30; ++k) parabola.push_back(1.0f - static_cast<float>(k * k) / 4096.0f);
   RunState run = smoothedRun(parabola, 0.5f);
   ConsoleSession session("5\n25\n");
-  units().openUnit(21, "splin.dat");
+  runfiles::openRunFile(runfiles::RECONSTRUCTION_TABLE);
   reconstructIndex(run);
   const long double scale = indexScaleOf(run);
   for (int32_t i = 6; i <= 23; ++i) {
@@ -65,7 +65,7 @@ TEST(IndexReconstruction, ZeroNegativeAndTinyFieldValuesFollowTheirOwnRules) {
   field[8] = 5.0e-6f;  // point 9: positive but too dark
   RunState run = smoothedRun(field, 0.5f);
   ConsoleSession session("2\n12\n");
-  units().openUnit(21, "splin.dat");
+  runfiles::openRunFile(runfiles::RECONSTRUCTION_TABLE);
   reconstructIndex(run);
   const std::vector<std::string> shown = recordLines(session.finish());
 
@@ -99,7 +99,7 @@ TEST(IndexReconstruction, ARangeOfFewerThanFourPointsComputesNothing) {
   RunState run = smoothedRun(std::vector<float>(8, 0.5f), 0.5f);
   run.ySmooth(4) = 0.7f;
   ConsoleSession session("3\n5\n");
-  units().openUnit(21, "splin.dat");
+  runfiles::openRunFile(runfiles::RECONSTRUCTION_TABLE);
   reconstructIndex(run);
   const std::vector<std::string> shown = recordLines(session.finish());
   EXPECT_EQ(shown.size(), 6u + 3u);  // the listing only
@@ -111,7 +111,7 @@ TEST(IndexReconstruction, TheRangeTenToTwentyListsElevenValuesAndComputesElevenT
   for (int k = 1; k <= 30; ++k) hump.push_back(std::exp(-std::pow((k - 15) / 6.0f, 2.0f)));
   RunState run = smoothedRun(hump, 0.5f);
   ConsoleSession session("10\n20\n");
-  units().openUnit(21, "splin.dat");
+  runfiles::openRunFile(runfiles::RECONSTRUCTION_TABLE);
   reconstructIndex(run);
   const std::vector<std::string> shown = recordLines(session.finish());
   EXPECT_EQ(shown.size(), 6u + 11u + 8u);
@@ -125,7 +125,7 @@ TEST(IndexReconstruction, TheTableHasALineForEverySampleWithZerosBeyondTheSmooth
   run.ySmooth(6) = 0.0f;
   run.guideDepth = 100.0f;
   ConsoleSession session("1\n3\n");
-  units().openUnit(21, "splin.dat");
+  runfiles::openRunFile(runfiles::RECONSTRUCTION_TABLE);
   reconstructIndex(run);
   const std::vector<std::string> shown = recordLines(session.finish());
   // The parameter line: a depth of 100 um does not fit its field.

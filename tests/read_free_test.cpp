@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "runfiles/run_files.hpp"
 #include "tests/support/string_source.hpp"
 #include "textio/read_free.hpp"
 
@@ -250,7 +251,7 @@ TEST(ReadFree, AnUnreadableConsoleAnswerEndsTheRunWithItsReport) {
         ::close(answer[1]);
         ::dup2(answer[0], 0);
         int32_t dataKind = 0;
-        readFree(5, {IoItem::into(dataKind)});
+        readFree(runfiles::CONSOLE_INPUT, {IoItem::into(dataKind)});
         std::exit(2);
       },
       ::testing::ExitedWithCode(1), "run-time error F6101: READ\\(CON\\)");

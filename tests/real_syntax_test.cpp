@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "textio/real_syntax.hpp"
 
 namespace wgindex::testing {

@@ -3,15 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/result_report.hpp"
 #include "driver/run_state.hpp"
 #include "tests/support/console_session.hpp"
 #include "tests/support/run_program.hpp"
-#include "textio/floating_point.hpp"
-#include "textio/unit.hpp"
+#include "numeric/floating_point.hpp"
+#include "runfiles/run_files.hpp"
 
 namespace wgindex::testing {
 namespace {
@@ -34,7 +36,7 @@ RunState fittedRun() {
 TEST(ResultReport, ShowsCentreDifferenceLengthAndBaselineInThatOrder) {
   const RunState run = fittedRun();
   ConsoleSession session("");
-  units().openUnit(18, "indy.dat");
+  runfiles::openRunFile(runfiles::INDEX_PROFILE);
   reportResult(run);
   const std::vector<std::string> shown = recordLines(session.finish());
   ASSERT_EQ(shown.size(), 4u);
@@ -47,7 +49,7 @@ TEST(ResultReport, ShowsCentreDifferenceLengthAndBaselineInThatOrder) {
 TEST(ResultReport, WritesEveryPointOfTheRangeWithTheModelAtTheCentreBeingBaselinePlusDifference) {
   const RunState run = fittedRun();
   ConsoleSession session("");
-  units().openUnit(18, "indy.dat");
+  runfiles::openRunFile(runfiles::INDEX_PROFILE);
   reportResult(run);
   session.finish();
   const std::vector<std::string> indy = recordLines(readFile(session.directory() / "indy.dat"));
@@ -60,11 +62,61 @@ TEST(ResultReport, WritesEveryPointOfTheRangeWithTheModelAtTheCentreBeingBaselin
   EXPECT_EQ(indy[5], "       15.000000        4.000000       11.000000");
 }
 
+// A guide centred off the grid's binary fractions, so that the distance to the
+// centre is not always a 32-bit value and its square is not, with points far
+// in the tail where the exponent is large enough for its last bit to show.
+// Each expected third column was worked out with exact rational arithmetic from
+// the model's rule: t = x - centre in extended precision, its square t times
+// the 32-bit value of t, kept extended, times the coefficient and stored as the
+// exponent e; then 0.01 exp(-e) stored, and times 1000 stored. Beside it, what
+// the two other readings of the square would print: the square stored as a
+// 32-bit value, and the plain extended square t * t.
+TEST(ResultReport, TheSquareOfTheDistanceStaysExtendedUntilTheExponentIsStored) {
+  struct Row {
+    float x;
+    const char* line;
+    const char* storedSquare;
+    const char* plainSquare;
+  };
+  const Row rows[] = {
+      {0.3f, "    3.000000E-01    0.000000E+00    4.843089E-29", "    4.843089E-29", "    4.843052E-29"},
+      {2.0f, "        2.000000    0.000000E+00    8.980334E-23", "    8.980368E-23", "    8.980334E-23"},
+      {14.0f, "       14.000000    0.000000E+00        6.022997", "        6.022996", "        6.022997"},
+      {15.3f, "       15.300000    0.000000E+00       10.000000", "       10.000000", "       10.000000"},
+      {22.75f, "       22.750000    0.000000E+00    5.870451E-07", "    5.870440E-07", "    5.870451E-07"},
+  };
+  RunState run;
+  run.nn1 = 1;
+  run.nn2 = static_cast<int32_t>(std::size(rows));
+  for (int32_t i = 1; i <= run.nn2; ++i) run.xSmooth(i) = rows[i - 1].x;
+  run.gaussParam(1) = 0.0f;
+  run.gaussParam(2) = 0.01f;
+  run.gaussParam(3) = 0.3f;
+  run.gaussParam(4) = 15.3f;
+  ConsoleSession session("");
+  runfiles::openRunFile(runfiles::INDEX_PROFILE);
+  reportResult(run);
+  session.finish();
+  const std::vector<std::string> indy = recordLines(readFile(session.directory() / "indy.dat"));
+  ASSERT_EQ(indy.size(), std::size(rows));
+  bool storedSquareShows = false;
+  bool plainSquareShows = false;
+  for (std::size_t i = 0; i < indy.size(); ++i) {
+    EXPECT_EQ(indy[i], rows[i].line);
+    const std::string_view model = std::string_view(rows[i].line).substr(32);
+    storedSquareShows = storedSquareShows || model != rows[i].storedSquare;
+    plainSquareShows = plainSquareShows || model != rows[i].plainSquare;
+  }
+  // The fixture can tell the rule from either other reading.
+  EXPECT_TRUE(storedSquareShows);
+  EXPECT_TRUE(plainSquareShows);
+}
+
 TEST(ResultReport, ACentreOfAHundredMicrometresFillsItsFieldWithAsterisks) {
   RunState run = fittedRun();
   run.gaussParam(4) = 100.0f;
   ConsoleSession session("");
-  units().openUnit(18, "indy.dat");
+  runfiles::openRunFile(runfiles::INDEX_PROFILE);
   reportResult(run);
   EXPECT_EQ(recordLines(session.finish())[3].substr(0, 10), "**********");
 }
@@ -85,7 +137,7 @@ TEST(ResultReport, AZeroOrNegativeWidthCoefficientEndsTheRunBeforeTheTable) {
           RunState run = fittedRun();
           run.gaussParam(3) = c.coefficient;
           ConsoleSession session("");
-          units().openUnit(18, "indy.dat");
+          runfiles::openRunFile(runfiles::INDEX_PROFILE);
           enableFloatingPointTraps();
           reportResult(run);
         },

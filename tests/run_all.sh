@@ -14,4 +14,5 @@ ctest --test-dir build --output-on-failure -j4
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWGINDEX_SANITIZE=ON
 cmake --build build-asan -j
-ctest --test-dir build-asan --output-on-failure -j4
+# The statistical evaluations check accuracy, not memory safety: left out here.
+ctest --test-dir build-asan --output-on-failure -j4 -LE evaluation

@@ -55,7 +55,7 @@ class RunSpine : public ::testing::Test {
 TEST_F(RunSpine, MissingXdatIsCreatedEmptyAndTheRunEndsAtItsFirstRead) {
   const ProgramResult r = runProgram(dir, "1\n");
   EXPECT_EQ(r.out, QUESTION + "\r\n");
-  EXPECT_EQ(r.err, errorReport("F6501", "READ(xdat)", "end of file encountered"));
+  EXPECT_EQ(r.err, endOfInputReport("xdat", 0));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(listDirectory(dir), std::vector<std::string>{"xdat"});
   EXPECT_EQ(fs::file_size(dir / "xdat"), 0u);
@@ -79,9 +79,38 @@ TEST_F(RunSpine, ShortXdatEndsTheRunAtTheLineItLacks) {
     writeFile(dir / "xdat", firstLines(Xdat().text(), c.lines));
     const ProgramResult r = runProgram(dir, "0\n");
     EXPECT_EQ(r.out, QUESTION + "\r\n");
-    EXPECT_EQ(r.err, errorReport("F6501", "READ(xdat)", "end of file encountered"));
+    EXPECT_EQ(r.err, endOfInputReport("xdat", c.lines));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(listDirectory(dir), c.filesAfter);
+  }
+}
+
+TEST_F(RunSpine, ADirectoryInPlaceOfAFileIsRefusedAtItsOpening) {
+  struct Case {
+    std::string name;
+    std::string out;                     // the run stops at the opening
+    std::vector<std::string> filesAfter;  // the directory itself included
+  };
+  const Case cases[] = {
+      {"xdat", "", {"dfield.dat", "xdat"}},
+      {"dfield.dat", QUESTION + "\r\n", {"dfiel.dat", "dfield.dat", "xdat"}},
+      {"splin.dat", QUESTION + "\r\n", {"dfiel.dat", "dfield.dat", "splin.dat", "xdat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    if (c.name != "xdat") writeFile(dir / "xdat", Xdat().text());
+    if (c.name != "dfield.dat") writeFile(dir / "dfield.dat", "1\n2\n3\n4\n");
+    fs::create_directory(dir / c.name);
+    const ProgramResult r = runProgram(dir, "1\n0.0\n0.5\n");
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, errorReport("F6414", "OPEN(" + c.name + ")", c.name + " is a directory, not a file"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(listDirectory(dir), c.filesAfter);
+    if (fs::exists(dir / "dfiel.dat")) {
+      EXPECT_EQ(fs::file_size(dir / "dfiel.dat"), 0u);  // no record was written
+    }
   }
 }
 
@@ -92,9 +121,9 @@ TEST_F(RunSpine, UnreadableValuesEndTheRunWithTheirReadError) {
     std::string expectedError;
   };
   const Case cases[] = {
-      {"abc", "1\n", errorReport("F6103", "READ(xdat)", "invalid real")},
-      {"0.5", "Y\n", errorReport("F6101", "READ(CON)", "invalid integer")},
-      {"0.5", "", errorReport("F6501", "READ(CON)", "end of file encountered")},
+      {"abc", "1\n", errorReport("F6103", "READ(xdat)", "xdat line 1: \"abc\" is not a number")},
+      {"0.5", "Y\n", errorReport("F6101", "READ(CON)", "answer 1: \"Y\" is not a whole number")},
+      {"0.5", "", endOfInputReport("CON", 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xdatLine1 + " / " + c.answer);
@@ -156,7 +185,7 @@ TEST_F(RunSpine, PointCountIsTakenFromColumnsOneToFourOnly) {
   EXPECT_EQ(r.out, QUESTION + "\r\n" + record1.substr(1) + "\r\n" + record2.substr(1) +
                        "\r\nthe parameter s value\r\n");
   EXPECT_EQ(readFile(dir / "dfiel.dat"), record1 + "\r\n" + record2 + "\r\n");
-  EXPECT_EQ(r.err, errorReport("F6501", "READ(CON)", "end of file encountered"));
+  EXPECT_EQ(r.err, endOfInputReport("CON", 1));
 }
 
 TEST_F(RunSpine, CommandLineOptionsAnswerWithoutTouchingTheDirectory) {
@@ -243,12 +272,22 @@ TEST(WidthConversion, TurnsTheDistributionLengthIntoTheWidthCoefficient) {
   EXPECT_EQ(run.gaussStep(1), 0.25f);
 }
 
-TEST(WidthConversion, RoundsTheSquareOfTheInverseOnceFromItsMixedProduct) {
+// The expected values below were worked out with exact rational arithmetic,
+// rounding to 64 bits for every extended operation and to 24 bits for a store.
+// With w = 1.485 the three ways of squaring 1/w give three different floats:
+//   the unrounded quotient times its stored value (the rule): 0x1.d05a08p-2,
+//   the plain extended square:                                0x1.d05a0ap-2,
+//   the square of the stored quotient:                        0x1.d05a06p-2.
+// With w = 1.485 and a step of 0.03, dividing three times in extended precision
+// and storing once gives 0x1.2c2fdcp-7; storing after every division would give
+// 0x1.2c2fdep-7.
+TEST(WidthConversion, SquaresTheInverseAsItsUnroundedValueTimesItsStoredValueAndDividesTheStepInOneStore) {
   RunState run;
-  run.gaussParam(3) = 3.0f;
+  run.gaussParam(3) = 1.485f;
+  run.gaussStep(3) = 0.03f;
   convertWidth(run);
-  const long double inverse = 1.0L / 3.0L;
-  EXPECT_EQ(run.gaussParam(3), static_cast<float>(inverse * static_cast<float>(inverse)));
+  EXPECT_EQ(run.gaussParam(3), 0x1.d05a08p-2f);
+  EXPECT_EQ(run.gaussStep(3), 0x1.2c2fdcp-7f);
 }
 
 }  // namespace

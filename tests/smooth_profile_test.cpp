@@ -1,5 +1,5 @@
 // The smoothing spline: what the fit converges to, how the grid is laid, and
-// the operator dialogue around them.
+// the run's dialogue around them.
 
 #include "smoothing/smooth_profile.hpp"
 
@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "driver/run_state.hpp"
+#include "driver/smoothing_step.hpp"
+#include "numeric/floating_point.hpp"
+#include "numeric/one_based_array.hpp"
 #include "smoothing/grid_resampling.hpp"
 #include "smoothing/reinsch_spline.hpp"
-#include "textio/floating_point.hpp"
-#include "textio/one_based_array.hpp"
 #include "textio/unit.hpp"
 
 namespace wgindex {
@@ -63,7 +65,7 @@ void addNoise(Profile& profile, double amplitude, uint32_t seed) {
 
 // The work arrays are 96 kB; one per test keeps the stack small and shows no
 // test depends on what another left in them.
-std::unique_ptr<SplineWork> freshWork() { return std::make_unique<SplineWork>(); }
+std::unique_ptr<SmoothingSpline> freshSpline() { return std::make_unique<SmoothingSpline>(); }
 
 double sumOfSquaredDeviations(const Profile& profile, const SplineWork& spline) {
   double sum = 0.0;
@@ -130,7 +132,7 @@ class NaturalSpline {
 struct Grid {
   PointArray xSmooth;
   PointArray ySmooth;
-  float smoothCount = 0.0f;
+  GridCount count;
 };
 
 // Elements the resampling must not touch hold this value.
@@ -142,7 +144,6 @@ Grid untouchedGrid() {
     grid.xSmooth(k) = UNTOUCHED;
     grid.ySmooth(k) = UNTOUCHED;
   }
-  grid.smoothCount = UNTOUCHED;
   return grid;
 }
 
@@ -167,18 +168,17 @@ TEST(SmoothingSpline, NonPositiveParameterGivesTheNaturalInterpolatingSpline) {
 
   for (const float s : {0.0f, -1.0f}) {
     SCOPED_TRACE(s);
-    auto work = freshWork();
-    const SplineFit fit = fitSmoothingSpline(profile.n, profile.x, profile.y, s, *work);
+    auto spline = freshSpline();
+    const SplineFit fit = spline->init(profile.n, profile.x, profile.y, s);
     EXPECT_EQ(fit.passes, 1);
     EXPECT_EQ(fit.p, 0.0f);
-    for (int32_t i = 1; i <= profile.n; ++i) EXPECT_EQ(work->a[i], profile.y(i)) << "knot " << i;
-    EXPECT_EQ(work->c[1], 0.0f);
-    EXPECT_EQ(work->c[profile.n], 0.0f);
+    for (int32_t i = 1; i <= profile.n; ++i) EXPECT_EQ(spline->work.a[i], profile.y(i)) << "knot " << i;
+    EXPECT_EQ(spline->work.c[1], 0.0f);
+    EXPECT_EQ(spline->work.c[profile.n], 0.0f);
 
     Grid grid = untouchedGrid();
-    resampleSpline(profile.n, profile.x, *work, 0.093f, grid.xSmooth, grid.ySmooth,
-                   grid.smoothCount);
-    const auto points = static_cast<int32_t>(grid.smoothCount) - 1;
+    grid.count = resampleSpline(*spline, 0.093f, grid.xSmooth, grid.ySmooth);
+    const auto points = static_cast<int32_t>(grid.count.smoothCount) - 1;
     ASSERT_GT(points, 200);
     for (int32_t k = 1; k <= points; ++k) {
       EXPECT_NEAR(grid.ySmooth(k), reference(grid.xSmooth(k)), tolerance) << "grid point " << k;
@@ -209,14 +209,14 @@ TEST(SmoothingSpline, SamplesOnAStraightLineGiveThatLineWithZeroMultiplier) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Profile profile = profileOf(c.n, 0.5f, straightLine);
-    auto work = freshWork();
-    const SplineFit fit = fitSmoothingSpline(profile.n, profile.x, profile.y, c.s, *work);
+    auto spline = freshSpline();
+    const SplineFit fit = spline->init(profile.n, profile.x, profile.y, c.s);
     EXPECT_EQ(fit.p, 0.0f);
     EXPECT_EQ(fit.passes, 1);
 
     Grid grid = untouchedGrid();
-    resampleSpline(profile.n, profile.x, *work, 0.1f, grid.xSmooth, grid.ySmooth, grid.smoothCount);
-    const auto points = static_cast<int32_t>(grid.smoothCount) - 1;
+    grid.count = resampleSpline(*spline, 0.1f, grid.xSmooth, grid.ySmooth);
+    const auto points = static_cast<int32_t>(grid.count.smoothCount) - 1;
     ASSERT_GT(points, 0);
     for (int32_t k = 1; k <= points; ++k) {
       EXPECT_NEAR(grid.ySmooth(k), straightLine(grid.xSmooth(k)), LINE_TOLERANCE)
@@ -255,11 +255,11 @@ TEST(SmoothingSpline, ReachableParameterIsMetBySumOfSquaredDeviations) {
   for (const double fraction : {0.03, 0.25, 0.75}) {
     const float s = round32(fraction * noisePower(profile));
     SCOPED_TRACE(s);
-    auto work = freshWork();
-    const SplineFit fit = fitSmoothingSpline(profile.n, profile.x, profile.y, s, *work);
+    auto spline = freshSpline();
+    const SplineFit fit = spline->init(profile.n, profile.x, profile.y, s);
     EXPECT_GT(fit.p, 0.0f);
     EXPECT_GT(fit.passes, 2);
-    EXPECT_NEAR(sumOfSquaredDeviations(profile, *work) / s, 1.0, SUM_TOLERANCE);
+    EXPECT_NEAR(sumOfSquaredDeviations(profile, spline->work) / s, 1.0, SUM_TOLERANCE);
   }
 }
 
@@ -271,10 +271,10 @@ TEST(SmoothingSpline, NewtonStepBeyondTheParameterEndsOnTheSumReached) {
   for (const double fraction : {1.0, 2.0}) {
     const float s = round32(fraction * noisePower(profile));
     SCOPED_TRACE(s);
-    auto work = freshWork();
-    const SplineFit fit = fitSmoothingSpline(profile.n, profile.x, profile.y, s, *work);
+    auto spline = freshSpline();
+    const SplineFit fit = spline->init(profile.n, profile.x, profile.y, s);
     ASSERT_GT(fit.sumSq, s * (1.0 + 100.0 * SUM_TOLERANCE)) << "the fixture must overshoot";
-    EXPECT_NEAR(sumOfSquaredDeviations(profile, *work) / fit.sumSq, 1.0, SUM_TOLERANCE);
+    EXPECT_NEAR(sumOfSquaredDeviations(profile, spline->work) / fit.sumSq, 1.0, SUM_TOLERANCE);
   }
 }
 
@@ -287,9 +287,9 @@ TEST(SmoothingSpline, SmoothedCurveSatisfiesTheSmoothingConditions) {
   // and the jumps show whether the five-band system was solved for this p.
   const Profile profile = noisyMode();
   const float s = noisePower(profile);
-  auto work = freshWork();
-  const SplineFit fit = fitSmoothingSpline(profile.n, profile.x, profile.y, s, *work);
-  const SplineWork& w = *work;
+  auto spline = freshSpline();
+  const SplineFit fit = spline->init(profile.n, profile.x, profile.y, s);
+  const SplineWork& w = spline->work;
   const int32_t n = profile.n;
   EXPECT_EQ(w.c[1], 0.0f);
   EXPECT_EQ(w.c[n], 0.0f);
@@ -347,14 +347,14 @@ TEST(SmoothingSpline, UnreachableParameterFlattensTowardTheLeastSquaresLine) {
   for (const double factor : {1.001, 3.0}) {
     const float s = round32(factor * lineResidual);
     SCOPED_TRACE(factor);
-    auto work = freshWork();
-    const SplineFit fit = fitSmoothingSpline(profile.n, profile.x, profile.y, s, *work);
+    auto spline = freshSpline();
+    const SplineFit fit = spline->init(profile.n, profile.x, profile.y, s);
     // It ended on a sum that stopped rising or on h <= 0, not on reaching s.
     EXPECT_LT(fit.sumSq, s);
     EXPECT_GT(fit.p, 1.0e5f);
     for (int32_t i = 1; i <= profile.n; ++i) {
-      EXPECT_NEAR(work->a[i], offset + slope * profile.x(i), flatTolerance) << "knot " << i;
-      EXPECT_NEAR(2.0 * work->c[i], 0.0, CURVATURE_TOLERANCE) << "knot " << i;
+      EXPECT_NEAR(spline->work.a[i], offset + slope * profile.x(i), flatTolerance) << "knot " << i;
+      EXPECT_NEAR(2.0 * spline->work.c[i], 0.0, CURVATURE_TOLERANCE) << "knot " << i;
     }
   }
 }
@@ -363,25 +363,28 @@ TEST(SmoothingSpline, UnreachableParameterFlattensTowardTheLeastSquaresLine) {
 // The grid
 
 // Hand-made coefficients of a piecewise constant "spline" with value 10 i on
-// interval i: the value found at a grid point names the interval searched out.
-std::unique_ptr<SplineWork> stepsNamingTheirInterval(int32_t n) {
-  auto work = freshWork();
-  for (int32_t i = 1; i <= n; ++i) {
-    work->a[i] = round32(10.0L * i);
-    work->b[i] = 0.0f;
-    work->c[i] = 0.0f;
-    work->d[i] = 0.0f;
+// interval i, on the profile's knots: the value found at a grid point names the
+// interval searched out.
+std::unique_ptr<SmoothingSpline> stepsNamingTheirInterval(const Profile& profile) {
+  auto spline = freshSpline();
+  spline->npts = profile.n;
+  spline->knots = &profile.x;
+  for (int32_t i = 1; i <= profile.n; ++i) {
+    spline->work.a[i] = round32(10.0L * i);
+    spline->work.b[i] = 0.0f;
+    spline->work.c[i] = 0.0f;
+    spline->work.d[i] = 0.0f;
   }
-  return work;
+  return spline;
 }
 
 TEST(GridResampling, GridPositionsAreARunning32BitSum) {
   const Profile profile = profileOf(60, 0.1f, modeHump);
-  const auto work = stepsNamingTheirInterval(profile.n);
+  const auto spline = stepsNamingTheirInterval(profile);
   const float dx = 0.1f;
   Grid grid = untouchedGrid();
-  resampleSpline(profile.n, profile.x, *work, dx, grid.xSmooth, grid.ySmooth, grid.smoothCount);
-  const auto points = static_cast<int32_t>(grid.smoothCount) - 1;
+  grid.count = resampleSpline(*spline, dx, grid.xSmooth, grid.ySmooth);
+  const auto points = static_cast<int32_t>(grid.count.smoothCount) - 1;
   ASSERT_GT(points, 50);
 
   // One 32-bit addition is correctly rounded, the same as an extended sum
@@ -410,7 +413,7 @@ TEST(GridResampling, GridPointOnAKnotTakesTheIntervalToItsLeft) {
   Profile profile;
   profile.n = 5;
   for (int32_t i = 1; i <= profile.n; ++i) profile.x(i) = round32(static_cast<long double>(i));
-  const auto work = stepsNamingTheirInterval(profile.n);
+  const auto spline = stepsNamingTheirInterval(profile);
   const KnotCase cases[] = {
       {"every point on a knot", 1.0f, {2.0f, 3.0f, 4.0f}, {10.0f, 20.0f, 30.0f}},
       {"every other point on a knot",
@@ -421,9 +424,9 @@ TEST(GridResampling, GridPointOnAKnotTakesTheIntervalToItsLeft) {
   for (const KnotCase& c : cases) {
     SCOPED_TRACE(c.name);
     Grid grid = untouchedGrid();
-    resampleSpline(profile.n, profile.x, *work, c.dx, grid.xSmooth, grid.ySmooth, grid.smoothCount);
+    grid.count = resampleSpline(*spline, c.dx, grid.xSmooth, grid.ySmooth);
     const auto points = static_cast<int32_t>(c.positions.size());
-    EXPECT_EQ(grid.smoothCount, static_cast<float>(points + 1));
+    EXPECT_EQ(grid.count.smoothCount, static_cast<float>(points + 1));
     for (int32_t k = 1; k <= points; ++k) {
       EXPECT_EQ(grid.xSmooth(k), c.positions[k - 1]) << "grid point " << k;
       EXPECT_EQ(grid.ySmooth(k), c.values[k - 1]) << "grid point " << k;
@@ -457,11 +460,11 @@ TEST(GridResampling, GridHasOnePointLessThanTheWholeIncrements) {
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Profile profile = profileOf(c.n, c.spacing, modeHump);
-    auto work = freshWork();
-    fitSmoothingSpline(profile.n, profile.x, profile.y, 0.0f, *work);
+    auto spline = freshSpline();
+    spline->init(profile.n, profile.x, profile.y, 0.0f);
     Grid grid = untouchedGrid();
-    resampleSpline(profile.n, profile.x, *work, c.dx, grid.xSmooth, grid.ySmooth, grid.smoothCount);
-    EXPECT_EQ(grid.smoothCount, c.smoothCount);
+    grid.count = resampleSpline(*spline, c.dx, grid.xSmooth, grid.ySmooth);
+    EXPECT_EQ(grid.count.smoothCount, c.smoothCount);
     for (int32_t k = 1; k <= c.points; ++k) {
       EXPECT_NE(grid.xSmooth(k), UNTOUCHED) << "grid point " << k;
       EXPECT_NE(grid.ySmooth(k), UNTOUCHED) << "grid point " << k;
@@ -475,12 +478,11 @@ TEST(GridResampling, IncrementOnTheSpacingGivesTheSmoothedKnotValues) {
   // The grid falls on x(2), x(3), ...: point k is the smoothed value at
   // sample k + 1, up to the rounding of one cubic evaluation.
   const Profile profile = noisyMode();
-  auto work = freshWork();
-  fitSmoothingSpline(profile.n, profile.x, profile.y, noisePower(profile), *work);
+  auto spline = freshSpline();
+  spline->init(profile.n, profile.x, profile.y, noisePower(profile));
   Grid grid = untouchedGrid();
-  resampleSpline(profile.n, profile.x, *work, NOISY_SPACING, grid.xSmooth, grid.ySmooth,
-                 grid.smoothCount);
-  const auto points = static_cast<int32_t>(grid.smoothCount) - 1;
+  grid.count = resampleSpline(*spline, NOISY_SPACING, grid.xSmooth, grid.ySmooth);
+  const auto points = static_cast<int32_t>(grid.count.smoothCount) - 1;
   ASSERT_EQ(points, profile.n - 2);
   // The cubic at the right end of the interval against the stored knot value:
   // the roundings of b, c, d and of the one evaluation, on values about 1.
@@ -488,55 +490,71 @@ TEST(GridResampling, IncrementOnTheSpacingGivesTheSmoothedKnotValues) {
   for (int32_t k = 1; k <= points; ++k) {
     const int32_t sample = k + 1;
     ASSERT_EQ(grid.xSmooth(k), profile.x(sample));
-    EXPECT_NEAR(grid.ySmooth(k), work->a[sample], tolerance) << "grid point " << k;
+    EXPECT_NEAR(grid.ySmooth(k), spline->work.a[sample], tolerance) << "grid point " << k;
   }
 }
 
-TEST(GridResampling, CapacityIsTheLastGridThatIsAccepted) {
-  Profile profile;
-  profile.n = 2;
-  profile.x(1) = 0.0f;
-  profile.x(2) = 2001.0f;
-  const auto work = stepsNamingTheirInterval(profile.n);
-  Grid grid = untouchedGrid();
-  resampleSpline(profile.n, profile.x, *work, 1.0f, grid.xSmooth, grid.ySmooth, grid.smoothCount);
-  EXPECT_EQ(grid.smoothCount, 2001.0f);
-  EXPECT_EQ(grid.xSmooth(MAX_POINTS), 2000.0f);
+// The grid's count by the rule: M whole increments from the first knot to the
+// last, truncated, and M - 1 points, at most 2000.
+TEST(GridCount, CountsTheWholeIncrementsAndRefusesAGridBeyondTheCapacity) {
+  using Outcome = GridCount::Outcome;
+  struct Case {
+    const char* name;
+    float first, last, dx;
+    Outcome outcome;
+    float smoothCount;  // M, where it is formed
+    int32_t points;
+  };
+  const Case cases[] = {
+      {"exactly the capacity", 0.0f, 2001.0f, 1.0f, Outcome::Fits, 2001.0f, 2000},
+      {"one point beyond it", 0.0f, 2002.0f, 1.0f, Outcome::TooManyPoints, 2002.0f, 2001},
+      // 1e-4f lies just below 1e-4: 1 / 1e-4f is 10000.00025, 10000 increments.
+      {"far beyond it", 0.0f, 1.0f, 1.0e-4f, Outcome::TooManyPoints, 10000.0f, 9999},
+      {"a count beyond the 32-bit range", 0.0f, 1.0f, 1.0e-12f, Outcome::IncrementsBeyondRange,
+       0.0f, 0},
+      {"the same, negative", 0.0f, 1.0f, -1.0e-12f, Outcome::IncrementsBeyondRange, 0.0f, 0},
+      {"a negative increment", 0.5f, 4.5f, -0.5f, Outcome::Fits, -8.0f, 0},
+      {"one increment, no point", 0.5f, 1.0f, 0.5f, Outcome::Fits, 1.0f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GridCount grid = countGrid(c.first, c.last, c.dx);
+    EXPECT_EQ(grid.outcome, c.outcome);
+    EXPECT_EQ(grid.smoothCount, c.smoothCount);
+    EXPECT_EQ(grid.points, c.points);
+  }
 }
 
-struct CapacityCase {
-  const char* name;
-  float last;
-  float dx;
-  const char* message;
-};
-
-TEST(GridResamplingDeathTest, IncrementBeyondTheCapacityRefusesTheRun) {
-  const CapacityCase cases[] = {
-      {"one grid point too many", 2002.0f, 1.0f, "needs 2001 grid points, more than the 2000"},
-      {"far too many", 1.0f, 1.0e-4f, "needs 9999 grid points"},
-      {"beyond the 32-bit count", 1.0f, 1.0e-12f, "32-bit range"},
-      {"beyond the 32-bit count, negative", 1.0f, -1.0e-12f, "32-bit range"},
+// The capacity is the last grid that is laid; one point more and nothing is
+// written.
+TEST(GridResampling, AGridIsLaidUpToTheCapacityAndNotBeyond) {
+  struct Case {
+    float last;
+    GridCount::Outcome outcome;
+    float lastPointLaid;  // xSmooth(2000)
+    float firstPointLaid;  // xSmooth(1)
   };
-  for (const CapacityCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  const Case cases[] = {
+      {2001.0f, GridCount::Outcome::Fits, 2000.0f, 1.0f},
+      {2002.0f, GridCount::Outcome::TooManyPoints, UNTOUCHED, UNTOUCHED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
     Profile profile;
     profile.n = 2;
     profile.x(1) = 0.0f;
     profile.x(2) = c.last;
-    const auto work = stepsNamingTheirInterval(profile.n);
-    EXPECT_EXIT(
-        {
-          Grid grid;
-          resampleSpline(profile.n, profile.x, *work, c.dx, grid.xSmooth, grid.ySmooth,
-                         grid.smoothCount);
-        },
-        ::testing::ExitedWithCode(1), c.message);
+    const auto spline = stepsNamingTheirInterval(profile);
+    Grid grid = untouchedGrid();
+    grid.count = resampleSpline(*spline, 1.0f, grid.xSmooth, grid.ySmooth);
+    EXPECT_EQ(grid.count.outcome, c.outcome);
+    EXPECT_EQ(grid.xSmooth(1), c.firstPointLaid);
+    EXPECT_EQ(grid.xSmooth(MAX_POINTS), c.lastPointLaid);
   }
 }
 
 // ---------------------------------------------------------------------------
-// The operation with its dialogue
+// The run's smoothing step with its dialogue
 
 // Binds the console to a pipe holding the operator's answers and to a file
 // that collects what the console shows.
@@ -568,68 +586,79 @@ class ConsoleDialogue {
   int output_ = -1;
 };
 
-struct RunOperands {
-  int32_t npts = 0;
-  PointArray xPos, yMeas, xSmooth, ySmooth;
-  float dx = 0.0f;
-  float smoothCount = 0.0f;
-};
+std::unique_ptr<RunState> runWith(const Profile& profile) {
+  auto run = std::make_unique<RunState>();
+  run->npts = profile.n;
+  for (int32_t i = 1; i <= profile.n; ++i) {
+    run->xPos(i) = profile.x(i);
+    run->yMeas(i) = profile.y(i);
+  }
+  return run;
+}
 
-TEST(SmoothProfile, AsksForParameterAndIncrementAndLaysTheGridOnTheAnswer) {
+TEST(SmoothingStep, AsksForParameterAndIncrementAndLaysTheGridOnTheAnswer) {
   // A straight line, so the grid values are known whatever s is.
   const Profile profile = profileOf(9, 0.5f, straightLine);
-  RunOperands run;
-  run.npts = profile.n;
-  run.xPos = profile.x;
-  run.yMeas = profile.y;
-  run.dx = 0.5f;  // the spacing from xdat, replaced by the answer
+  const auto run = runWith(profile);
+  run->dx = 0.5f;  // the spacing from xdat, replaced by the answer
 
   const ConsoleDialogue console("0.3\n  0.25   trailing text\n");
-  smoothProfile(run.npts, run.xPos, run.yMeas, run.xSmooth, run.ySmooth, run.dx, run.smoothCount);
+  smoothRunProfile(*run);
 
   EXPECT_EQ(console.shown(), "the parameter s value\r\nthe increment of the x coordinate [um]");
-  EXPECT_EQ(run.dx, 0.25f);
-  EXPECT_EQ(run.smoothCount, 16.0f);
+  EXPECT_EQ(run->dx, 0.25f);
+  EXPECT_EQ(run->smoothCount, 16.0f);
   for (int32_t k = 1; k <= 15; ++k) {
-    EXPECT_EQ(run.xSmooth(k), round32(0.5L + 0.25L * k));
-    EXPECT_NEAR(run.ySmooth(k), straightLine(run.xSmooth(k)), LINE_TOLERANCE) << "grid point " << k;
+    EXPECT_EQ(run->xSmooth(k), round32(0.5L + 0.25L * k));
+    EXPECT_NEAR(run->ySmooth(k), straightLine(run->xSmooth(k)), LINE_TOLERANCE) << "grid point " << k;
   }
-  EXPECT_EQ(run.xSmooth(16), 0.0f);
+  EXPECT_EQ(run->xSmooth(16), 0.0f);
   for (int32_t i = 1; i <= profile.n; ++i) {
-    EXPECT_EQ(run.xPos(i), profile.x(i));
-    EXPECT_EQ(run.yMeas(i), profile.y(i));
+    EXPECT_EQ(run->xPos(i), profile.x(i));
+    EXPECT_EQ(run->yMeas(i), profile.y(i));
   }
 }
 
-TEST(SmoothProfileDeathTest, DecreasingPositionsAreRefusedAfterTheQuestions) {
-  // A negative spacing in xdat: positions -0.5, -1.0, ...
-  const Profile profile = profileOf(5, -0.5f, modeHump);
-  EXPECT_EXIT(
-      {
-        RunOperands run;
-        run.npts = profile.n;
-        run.xPos = profile.x;
-        run.yMeas = profile.y;
-        const ConsoleDialogue console("0\n0.5\n");
-        smoothProfile(run.npts, run.xPos, run.yMeas, run.xSmooth, run.ySmooth, run.dx,
-                      run.smoothCount);
-      },
-      ::testing::ExitedWithCode(1), "decrease from sample 1 to sample 2");
+TEST(SmoothingStepDeathTest, WhatTheSmoothingCannotTakeEndsTheRunAfterTheQuestions) {
+  struct Case {
+    const char* name;
+    float spacing;
+    const char* answers;
+    const char* report;
+  };
+  // A negative spacing in xdat gives positions -0.5, -1.0, ...
+  const Case cases[] = {
+      {"decreasing positions", -0.5f, "0\n0.5\n",
+       "wgindex: the sample positions decrease from sample 1 to sample 2; the smoothing needs "
+       "increasing positions"},
+      {"a grid beyond the capacity", 0.5f, "0\n1e-4\n",
+       "wgindex: the increment needs 19999 grid points, more than the 2000 a run holds"},
+      {"a count beyond the 32-bit range", 0.5f, "0\n1e-12\n",
+       "wgindex: the increment gives a count of increments beyond the 32-bit range "
+       "-2147483648 to 2147483647"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Profile profile = profileOf(5, c.spacing, modeHump);
+    EXPECT_EXIT(
+        {
+          const auto run = runWith(profile);
+          const ConsoleDialogue console(c.answers);
+          smoothRunProfile(*run);
+        },
+        ::testing::ExitedWithCode(1), c.report);
+  }
 }
 
-TEST(SmoothProfileDeathTest, EqualNeighbouringPositionsEndTheRunWithDivisionByZero) {
+TEST(SmoothingStepDeathTest, EqualNeighbouringPositionsEndTheRunWithDivisionByZero) {
   Profile profile = profileOf(5, 0.5f, modeHump);
   profile.x(3) = profile.x(2);
   EXPECT_EXIT(
       {
         enableFloatingPointTraps();
-        RunOperands run;
-        run.npts = profile.n;
-        run.xPos = profile.x;
-        run.yMeas = profile.y;
+        const auto run = runWith(profile);
         const ConsoleDialogue console("1\n0.5\n");
-        smoothProfile(run.npts, run.xPos, run.yMeas, run.xSmooth, run.ySmooth, run.dx,
-                      run.smoothCount);
+        smoothRunProfile(*run);
       },
       ::testing::ExitedWithCode(131), "divide by 0");
 }

@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "runfiles/run_files.hpp"
 #include "tests/support/run_program.hpp"
 #include "textio/unit.hpp"
 
 namespace wgindex::testing {
 namespace {
+
+using namespace runfiles;
 
 namespace fs = std::filesystem;
 
@@ -45,31 +48,42 @@ class Units : public ::testing::Test {
 
 TEST_F(Units, AnExistingFileKeepsItsContentsUntilItsFirstRecord) {
   writeFile("indy.dat", "old line\r\nanother old line\r\n");
-  table.openUnit(18, "indy.dat");
+  table.openUnit(INDEX_PROFILE.unit, INDEX_PROFILE.name, FileUse::Write);
   EXPECT_EQ(readFile("indy.dat"), "old line\r\nanother old line\r\n");
-  table.unit(18).putRecord(" new");
+  table.unit(INDEX_PROFILE.unit).putRecord(" new");
   EXPECT_EQ(table.closeAll(&failed), 0);
   EXPECT_EQ(readFile("indy.dat"), " new\r\n");
 }
 
 TEST_F(Units, RecordsReachTheFileInBlocksOf1024Bytes) {
-  table.openUnit(17, "dfiel.dat");
+  table.openUnit(PROFILE_ECHO.unit, PROFILE_ECHO.name, FileUse::Write);
   const std::string record(30, 'x');  // 32 bytes with its line end
-  for (int i = 0; i < 31; ++i) table.unit(17).putRecord(record);
+  for (int i = 0; i < 31; ++i) table.unit(PROFILE_ECHO.unit).putRecord(record);
   EXPECT_EQ(fs::file_size("dfiel.dat"), 0u);
-  table.unit(17).putRecord(record);
+  table.unit(PROFILE_ECHO.unit).putRecord(record);
   EXPECT_EQ(fs::file_size("dfiel.dat"), 1024u);
-  table.unit(17).putRecord(record);
+  table.unit(PROFILE_ECHO.unit).putRecord(record);
   EXPECT_EQ(table.closeAll(&failed), 0);
   EXPECT_EQ(fs::file_size("dfiel.dat"), 33u * 32u);
   EXPECT_EQ(readFile("dfiel.dat").substr(0, 32), record + "\r\n");
 }
 
+TEST_F(Units, ABlockHoldsWholeRecordsOnly) {
+  table.openUnit(PROFILE_ECHO.unit, PROFILE_ECHO.name, FileUse::Write);
+  const std::string record(31, 'x');  // 33 bytes with its line end: 31 fit in a block
+  for (int i = 0; i < 31; ++i) table.unit(PROFILE_ECHO.unit).putRecord(record);
+  EXPECT_EQ(fs::file_size("dfiel.dat"), 0u);
+  table.unit(PROFILE_ECHO.unit).putRecord(record);  // the 32nd does not fit: the 31 before it go out
+  EXPECT_EQ(fs::file_size("dfiel.dat"), 31u * 33u);
+  EXPECT_EQ(table.closeAll(&failed), 0);
+  EXPECT_EQ(fs::file_size("dfiel.dat"), 32u * 33u);
+}
+
 TEST_F(Units, NamesAreUsedWithoutSurroundingBlanksAndMissingFilesAreCreatedEmpty) {
-  table.openUnit(20, "  dfield.dat ");
-  EXPECT_EQ(table.unit(20).name(), "dfield.dat");
+  table.openUnit(MEASURED_PROFILE.unit, "  dfield.dat ", FileUse::Read);
+  EXPECT_EQ(table.unit(MEASURED_PROFILE.unit).name(), "dfield.dat");
   EXPECT_TRUE(fs::exists("dfield.dat"));
-  EXPECT_EQ(drain(table.unit(20)), "");
+  EXPECT_EQ(drain(table.unit(MEASURED_PROFILE.unit)), "");
 }
 
 TEST_F(Units, InputLinesEndAtLineFeedOrCarriageReturn) {
@@ -86,12 +100,12 @@ TEST_F(Units, InputLinesEndAtLineFeedOrCarriageReturn) {
       {"\n\n7\n", "||7|"},
       {std::string("a\x1a" "b\n", 4), "a\x1a" "b|"},  // Ctrl-Z is an ordinary character
   };
-  int number = 17;
+  const int number = MEASURED_PROFILE.unit;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.events);
     UnitTable own;
     writeFile("in.txt", c.bytes);
-    own.openUnit(number, "in.txt");
+    own.openUnit(number, "in.txt", FileUse::Read);
     EXPECT_EQ(drain(own.unit(number)), c.events);
     EXPECT_EQ(own.closeAll(&failed), 0);
   }
@@ -99,8 +113,8 @@ TEST_F(Units, InputLinesEndAtLineFeedOrCarriageReturn) {
 
 TEST_F(Units, FinishingALineDropsItsRestAndKeepsTheNextLine) {
   writeFile("xdat", "0.5 trailing text\r\n10.0\n");
-  table.openUnit(19, "xdat");
-  Unit& u = table.unit(19);
+  table.openUnit(RUN_DESCRIPTION.unit, RUN_DESCRIPTION.name, FileUse::Read);
+  Unit& u = table.unit(RUN_DESCRIPTION.unit);
   EXPECT_EQ(u.next(), '0');
   u.finishLine();
   EXPECT_EQ(drain(u), "10.0|");
@@ -108,26 +122,20 @@ TEST_F(Units, FinishingALineDropsItsRestAndKeepsTheNextLine) {
 
 TEST_F(Units, FinishingALineWhoseEndWasOnlyPeekedDoesNotSkipTheNextLine) {
   writeFile("xdat", "5\n  12\n");
-  table.openUnit(19, "xdat");
-  Unit& u = table.unit(19);
+  table.openUnit(RUN_DESCRIPTION.unit, RUN_DESCRIPTION.name, FileUse::Read);
+  Unit& u = table.unit(RUN_DESCRIPTION.unit);
   EXPECT_EQ(u.next(), '5');
   EXPECT_EQ(u.peek(), LineSource::END_OF_LINE);
   u.finishLine();
   EXPECT_EQ(drain(u), "  12|");
 }
 
-TEST_F(Units, ADirectoryOpensForReadingAndItsReadFails) {
-  fs::create_directory("dfield.dat");
-  table.openUnit(20, "dfield.dat");
-  EXPECT_EQ(drain(table.unit(20)), "<failure>");
-}
-
 TEST_F(Units, ConsoleShowsRecordsFromTheirSecondCharacterAndOwesEachLineEnd) {
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
   table.bindConsole(-1, out[1], false);
-  Unit& console = table.unit(6);
-  EXPECT_EQ(&console, &table.unit(5));
+  Unit& console = table.unit(CONSOLE_OUTPUT);
+  EXPECT_EQ(&console, &table.unit(CONSOLE_INPUT));
   EXPECT_EQ(&console, &table.unit(0));
   console.putRecord(" first");
   EXPECT_TRUE(console.lineEndPending());

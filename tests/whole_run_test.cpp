@@ -129,7 +129,7 @@ TEST_F(WholeRun, TheDepthShownIsTheMeasuredRangeNeverTheDescriptionsLineTwo) {
     const ProgramResult r = run(xdat("0.5", c.npts), c.samples, "0\n0\n0.5\n");
     const std::string table = TABLE_HEADING + "   .5000000 " + c.depthField;
     EXPECT_NE(r.out.find(table), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, errorReport("F6501", "READ(CON)", "end of file encountered"));
+    EXPECT_EQ(r.err, endOfInputReport("CON", 3));
   }
 }
 
@@ -164,7 +164,7 @@ TEST_F(WholeRun, ANegativeIncrementProducesNoGridPointAndTheRunGoesOn) {
   // On to the parameter table, with the answer as the increment.
   EXPECT_NE(r.out.find(TABLE_HEADING + "  -.5000000  2.5000000"), std::string::npos) << r.out;
   EXPECT_EQ(readFile(dir / "splin.dat"), "");
-  EXPECT_EQ(r.err, errorReport("F6501", "READ(CON)", "end of file encountered"));
+  EXPECT_EQ(r.err, endOfInputReport("CON", 3));
 }
 
 TEST_F(WholeRun, ARangeReachingOutsideThePointsIsRefusedBeforeTheListing) {
@@ -178,8 +178,9 @@ TEST_F(WholeRun, ARangeReachingOutsideThePointsIsRefusedBeforeTheListing) {
 }
 
 // A noisy mode-like hump, run from the first question to the closing message:
-// the console and the three files are those of the reviewed run kept beside it.
-TEST_F(WholeRun, ANoisyModeProfileRunsToTheSameBytesAsTheReviewedRun) {
+// the console and the three files are those of its regression snapshot
+// (tests/data/README.md says which of its values were derived independently).
+TEST_F(WholeRun, ANoisyModeProfileRunsToTheSameBytesAsItsRegressionSnapshot) {
   const fs::path hump = fs::path(WGINDEX_SOURCE_DIR) / "tests" / "data" / "hump";
   const ProgramResult r =
       run(readFile(hump / "xdat"), readFile(hump / "dfield.dat"), readFile(hump / "answers.txt"));

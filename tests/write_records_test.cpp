@@ -12,7 +12,8 @@
 
 #include "tests/support/run_program.hpp"
 #include "tests/support/string_source.hpp"
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
+#include "runfiles/run_files.hpp"
 #include "textio/unit.hpp"
 #include "textio/write_formatted.hpp"
 #include "textio/write_free.hpp"
@@ -211,13 +212,13 @@ class WriteOnUnit : public ::testing::Test {
 
 // The unit table lives for the whole process, so each test opens a number of
 // its own.
-constexpr int FILE_UNIT = 17;
-constexpr int TRAPPED_UNIT = 18;
+constexpr int FILE_UNIT = runfiles::PROFILE_ECHO.unit;
+constexpr int TRAPPED_UNIT = runfiles::INDEX_PROFILE.unit;
 constexpr FormatStep COUNT_LINE[] = {textStep(" n="), integerField(4)};
 
 TEST_F(WriteOnUnit, RecordsOfBothStylesGoToTheNumberedFile) {
   const std::filesystem::path file = dir / "out.dat";
-  units().openUnit(FILE_UNIT, file.string());
+  units().openUnit(FILE_UNIT, file.string(), FileUse::Write);
   writeFree(FILE_UNIT, {item(0.5f), item(1.25f)});
   writeFormatted(FILE_UNIT, COUNT_LINE, {item(int32_t{42})});
   const Unit* failed = nullptr;
@@ -236,7 +237,7 @@ void leaveOverflowPending() {
 TEST_F(WriteOnUnit, PendingOverflowIsReportedBeforeTheRecordIsWritten) {
   const std::filesystem::path file = dir / "out.dat";
   auto statement = [&](bool formattedStyle) {
-    units().openUnit(TRAPPED_UNIT, file.string());
+    units().openUnit(TRAPPED_UNIT, file.string(), FileUse::Write);
     enableFloatingPointTraps();
     leaveOverflowPending();
     if (formattedStyle) {

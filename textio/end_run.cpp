@@ -9,7 +9,7 @@ namespace wgindex {
 
 void endRun() {
   Unit& console = units().console();
-  console.putClosingMessage("Stop - Program terminated.");
+  console.putClosingMessage(CLOSING_MESSAGE);
   const Unit* failed = nullptr;
   if (const int error = units().closeAll(&failed); error != 0) {
     runError(error, Statement::Close, failed->name());

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "textio/number_token.hpp"
 #include "textio/run_error.hpp"
 

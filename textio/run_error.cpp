@@ -1,69 +1,9 @@
 #include "textio/run_error.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "textio/unit.hpp"
 
 namespace wgindex {
 namespace {
-
-constexpr int STANDARD_ERROR = 2;
-
-// A report is assembled in fixed storage and written with one write(2), so that
-// it stays whole and can be made from the signal handler.
-class Report {
- public:
-  Report& operator<<(std::string_view text) {
-    for (char c : text) {
-      if (length_ < CAPACITY) chars_[length_++] = c;
-    }
-    return *this;
-  }
-  Report& digits4(int number) {
-    char d[4];
-    for (int i = 3; i >= 0; --i) {
-      d[i] = static_cast<char>('0' + number % 10);
-      number /= 10;
-    }
-    return *this << std::string_view(d, 4);
-  }
-  void send() const {
-    const char* p = chars_;
-    std::size_t left = static_cast<std::size_t>(length_);
-    while (left > 0) {
-      const ssize_t n = ::write(STANDARD_ERROR, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
-  }
-
- private:
-  static constexpr int CAPACITY = 512;
-  char chars_[CAPACITY];
-  int length_ = 0;
-};
-
-bool ending = false;
-
-// Every way out closes the units as the normal end does; a file whose rest
-// cannot be written now is passed over, since a report is already on its way.
-[[noreturn]] void closeUnitsAndExit(int status) {
-  const Unit* failed = nullptr;
-  while (units().closeAll(&failed) != 0) {
-  }
-  ::_exit(status);
-}
-
-// A second failure while a report is being made (a trap in the closing, say)
-// ends the process with the status of the first.
-void enterEnding(int status) {
-  if (ending) ::_exit(status);
-  ending = true;
-}
 
 std::string_view statementName(Statement statement) {
   switch (statement) {
@@ -73,23 +13,6 @@ std::string_view statementName(Statement statement) {
     case Statement::Close: return ": CLOSE(";
   }
   return ": (";
-}
-
-struct MathReport {
-  std::string_view number;
-  std::string_view message;
-  int status;
-};
-
-MathReport mathReport(MathError error) {
-  switch (error) {
-    case MathError::Invalid: return {"M6101", "floating-point error: invalid", 129};
-    case MathError::DivideByZero: return {"M6103", "floating-point error: divide by 0", 131};
-    case MathError::Overflow: return {"M6104", "floating-point error: overflow", 132};
-    case MathError::SqrtDomain: return {"M6201", "sqrt: DOMAIN error", 1};
-    case MathError::ExpOverflow: return {"M6203", "exp: OVERFLOW error", 1};
-  }
-  return {"M6100", "", 1};
 }
 
 }  // namespace
@@ -118,31 +41,48 @@ std::string_view errorMessage(int number) {
 }
 
 void runError(int number, Statement statement, std::string_view unitName) {
-  enterEnding(1);
-  Report report;
-  report << "\r\nrun-time error F";
-  report.digits4(number) << statementName(statement) << unitName << ")\r\n";
-  const std::string_view message = errorMessage(number);
-  if (!message.empty()) report << "- " << message << "\r\n";
-  report.send();
-  closeUnitsAndExit(1);
+  MessageLine where;
+  if (statement == Statement::Read && units().describeReadFailure(unitName, number, where)) {
+    runError(number, statement, unitName, where.text());
+  }
+  runError(number, statement, unitName, errorMessage(number));
 }
 
-void mathError(MathError error) {
-  const MathReport what = mathReport(error);
-  enterEnding(what.status);
-  Report report;
-  report << "\r\nrun-time error " << what.number << ": MATH\r\n- " << what.message << "\r\n";
+void runError(int number, Statement statement, std::string_view unitName,
+              std::string_view message) {
+  enterEnding(1);
+  ErrorReport report;
+  report << "\r\nrun-time error F";
+  report.digits4(number) << statementName(statement) << unitName << ")\r\n";
+  if (!message.empty()) report << "- " << message << "\r\n";
   report.send();
-  closeUnitsAndExit(what.status);
+  exitRun(1);
+}
+
+MessageLine& MessageLine::operator<<(std::string_view text) {
+  for (char c : text) {
+    if (length_ < CAPACITY) chars_[length_++] = c;
+  }
+  return *this;
+}
+
+MessageLine& MessageLine::count(unsigned long long value) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) *this << std::string_view(&digits[--n], 1);
+  return *this;
 }
 
 void refuseRun(std::string_view message) {
   enterEnding(1);
-  Report report;
+  ErrorReport report;
   report << "\r\nwgindex: " << message << "\r\n";
   report.send();
-  closeUnitsAndExit(1);
+  exitRun(1);
 }
 
 }  // namespace wgindex

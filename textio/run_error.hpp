@@ -1,17 +1,20 @@
 #pragma once
-// The ends of a run other than the normal one. Each writes its report to
-// standard error, closes every unit as the normal end does (file buffers
-// written, the console's pending line end written) and exits.
+// The ends of a run on an error of its files, its console or its capacity.
+// Each writes its report to standard error, closes every unit as the normal end
+// does (file buffers written, the console's pending line end written) and
+// exits; the numerics' own reports (M61xx, M62xx) are numeric/run_exit.hpp's.
 //
 // runError: "run-time error Fnnnn: STATEMENT(unit)" and "- message", status 1.
-// mathError: the floating-point reports M6101 (129), M6103 (131), M6104 (132)
-//   and the function reports M6201, M6203 (1).
+//   The message of a read says where in the unit the read stopped and what
+//   was wrong there (Unit::describeReadFailure); otherwise it is the number's
+//   own text, or the one the caller gives.
 // refuseRun: a value that would reach beyond the capacity of the run's arrays;
 //   one line naming the value and the bound, status 1.
-// All three use only async-signal-safe calls: mathError runs in the SIGFPE
-// handler.
+// Both use only async-signal-safe calls.
 
 #include <string_view>
+
+#include "numeric/run_exit.hpp"
 
 namespace wgindex {
 
@@ -37,13 +40,27 @@ inline constexpr int TEXT_FOR_NUMBER = 6504;
 }  // namespace errors
 
 enum class Statement { Read, Write, Open, Close };
-enum class MathError { Invalid, DivideByZero, Overflow, SqrtDomain, ExpOverflow };
 
 [[noreturn]] void runError(int number, Statement statement, std::string_view unitName);
-[[noreturn]] void mathError(MathError error);
+[[noreturn]] void runError(int number, Statement statement, std::string_view unitName,
+                           std::string_view message);
 [[noreturn]] void refuseRun(std::string_view message);
 
 // The message text of an F-numbered error (empty when it has none).
 std::string_view errorMessage(int number);
+
+// A report's message line, assembled in fixed storage; text beyond its
+// capacity is cut.
+class MessageLine {
+ public:
+  MessageLine& operator<<(std::string_view text);
+  MessageLine& count(unsigned long long value);  // in decimal digits
+  std::string_view text() const { return {chars_, static_cast<std::size_t>(length_)}; }
+
+ private:
+  static constexpr int CAPACITY = 400;
+  char chars_[CAPACITY];
+  int length_ = 0;
+};
 
 }  // namespace wgindex

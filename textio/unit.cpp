@@ -1,6 +1,7 @@
 #include "textio/unit.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,86 @@ std::string_view trimBlanks(std::string_view name) {
   return name;
 }
 
+struct Opening {
+  int fd = -1;
+  int error = 0;          // of the first attempt, when none succeeded
+  bool existed = true;
+  bool readOnly = false;  // the file could be opened for reading only
+};
+
+// An existing file for reading and writing, else reading only, else writing
+// only, its contents untouched; a missing file is created empty.
+Opening openWithFallbacks(const char* name) {
+  Opening o;
+  o.fd = ::open(name, O_RDWR | O_CLOEXEC);
+  if (o.fd >= 0) return o;
+  o.error = errno;
+  if (o.error == ENOENT) {
+    o.existed = false;
+    o.fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    o.error = errno;
+    return o;
+  }
+  o.fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (o.fd >= 0) {
+    o.readOnly = true;
+    return o;
+  }
+  o.fd = ::open(name, O_WRONLY | O_CLOEXEC);
+  return o;
+}
+
+// A FIFO or a device that the run opened for writing too would have the run
+// among its own writers, and its end would never come: what is not a regular
+// file (nor a directory, which is refused) is opened for reading only. Opening
+// a FIFO waits for its writer.
+Opening openForReading(const char* name) {
+  struct stat info;
+  if (::stat(name, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+    return openWithFallbacks(name);
+  }
+  Opening o;
+  o.fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  o.error = errno;
+  return o;
+}
+
+// Whether the file named `other` (followed through links) is the open file.
+bool isSameFile(const struct stat& opened, std::string_view other) {
+  char name[Unit::NAME_CAPACITY] = {};
+  if (other.size() >= sizeof name) return false;
+  std::memcpy(name, other.data(), other.size());
+  struct stat info;
+  return ::stat(name, &info) == 0 && info.st_dev == opened.st_dev && info.st_ino == opened.st_ino;
+}
+
+// Ends the run when it cannot use the file it has just opened. Each refusal
+// comes at the opening, before any question is asked on the file's account and
+// before any record is written.
+void refuseIfUnusable(const Opening& opening, FileUse use,
+                      std::span<const std::string_view> runInputs, std::string_view name) {
+  struct stat info {};
+  const bool known = ::fstat(opening.fd, &info) == 0;
+  MessageLine why;
+  if (known && S_ISDIR(info.st_mode)) {
+    why << name << " is a directory, not a file";
+  } else if (use == FileUse::Write && opening.readOnly) {
+    // Found out at its first record, this would come after every question.
+    why << name << " can be opened for reading only, and the run writes it";
+  } else if (use == FileUse::Write && known) {
+    // Through a symbolic or a hard link its first record would cut the input.
+    for (const std::string_view input : runInputs) {
+      if (isSameFile(info, input)) {
+        why << name << " is the same file as " << input << ", which the run reads";
+        break;
+      }
+    }
+  }
+  if (why.text().empty()) return;
+  ::close(opening.fd);
+  runError(errors::ACCESS_DENIED, Statement::Open, name, why.text());
+}
+
 bool isConsoleNumber(int number) {
   for (int n : CONSOLE_NUMBERS) {
     if (n == number) return true;
@@ -103,6 +184,10 @@ int Unit::peekByte() {
 int Unit::fetch() {
   const int b = peekByte();
   if (b >= 0) {
+    if (consumed_ == byteOrderMarkBytes_ && consumed_ < 3 &&
+        b == static_cast<unsigned char>(BYTE_ORDER_MARK[static_cast<std::size_t>(consumed_)])) {
+      ++byteOrderMarkBytes_;
+    }
     ++readPos_;
     ++consumed_;
   }
@@ -113,9 +198,7 @@ int Unit::advance() {
   if (lineState_ == LineState::BetweenLines) {
     if (skipToLineFeed_) {
       int b;
-      do {
-        b = fetch();
-      } while (b >= 0 && b != '\n');
+      while ((b = fetch()) >= 0 && b != '\n') droppedAfterCarriageReturn_ = true;
       if (b == READ_FAILURE) return READ_FAILURE;
       skipToLineFeed_ = false;
     }
@@ -123,6 +206,8 @@ int Unit::advance() {
     const int b = peekByte();
     if (b < 0) return b;
     lineState_ = LineState::InLine;
+    ++linesBegun_;
+    lineChars_ = 0;
   }
   const int b = fetch();
   switch (b) {
@@ -137,6 +222,8 @@ int Unit::advance() {
       skipToLineFeed_ = true;
       return END_OF_LINE;
     default:
+      recent_[lineChars_ % RECENT] = static_cast<char>(b);
+      ++lineChars_;
       return b;
   }
 }
@@ -171,8 +258,12 @@ void Unit::finishLine() {
 }
 
 void Unit::beginRead() {
+  if (kind_ != Kind::Console) return;
+  // While the run waits for the operator, its records are on the disk.
+  units().writeOutFiles();
   // At a terminal the operator types the answer on the line below the prompt.
-  if (kind_ == Kind::Console && lineEndPending_ && bothTerminals_) {
+  if (lineEndPending_ && bothTerminals_) {
+    const EndingSignalsHeld held;
     writeConsole(LINE_END.data(), LINE_END.size());
   }
 }
@@ -191,6 +282,7 @@ void Unit::writeConsole(const char* bytes, std::size_t length) {
 }
 
 void Unit::putRecord(std::string_view record) {
+  const EndingSignalsHeld held;
   if (kind_ == Kind::File) {
     putFileRecord(record);
     return;
@@ -212,6 +304,7 @@ void Unit::putRecord(std::string_view record) {
 }
 
 void Unit::putClosingMessage(std::string_view text) {
+  const EndingSignalsHeld held;
   if (lineEndPending_) writeConsole(LINE_END.data(), LINE_END.size());
   writeConsole(text.data(), text.size());
   writeConsole(LINE_END.data(), LINE_END.size());
@@ -220,10 +313,6 @@ void Unit::putClosingMessage(std::string_view text) {
 
 void Unit::putFileRecord(std::string_view record) {
   if (failed_) return;
-  if (!writable_) {
-    failed_ = true;
-    runError(errors::ACCESS_DENIED, Statement::Write, name());
-  }
   if (!switchedToWriting_) {
     switchedToWriting_ = true;
     // An old file's contents survive until its first record; then they go.
@@ -234,6 +323,13 @@ void Unit::putFileRecord(std::string_view record) {
         runError(writeErrorNumber(errno), Statement::Write, name());
       }
     }
+    recordsEnd_ = consumed_;
+  }
+  // A block holds whole records, so that what reaches the file, up to any
+  // moment the run may end at, is whole records too.
+  if (blockLength_ > 0 && static_cast<std::size_t>(blockLength_) + record.size() + LINE_END.size() >
+                              static_cast<std::size_t>(BLOCK_SIZE)) {
+    writeBlock();
   }
   appendToBlock(record.data(), record.size());
   appendToBlock(LINE_END.data(), LINE_END.size());
@@ -247,17 +343,27 @@ void Unit::appendToBlock(const char* bytes, std::size_t length) {
     blockLength_ += static_cast<int>(n);
     bytes += n;
     length -= n;
-    if (blockLength_ == BLOCK_SIZE) {
-      if (const int error = flushBlock(); error != 0) {
-        failed_ = true;
-        runError(error, Statement::Write, name());
-      }
-    }
+    if (blockLength_ == BLOCK_SIZE) writeBlock();
+  }
+}
+
+void Unit::writeBlock() {
+  if (const int error = flushBlock(); error != 0) {
+    failed_ = true;
+    runError(error, Statement::Write, name());
   }
 }
 
 int Unit::flushBlock() {
   const int error = writeAll(outFd_, block_, static_cast<std::size_t>(blockLength_));
+  if (error == 0) {
+    recordsEnd_ += blockLength_;
+  } else {
+    // A write that failed part of the way (a full disk) leaves part of a
+    // record: the file is cut back to its last whole one. A file that cannot
+    // be cut (a device, a pipe) keeps what went out.
+    (void)::ftruncate(outFd_, recordsEnd_);
+  }
   blockLength_ = 0;
   return error == 0 ? 0 : writeErrorNumber(error);
 }
@@ -276,7 +382,8 @@ void UnitTable::bindConsole(int inFd, int outFd, bool bothTerminals) {
   consoleClosed_ = false;
 }
 
-void UnitTable::openUnit(int number, std::string_view fileName) {
+void UnitTable::openUnit(int number, std::string_view fileName, FileUse use,
+                         std::span<const std::string_view> runInputs) {
   if (fileCount_ == MAX_FILES) std::abort();  // the run opens five files
   Unit& u = files_[fileCount_];
   u = Unit();
@@ -288,30 +395,39 @@ void UnitTable::openUnit(int number, std::string_view fileName) {
   std::memcpy(u.name_, name.data(), static_cast<std::size_t>(u.nameLength_));
   if (name.size() >= Unit::NAME_CAPACITY) runError(errors::INVALID_NAME, Statement::Open, u.name());
 
-  // An existing file: reading and writing, else reading only, else writing only.
-  int fd = ::open(u.name_, O_RDWR | O_CLOEXEC);
-  bool writable = true;
-  bool existed = true;
-  int error = errno;
-  if (fd < 0 && error == ENOENT) {
-    existed = false;
-    fd = ::open(u.name_, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    error = errno;
-  } else if (fd < 0) {
-    fd = ::open(u.name_, O_RDONLY | O_CLOEXEC);
-    writable = false;
-    if (fd < 0) {
-      fd = ::open(u.name_, O_WRONLY | O_CLOEXEC);
-      writable = true;
+  const Opening opening =
+      use == FileUse::Read ? openForReading(u.name_) : openWithFallbacks(u.name_);
+  if (opening.fd < 0) runError(openErrorNumber(opening.error), Statement::Open, u.name());
+  refuseIfUnusable(opening, use, runInputs, u.name());
+
+  u.inFd_ = opening.fd;
+  u.outFd_ = opening.fd;
+  u.existedAtOpen_ = opening.existed;
+  ++fileCount_;
+}
+
+void UnitTable::holdRunLock(int number) {
+  Unit& u = unit(number);
+  if (::flock(u.inFd_, LOCK_EX | LOCK_NB) == 0) {
+    runLockFd_ = u.inFd_;
+  } else if (errno == EWOULDBLOCK) {
+    MessageLine why;
+    why << u.name() << " is locked by another run; one run at a time can use this directory";
+    runError(errors::NAME_IN_USE, Statement::Open, u.name(), why.text());
+  }
+}
+
+bool UnitTable::describeReadFailure(std::string_view unitName, int number,
+                                    MessageLine& line) const {
+  for (int i = 0; i < fileCount_; ++i) {
+    if (files_[i].name() == unitName) {
+      files_[i].describeReadFailure(number, line);
+      return true;
     }
   }
-  if (fd < 0) runError(openErrorNumber(error), Statement::Open, u.name());
-
-  u.inFd_ = fd;
-  u.outFd_ = fd;
-  u.writable_ = writable;
-  u.existedAtOpen_ = existed;
-  ++fileCount_;
+  if (console_.name() != unitName) return false;
+  console_.describeReadFailure(number, line);
+  return true;
 }
 
 Unit& UnitTable::unit(int number) {
@@ -322,17 +438,31 @@ Unit& UnitTable::unit(int number) {
   std::abort();  // a statement on a unit the run never opens
 }
 
+void UnitTable::writeOutFiles() {
+  const EndingSignalsHeld held;
+  for (int i = 0; i < fileCount_; ++i) {
+    Unit& u = files_[i];
+    if (u.kind_ == Unit::Kind::File && !u.failed_ && u.blockLength_ > 0) u.writeBlock();
+  }
+}
+
 int UnitTable::closeAll(const Unit** failedUnit) {
+  const EndingSignalsHeld held;
   for (int i = 0; i < fileCount_; ++i) {
     Unit& u = files_[i];
     if (u.kind_ != Unit::Kind::File) continue;
     const int error = (u.failed_ || u.blockLength_ == 0) ? 0 : u.flushBlock();
-    ::close(u.inFd_);
+    // Until the last record is out, a second run must still find the lock held.
+    if (u.inFd_ != runLockFd_) ::close(u.inFd_);
     u.kind_ = Unit::Kind::Closed;
     if (error != 0) {
       *failedUnit = &u;
       return error;
     }
+  }
+  if (runLockFd_ >= 0) {
+    ::close(runLockFd_);
+    runLockFd_ = -1;
   }
   if (!consoleClosed_) {
     consoleClosed_ = true;
@@ -341,10 +471,39 @@ int UnitTable::closeAll(const Unit** failedUnit) {
   return 0;
 }
 
+namespace {
+
+// The run's table, for the closer: the closer may run in a signal handler,
+// which must not call units() while that first call is still under way.
+UnitTable* runTable = nullptr;
+
+// Every abnormal end closes the units as the normal end does; a file whose rest
+// cannot be written now is passed over, since a report is already on its way.
+void closeUnitsForExit() {
+  const Unit* failed = nullptr;
+  while (runTable->closeAll(&failed) != 0) {
+  }
+}
+
+}  // namespace
+
+void openClosedStandardChannels() {
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The channels below this one are open by now, so /dev/null gets its number.
+    if (::open("/dev/null", O_RDWR) != fd) {
+      char message[] = "standard channel N is closed and /dev/null cannot be opened in its place";
+      message[17] = static_cast<char>('0' + fd);
+      refuseRun(message);
+    }
+  }
+}
+
 UnitTable& units() {
   static UnitTable table;
   static const bool consoleBound =
-      (table.bindConsole(0, 1, ::isatty(0) == 1 && ::isatty(1) == 1), true);
+      (table.bindConsole(0, 1, ::isatty(0) == 1 && ::isatty(1) == 1), runTable = &table,
+       setRunCloser(closeUnitsForExit), true);
   (void)consoleBound;
   return table;
 }

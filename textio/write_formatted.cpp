@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "textio/format_integer.hpp"
 #include "textio/format_real.hpp"
 #include "textio/unit.hpp"

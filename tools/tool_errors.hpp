@@ -2,8 +2,11 @@
 // The two ways a companion tool refuses to go on: bad usage (exit status 2)
 // and a missing or malformed input file (exit status 1). The text says what is
 // wrong; for a file it names the file, and the line where one is at fault.
+// A file the run's readers refuse is the same InputError (runfiles/).
 
 #include <stdexcept>
+
+#include "runfiles/input_error.hpp"
 
 namespace wgindex::tools {
 
@@ -12,9 +15,6 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class InputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using InputError = wgindex::InputError;
 
 }  // namespace wgindex::tools

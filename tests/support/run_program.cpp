@@ -19,6 +19,17 @@ std::filesystem::path makeScratchDirectory() {
   return pattern;
 }
 
+std::vector<std::string> asNobody() {
+  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", WGINDEX_PROGRAM};
+}
+
+bool canRunAsAnotherUser() {
+  if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) return false;
+  std::vector<std::string> version = asNobody();
+  version.push_back("--version");
+  return runCommand(std::filesystem::temp_directory_path(), "", version).status == 0;
+}
+
 std::string readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -32,6 +43,16 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes) {
 std::string errorReport(const std::string& number, const std::string& where,
                         const std::string& message) {
   return "\r\nrun-time error " + number + ": " + where + "\r\n- " + message + "\r\n";
+}
+
+std::string endOfInputReport(const std::string& unit, int lines) {
+  const bool console = unit == "CON";
+  const std::string source = console ? "standard input" : unit;
+  const std::string message =
+      lines == 0 ? source + " is empty"
+                 : source + " ends after " + (console ? "answer " : "line ") + std::to_string(lines) +
+                       ", before every value was read";
+  return errorReport("F6501", "READ(" + unit + ")", message);
 }
 
 std::vector<std::string> recordLines(const std::string& text) {

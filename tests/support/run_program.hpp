@@ -25,12 +25,25 @@ ProgramResult runProgram(const std::filesystem::path& directory, const std::stri
 ProgramResult runCommand(const std::filesystem::path& directory, const std::string& input,
                          const std::vector<std::string>& argv);
 
+// The program run as the user nobody (through setpriv), and whether that can
+// be done here. Refused access can only be shown by a user without the root's
+// right to ignore file permissions: this needs root, setpriv, and a build that
+// nobody may execute.
+std::vector<std::string> asNobody();
+bool canRunAsAnotherUser();
+
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
 // The bytes of a run-time error report on standard error.
 std::string errorReport(const std::string& number, const std::string& where,
                         const std::string& message);
+
+// The report of a read that needed a line beyond the last of a file, or an
+// answer beyond the last on standard input (unit "CON"), after `lines` of them:
+// "FILE is empty", "FILE ends after line N, before every value was read", and
+// for the console "standard input ..." and "answer N".
+std::string endOfInputReport(const std::string& unit, int lines);
 
 // The records of a console capture or a file, without their CR LF.
 std::vector<std::string> recordLines(const std::string& text);

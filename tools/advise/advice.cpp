@@ -1,11 +1,12 @@
 #include "tools/advise/advice.hpp"
 
-#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
+#include "runfiles/value_text.hpp"
+#include "smoothing/grid_resampling.hpp"
 #include "textio/real_syntax.hpp"
-#include "tools/advise/grid_increment.hpp"
+#include "tools/common/increment_rule.hpp"
 
 namespace wgindex::advise {
 namespace {
@@ -18,13 +19,6 @@ std::string sText(double s) {
   char text[32];
   std::snprintf(text, sizeof text, "%.*g", S_DIGITS, s);
   return text;
-}
-
-// Shortest decimal that the program reads back as exactly v.
-std::string floatText(float v) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, v);
-  return {text, result.ptr};
 }
 
 float asProgramReads(const std::string& text) {
@@ -40,9 +34,9 @@ Advice makeAdvice(const MeasuredProfile& profile) {
   advice.smoothing = adviseSmoothing(profile);
   advice.sText = sText(advice.smoothing.s);
   advice.s = asProgramReads(advice.sText);
-  advice.increment = suggestIncrement(profile.dx, profile.x.front(), profile.x.back());
-  advice.incrementText = floatText(advice.increment);
-  advice.gridPoints = gridPointCount(profile.x.front(), profile.x.back(), advice.increment);
+  advice.increment = tools::incrementForSpacing(profile.dx, profile.x.front(), profile.x.back());
+  advice.incrementText = runfiles::floatText(advice.increment);
+  advice.gridPoints = countGrid(profile.x.front(), profile.x.back(), advice.increment).points;
   advice.range = brightRange(profile, advice.s, advice.increment, advice.smoothing.noise.value);
   return advice;
 }

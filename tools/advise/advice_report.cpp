@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "textio/one_based_array.hpp"
+#include "numeric/one_based_array.hpp"
 
 namespace wgindex::advise {
 namespace {

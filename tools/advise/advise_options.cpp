@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "tools/common/option_values.hpp"
+
 namespace wgindex::advise {
 
 const char* const HELP_TEXT = R"(Usage: wgindex-advise [--field] [--dir DIR]
@@ -54,8 +56,7 @@ AdviseOptions parseOptions(const std::vector<std::string>& arguments) {
     } else if (a == "--field") {
       options.field = true;
     } else {
-      if (i + 1 == arguments.size() || arguments[i + 1].empty()) throw UsageError("--dir needs a directory");
-      options.directory = arguments[++i];
+      options.directory = tools::optionName(arguments, i, "a directory");
     }
   }
   return options;

@@ -1,12 +1,11 @@
 #pragma once
 // The measured profile exactly as the program takes it in.
 //
-// readMeasuredProfile reads, in the given directory, xdat lines 1 to 3 with the
-// program's own readers (the spacing dx free-form from line 1, line 2 read and
-// dropped, the sample count from columns 1 to 4 of line 3) and then npts values
-// of dfield.dat, one free-form read each. Sample i lies at i * dx, one product
-// rounded to 32 bits; with intensities its amplitude is the square root,
-// rounded to 32 bits, as the program forms it.
+// readMeasuredProfile reads, in the given directory, xdat and then npts values
+// of dfield.dat with the run's own readers (runfiles/run_description.hpp,
+// runfiles/measured_samples.hpp). Sample i lies where the run places it
+// (runfiles/sample_position.hpp); with intensities its amplitude is the
+// square root, rounded to 32 bits, as the program forms it.
 //
 // Throws InputError, whose text names the file, the line and what is wrong,
 // when a file cannot be read, a value cannot be read as the program would

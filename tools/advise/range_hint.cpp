@@ -6,7 +6,7 @@
 
 #include "smoothing/grid_resampling.hpp"
 #include "smoothing/reinsch_spline.hpp"
-#include "textio/one_based_array.hpp"
+#include "numeric/one_based_array.hpp"
 
 namespace wgindex::advise {
 namespace {
@@ -28,12 +28,12 @@ std::unique_ptr<ProgramGrid> programGrid(const MeasuredProfile& profile, float s
     (*xPos)(i) = profile.x[static_cast<std::size_t>(i - 1)];
     (*yMeas)(i) = profile.amplitude[static_cast<std::size_t>(i - 1)];
   }
-  auto work = std::make_unique<SplineWork>();
-  fitSmoothingSpline(profile.npts, *xPos, *yMeas, s, *work);
+  auto spline = std::make_unique<SmoothingSpline>();
+  spline->init(profile.npts, *xPos, *yMeas, s);
   auto grid = std::make_unique<ProgramGrid>();
-  float smoothCount = 0.0f;
-  resampleSpline(profile.npts, *xPos, *work, increment, grid->xSmooth, grid->ySmooth, smoothCount);
-  grid->points = std::max(0, static_cast<int32_t>(smoothCount) - 1);
+  const GridCount count = resampleSpline(*spline, increment, grid->xSmooth, grid->ySmooth);
+  // A grid the program would refuse has no range.
+  grid->points = count.outcome == GridCount::Outcome::Fits ? count.points : 0;
   return grid;
 }
 

@@ -22,11 +22,12 @@
 
 #include "tools/advise/free_ends.hpp"
 #include "tools/advise/measured_profile.hpp"
+#include "tools/common/range_rule.hpp"
 
 namespace wgindex::advise {
 
-inline constexpr double NOISE_CLEARANCE = 30.0;
-inline constexpr double INTENSITY_FLOOR = 1e-3;
+using tools::INTENSITY_FLOOR;
+using tools::NOISE_CLEARANCE;
 
 struct GridRange {
   int32_t nn1 = 0;  // 0: no stretch of four grid points is bright enough

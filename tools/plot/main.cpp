@@ -7,23 +7,23 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "runfiles/file_text.hpp"
+#include "runfiles/run_files.hpp"
+#include "tools/common/run_tool.hpp"
 #include "tools/plot/plot_data.hpp"
 #include "tools/plot/plot_options.hpp"
 #include "tools/plot/profile_figure.hpp"
 #include "tools/plot/refit_overlay.hpp"
-#include "tools/plot/run_records.hpp"
 
 namespace {
 
-constexpr int BAD_INPUT = 1;
-constexpr int BAD_USAGE = 2;
-
 using namespace wgindex::plot;
 
-std::string runFile(const PlotOptions& o, const std::string& name) {
-  return fileText((std::filesystem::path(o.directory) / name).string(), name);
+std::string runFile(const PlotOptions& o, std::string_view name) {
+  return wgindex::runfiles::fileText(std::filesystem::path(o.directory) / name, name);
 }
 
 void writePicture(const std::filesystem::path& file, const std::string& svg) {
@@ -34,11 +34,12 @@ void writePicture(const std::filesystem::path& file, const std::string& svg) {
 }
 
 void plot(const PlotOptions& o) {
-  const std::vector<EchoRecord> echo = readProfileEcho(runFile(o, "dfiel.dat"));
-  const std::vector<TableRow> table = readReconstructionTable(runFile(o, "splin.dat"));
-  const std::vector<IndexRecord> index = readIndexProfile(runFile(o, "indy.dat"));
+  using namespace wgindex::runfiles;
+  const std::vector<EchoRecord> echo = readProfileEcho(runFile(o, PROFILE_ECHO.name));
+  const std::vector<TableRow> table = readReconstructionTable(runFile(o, RECONSTRUCTION_TABLE.name));
+  const std::vector<IndexRecord> index = readIndexProfile(runFile(o, INDEX_PROFILE.name));
   std::optional<ConsoleListing> listing;
-  if (!o.log.empty()) listing = readConsoleListing(fileText(o.log, o.log), o.log, index.size());
+  if (!o.log.empty()) listing = consoleListing(readConsoleCapture(fileText(o.log, o.log), o.log), o.log, index.size());
   PlotData data = plotData(echo, table, index, listing);
   // A refitted run shows wgindex-refit's Gaussian beside the program's own.
   if (std::filesystem::exists(std::filesystem::path(o.directory) / "refit.json")) {
@@ -47,22 +48,16 @@ void plot(const PlotOptions& o) {
   writePicture(std::filesystem::path(o.directory) / o.output, profileFigure(data));
 }
 
+int plotCommand(const std::vector<std::string>& arguments) {
+  const PlotOptions options = parseOptions(arguments);
+  if (options.help) {
+    std::fputs(HELP_TEXT, stdout);
+  } else {
+    plot(options);
+  }
+  return 0;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    const PlotOptions options = parseOptions({argv + 1, argv + argc});
-    if (options.help) {
-      std::fputs(HELP_TEXT, stdout);
-      return 0;
-    }
-    plot(options);
-    return 0;
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "wgindex-plot: %s\nTry 'wgindex-plot --help'.\n", e.what());
-    return BAD_USAGE;
-  } catch (const InputError& e) {
-    std::fprintf(stderr, "wgindex-plot: %s\n", e.what());
-    return BAD_INPUT;
-  }
-}
+int main(int argc, char** argv) { return wgindex::tools::runTool("wgindex-plot", argc, argv, plotCommand); }

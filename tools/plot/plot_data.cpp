@@ -61,6 +61,18 @@ std::vector<Curve> pieces(const Curve& sorted) {
 
 }  // namespace
 
+ConsoleListing consoleListing(const runfiles::ConsoleCapture& capture, const std::string& name, std::size_t count) {
+  if (capture.smoothed.size() < count) {
+    throw InputError(name + ": lists " + std::to_string(capture.smoothed.size()) +
+                     " smoothed values after the range question, indy.dat has " + std::to_string(count) +
+                     " points: not the console output of this run");
+  }
+  ConsoleListing listing;
+  listing.smoothed.assign(capture.smoothed.end() - static_cast<std::ptrdiff_t>(count), capture.smoothed.end());
+  listing.reconstructed = capture.reconstruction;
+  return listing;
+}
+
 PlotData plotData(const std::vector<EchoRecord>& echo, const std::vector<TableRow>& table,
                   const std::vector<IndexRecord>& index, const std::optional<ConsoleListing>& listing) {
   if (table.size() != echo.size()) {
@@ -82,13 +94,13 @@ PlotData plotData(const std::vector<EchoRecord>& echo, const std::vector<TableRo
   data.rangeFromConsole = listing.has_value();
 
   if (listing) {
-    for (const ReconstructionRecord& r : listing->reconstructed) data.reconstructed.emplace_back(r.x, r.deltaN);
+    for (const ReconstructedPoint& r : listing->reconstructed) data.reconstructed.emplace_back(r.x, r.deltaN1000);
   } else {
     // Points nn1, nn2 - 1 and nn2 keep their 0: the reconstruction runs from
     // nn1 + 1 to nn2 - 2.
-    for (std::size_t j = 1; j + 2 < index.size(); ++j) data.reconstructed.emplace_back(index[j].x, index[j].deltaN);
+    for (std::size_t j = 1; j + 2 < index.size(); ++j) data.reconstructed.emplace_back(index[j].x, index[j].deltaN1000);
   }
-  for (const IndexRecord& r : index) data.model.emplace_back(r.x, r.model);
+  for (const IndexRecord& r : index) data.model.emplace_back(r.x, r.model1000);
   data.rangeFrom = index.front().x;
   data.rangeTo = index.back().x;
   return data;

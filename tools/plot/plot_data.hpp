@@ -18,14 +18,37 @@
 //
 // Throws InputError when the records do not belong together (splin.dat and
 // dfiel.dat of different lengths).
+//
+// consoleListing takes the smoothed values of the fitted range and the
+// reconstructed points from a console capture: the last `count` (the points
+// of indy.dat) of the values listed after the range question, since a terminal
+// capture lists the echoed answers nn1 and nn2 before them. InputError, naming
+// the capture, when it lists fewer.
 
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "tools/plot/run_records.hpp"
+#include "runfiles/console_capture.hpp"
+#include "runfiles/run_records.hpp"
+#include "tools/tool_errors.hpp"
 
 namespace wgindex::plot {
+
+using runfiles::EchoRecord;
+using runfiles::IndexRecord;
+using runfiles::ReconstructedPoint;
+using runfiles::TableRow;
+using tools::InputError;
+
+struct ConsoleListing {
+  std::vector<float> smoothed;  // ySmooth(nn1) .. ySmooth(nn2), before negatives are replaced
+  std::vector<ReconstructedPoint> reconstructed;
+};
+
+ConsoleListing consoleListing(const runfiles::ConsoleCapture& capture, const std::string& name, std::size_t count);
 
 using Curve = std::vector<std::pair<double, double>>;
 

@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 
+#include "tools/common/option_values.hpp"
+
 namespace wgindex::plot {
 
 const char* const HELP_TEXT = R"(Usage: wgindex-plot [--log FILE] [--dir DIR | DIR] [--output FILE]
@@ -52,8 +54,7 @@ PlotOptions parseOptions(const std::vector<std::string>& arguments) {
       options.help = true;
       continue;
     }
-    if (i + 1 == arguments.size() || arguments[i + 1].empty()) throw UsageError(a + " needs a file name");
-    options.*valued.at(a) = arguments[++i];
+    options.*valued.at(a) = tools::optionName(arguments, i, "a file name");
   }
   return options;
 }

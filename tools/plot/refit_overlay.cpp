@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "tools/plot/run_records.hpp"
 
 namespace wgindex::plot {
 namespace {

@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "tools/refit/index_relation.hpp"
+#include "tools/guide/index_profile.hpp"
+#include "tools/guide/index_relation.hpp"
+#include "tools/guide/mode_sampling.hpp"
 #include "tools/refit/noise_level.hpp"
 #include "tools/refit/program_runner.hpp"
-#include "tools/synth/index_profile.hpp"
-#include "tools/synth/mode_sampling.hpp"
 
 namespace wgindex::refit {
 namespace {
@@ -70,7 +70,7 @@ class Calibration {
         request_(request),
         fixedNeff_(request.refit.neff.has_value()),
         samples_(request.measurement.samples.begin(), request.measurement.samples.end()),
-        clamped_(request.measurement.intensities &&
+        clamped_(request.measurement.intensities() &&
                  std::none_of(samples_.begin(), samples_.end(), [](double v) { return v < 0.0; })) {
     sigma_ = tailNoiseLevel(scaledModel(guideAt(start()).field));
     std::mt19937_64 random(request.seed);
@@ -173,22 +173,22 @@ class Calibration {
   }
 
   Guide guideWith(double dn, double width, double centre) const {
-    const synth::GaussianGuide shape{request_.refit.nSub, dn, width, centre, request_.surface};
-    synth::SamplingRequest sampling;
+    const guide::GaussianGuide shape{request_.refit.nSub, dn, width, centre, request_.surface};
+    guide::SamplingRequest sampling;
     sampling.lambda = request_.lambda;
-    sampling.dx = request_.measurement.dx;
-    sampling.npts = request_.measurement.npts;
+    sampling.dx = request_.measurement.description.dx;
+    sampling.npts = request_.measurement.description.npts;
     sampling.nodesPerSample = NODES_PER_SAMPLE;
     try {
-      const synth::SampledMode mode = synth::sampleGuidedMode(synth::gaussianProfile(shape), sampling);
+      const guide::SampledMode mode = guide::sampleGuidedMode(guide::gaussianProfile(shape), sampling);
       return {dn, width, centre, mode.neff, mode.samples};
-    } catch (const synth::NoSuchMode& e) {
+    } catch (const guide::NoSuchMode& e) {
       throw FitFailure(std::string("a candidate guide has no mode to compare with: ") + e.what());
     }
   }
 
   Guide guideAt(const Vector& theta) const {
-    if (!fixedNeff_) return guideWith(theta(0) / (1000.0 * waveNumberRatio()), std::exp(theta(1)), theta(2));
+    if (!fixedNeff_) return guideWith(theta(0) / (1000.0 * guide::waveNumberRatio()), std::exp(theta(1)), theta(2));
     return guideWithNeff(std::exp(theta(0)), theta(1));
   }
 
@@ -196,7 +196,7 @@ class Calibration {
   // secant steps from the amplitude's dn (neff rises with dn).
   Guide guideWithNeff(double width, double centre) const {
     const double wanted = *request_.refit.neff;
-    double dn0 = run_.amplitude.value / waveNumberRatio();
+    double dn0 = run_.amplitude.value / guide::waveNumberRatio();
     double dn1 = dn0 * 1.05;
     Guide g0 = guideWith(dn0, width, centre);
     Guide g1 = guideWith(dn1, width, centre);
@@ -236,7 +236,7 @@ class Calibration {
     std::vector<double> model(field.size());
     double cross = 0.0, square = 0.0;
     for (std::size_t i = 0; i < field.size(); ++i) {
-      model[i] = request_.measurement.intensities ? field[i] * field[i] : field[i];
+      model[i] = request_.measurement.intensities() ? field[i] * field[i] : field[i];
       cross += model[i] * samples_[i];
       square += model[i] * model[i];
     }

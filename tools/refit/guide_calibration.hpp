@@ -9,7 +9,7 @@
 // the guide, the noise and s. calibrateGuide() therefore simulates the chain:
 //   1. A candidate guide n(x) = nSub + dn·exp(−((x − c)/w)²) (buried, or with
 //      air above the surface x = 0) gives its fundamental TE mode at the run's
-//      samples (the mode solver of wgindex-synth), scaled to the measurement
+//      samples (the guide library's mode solver), scaled to the measurement
 //      by least squares, as intensities or field amplitudes as the run read
 //      them.
 //   2. Each of R copies adds Gaussian noise to that model, at the level that
@@ -38,7 +38,7 @@
 #include <string>
 
 #include "tools/refit/refit_run.hpp"
-#include "tools/refit/run_measurement.hpp"
+#include "tools/refit/program_runner.hpp"
 
 namespace wgindex::refit {
 

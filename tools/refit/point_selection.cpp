@@ -3,18 +3,19 @@
 #include <map>
 #include <sstream>
 
+#include "runfiles/reconstruction_rules.hpp"
 #include "tools/refit/input_error.hpp"
 
 namespace wgindex::refit {
 namespace {
 
-// The value that the reconstruction puts in place of a negative smoothed
-// field, as the console lists it.
-constexpr double REPLACED_FIELD = 1.0e-5;
+using runfiles::ConsoleCapture;
+using runfiles::IndexRecord;
+using runfiles::ReconstructedPoint;
 
-PointSelection selectNonzero(const std::vector<IndyRecord>& records) {
+PointSelection selectNonzero(const std::vector<IndexRecord>& records) {
   PointSelection selection;
-  for (const IndyRecord& r : records) {
+  for (const IndexRecord& r : records) {
     if (r.deltaN1000 == 0.0) {
       ++selection.zeros;
     } else {
@@ -24,13 +25,13 @@ PointSelection selectNonzero(const std::vector<IndyRecord>& records) {
   return selection;
 }
 
-PointSelection selectListed(const std::vector<IndyRecord>& records, const ConsoleLog& log, const std::string& logName) {
+PointSelection selectListed(const std::vector<IndexRecord>& records, const ConsoleCapture& log, const std::string& logName) {
   // Both files show the same stored values with the same free-form text, so
   // the positions and values compare exactly.
   std::map<double, const ReconstructedPoint*> listed;
   for (const ReconstructedPoint& p : log.reconstruction) listed[p.x] = &p;
   std::map<double, double> inFile;
-  for (const IndyRecord& r : records) inFile[r.x] = r.deltaN1000;
+  for (const IndexRecord& r : records) inFile[r.x] = r.deltaN1000;
   for (const ReconstructedPoint& p : log.reconstruction) {
     const auto match = inFile.find(p.x);
     if (match == inFile.end() || match->second != p.deltaN1000) {
@@ -43,7 +44,7 @@ PointSelection selectListed(const std::vector<IndyRecord>& records, const Consol
   }
 
   PointSelection selection;
-  for (const IndyRecord& r : records) {
+  for (const IndexRecord& r : records) {
     const auto point = listed.find(r.x);
     if (point == listed.end()) {
       if (r.deltaN1000 == 0.0) {
@@ -51,7 +52,7 @@ PointSelection selectListed(const std::vector<IndyRecord>& records, const Consol
       } else {
         ++selection.unlisted;
       }
-    } else if (point->second->field == REPLACED_FIELD) {
+    } else if (point->second->ySmooth == runfiles::NEGATIVE_FIELD_REPLACEMENT) {
       ++selection.replaced;
     } else {
       selection.points.push_back({r.x, r.deltaN1000});
@@ -62,7 +63,7 @@ PointSelection selectListed(const std::vector<IndyRecord>& records, const Consol
 
 }  // namespace
 
-PointSelection selectPoints(const std::vector<IndyRecord>& records, const ConsoleLog* log, const std::string& logName) {
+PointSelection selectPoints(const std::vector<IndexRecord>& records, const ConsoleCapture* log, const std::string& logName) {
   return log == nullptr ? selectNonzero(records) : selectListed(records, *log, logName);
 }
 

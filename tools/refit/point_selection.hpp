@@ -6,8 +6,8 @@
 // column is not exactly 0.0 (the range ends, and a point whose field was
 // exactly 0, hold 0.0). With it, they are exactly the points that the console
 // lists as reconstructed, less those whose negative smoothed field was
-// replaced by 1e-5 (their value is the second difference divided by 1e-5,
-// meaningless); a point below the field threshold, which indy.dat shows with
+// replaced by NEGATIVE_FIELD_REPLACEMENT (their value is the second
+// difference divided by it, meaningless); a point below the field threshold, which indy.dat shows with
 // its bare second difference, is not listed and so left out.
 // The points are returned as (position [µm], 1000 · deltaN), with the count of
 // each kind left out. Throws InputError when a listed point does not appear in
@@ -15,11 +15,13 @@
 
 #include <vector>
 
-#include "tools/refit/console_log.hpp"
-#include "tools/refit/gauss_refit.hpp"
-#include "tools/refit/indy_file.hpp"
+#include "runfiles/console_capture.hpp"
+#include "runfiles/run_records.hpp"
+#include "tools/guide/gaussian_fit.hpp"
 
 namespace wgindex::refit {
+
+using guide::Point;
 
 struct PointSelection {
   std::vector<Point> points;
@@ -28,6 +30,7 @@ struct PointSelection {
   int replaced = 0;  // negative field replaced by 1e-5
 };
 
-PointSelection selectPoints(const std::vector<IndyRecord>& records, const ConsoleLog* log, const std::string& logName);
+PointSelection selectPoints(const std::vector<runfiles::IndexRecord>& records, const runfiles::ConsoleCapture* log,
+                            const std::string& logName);
 
 }  // namespace wgindex::refit

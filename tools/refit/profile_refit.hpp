@@ -21,9 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/refit/gauss_refit.hpp"
+#include "tools/guide/gaussian_fit.hpp"
 
 namespace wgindex::refit {
+
+using guide::CurveFit;
+using guide::GaussianCurve;
+using guide::Point;
 
 using GaussianParameters = std::array<double, 4>;  // in GaussianCurve's order
 

@@ -4,35 +4,36 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
+#include "numeric/one_based_array.hpp"
+#include "runfiles/file_text.hpp"
+#include "runfiles/measured_samples.hpp"
+#include "runfiles/run_files.hpp"
 #include "tools/refit/input_error.hpp"
 
 namespace wgindex::refit {
 namespace {
 
-// The fit asks whether to go on after every 100th of at most 1001 pattern
-// moves: eleven questions at most.
-constexpr int MOST_QUESTIONS = 11;
+constexpr int32_t FEWEST_SAMPLES = 4;
+
+// FNV-1a, 64 bits.
+uint64_t fingerprintOf(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
 
 void writeText(const std::filesystem::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;
   if (!out) throw InputError(file.string() + ": cannot be written");
-}
-
-std::string samplesText(const std::vector<double>& samples) {
-  std::string text;
-  char value[32];
-  for (const double v : samples) {
-    // Nine significant digits read back as the same 32-bit value.
-    std::snprintf(value, sizeof value, "%.9g\n", static_cast<double>(static_cast<float>(v)));
-    text += value;
-  }
-  return text;
 }
 
 // The exit status, or −1 when the program could not be started or ended by a
@@ -42,8 +43,8 @@ int runIn(const std::string& program, const std::filesystem::path& directory) {
   if (child < 0) return -1;
   if (child == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    const int in = ::open("answers.txt", O_RDONLY);
-    const int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = ::open(std::string(runfiles::ANSWERS).c_str(), O_RDONLY);
+    const int out = ::open(std::string(runfiles::CONSOLE_CAPTURE).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) ::_exit(126);
     ::dup2(in, 0);
@@ -65,20 +66,45 @@ std::filesystem::path scratchDirectory() {
 
 }  // namespace
 
+RunMeasurement readRunMeasurement(const std::string& answersPath) {
+  using namespace runfiles;
+  RunMeasurement m;
+  m.description = readRunDescription(fileText(RUN_DESCRIPTION.name, RUN_DESCRIPTION.name));
+  const int32_t npts = m.description.npts;
+  if (npts < FEWEST_SAMPLES || npts > MAX_POINTS) {
+    throw InputError("xdat, line 3: a count of " + std::to_string(npts) + " samples");
+  }
+  m.answers = readRunAnswers(fileText(answersPath, answersPath), m.description.dx, answersPath);
+  const std::string dfield = fileText(MEASURED_PROFILE.name, MEASURED_PROFILE.name);
+  m.fingerprint = fingerprintOf(dfield);
+  m.samples = readMeasuredSamples(dfield, npts).values;
+  for (std::size_t i = 0; i < m.samples.size(); ++i) {
+    if (m.intensities() && m.samples[i] < 0.0f) {
+      throw InputError("dfield.dat, sample " + std::to_string(i + 1) + ": a negative intensity");
+    }
+  }
+  return m;
+}
+
 ProgramRun runOnSamples(const std::string& program, const RunMeasurement& measurement,
                         const std::vector<double>& samples) {
   const std::filesystem::path directory = scratchDirectory();
   ProgramRun run;
   try {
-    std::string answers = measurement.reconstructionAnswers;
-    for (int q = 0; q < MOST_QUESTIONS; ++q) answers += "0\n";
-    writeText(directory / "xdat", measurement.xdat);
-    writeText(directory / "dfield.dat", samplesText(samples));
-    writeText(directory / "answers.txt", answers);
+    using namespace runfiles;
+    std::vector<float> values;
+    for (const double v : samples) values.push_back(static_cast<float>(v));
+    RunAnswers answers = measurement.answers;
+    answers.goOn = {0};  // the fit stops at its first question
+    writeText(directory / RUN_DESCRIPTION.name, runDescriptionText(measurement.description));
+    writeText(directory / MEASURED_PROFILE.name, measuredSamplesText(values));
+    writeText(directory / ANSWERS, runAnswersText(answers));
     const int status = runIn(program, directory);
     if (status == 0) {
-      run.records = readIndyFile((directory / "indy.dat").string());
-      run.log = readConsoleLog((directory / "console.txt").string());
+      const std::filesystem::path indy = directory / INDEX_PROFILE.name;
+      const std::filesystem::path console = directory / CONSOLE_CAPTURE;
+      run.records = readIndexProfile(fileText(indy, indy.string()));
+      run.log = readConsoleCapture(fileText(console, console.string()), console.string());
     } else {
       run.failure = program + (status < 0 ? " could not be run" : " ended with status " + std::to_string(status));
     }

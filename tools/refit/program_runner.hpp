@@ -1,9 +1,18 @@
 #pragma once
 // The program run on a copy of a measurement, as the operator ran it.
 //
+// readRunMeasurement(answersPath) reads, in the working directory, what the
+// run was given, with the run's own readers (runfiles/): xdat, the answers
+// (answersPath) and the samples of dfield.dat, and a fingerprint of
+// dfield.dat's bytes that tells one measurement from another. Throws
+// InputError, naming the file and the line, when a file is missing or the
+// program would not read it, when the count lies outside 4 to MAX_POINTS, or
+// when a sample is a negative intensity (which the program cannot take the
+// square root of).
+//
 // runOnSamples(program, measurement, samples) writes the run's xdat, the given
-// samples (one per line, each read back as the same 32-bit value) and the
-// run's first five answers followed by 0 for every go-on question of the fit
+// samples (each written so that it reads back as the same 32-bit value) and
+// the run's first five answers followed by 0 for the fit's first question
 // into a fresh scratch directory, runs the program there with the answers on
 // standard input, and reads back its indy.dat and console output. The fit's
 // own result does not matter here, only the reconstruction, so it is stopped
@@ -11,19 +20,32 @@
 // program cannot be started, ends with a status other than 0, or leaves files
 // that cannot be read) `failure` says why and the records are empty.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tools/refit/console_log.hpp"
-#include "tools/refit/indy_file.hpp"
-#include "tools/refit/run_measurement.hpp"
+#include "runfiles/console_capture.hpp"
+#include "runfiles/run_answers.hpp"
+#include "runfiles/run_description.hpp"
+#include "runfiles/run_records.hpp"
 
 namespace wgindex::refit {
 
+struct RunMeasurement {
+  runfiles::RunDescription description;
+  std::vector<float> samples;  // sample i at position i·dx is element i − 1
+  runfiles::RunAnswers answers;
+  uint64_t fingerprint = 0;  // of dfield.dat's bytes (FNV-1a)
+
+  bool intensities() const { return answers.dataKind == 1; }
+};
+
+RunMeasurement readRunMeasurement(const std::string& answersPath);
+
 struct ProgramRun {
   std::string failure;  // empty on success
-  std::vector<IndyRecord> records;
-  ConsoleLog log;
+  std::vector<runfiles::IndexRecord> records;
+  runfiles::ConsoleCapture log;
 };
 
 ProgramRun runOnSamples(const std::string& program, const RunMeasurement& measurement,

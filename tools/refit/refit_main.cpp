@@ -11,31 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "tools/refit/console_log.hpp"
+#include "runfiles/console_capture.hpp"
+#include "runfiles/file_text.hpp"
+#include "runfiles/run_files.hpp"
+#include "runfiles/run_records.hpp"
+#include "tools/common/run_tool.hpp"
 #include "tools/refit/guide_calibration.hpp"
-#include "tools/refit/indy_file.hpp"
 #include "tools/refit/input_error.hpp"
+#include "tools/refit/program_runner.hpp"
 #include "tools/refit/refit_options.hpp"
 #include "tools/refit/refit_report.hpp"
 #include "tools/refit/refit_run.hpp"
-#include "tools/refit/run_measurement.hpp"
 
 namespace {
 
 using namespace wgindex::refit;
-
-constexpr int BAD_INPUT = 1;
-constexpr int BAD_USAGE = 2;
-
-int refuse(const std::string& message) {
-  std::fprintf(stderr, "wgindex-refit: %s\nTry 'wgindex-refit --help'.\n", message.c_str());
-  return BAD_USAGE;
-}
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "wgindex-refit: %s\n", message.c_str());
-  return BAD_INPUT;
-}
 
 // The wgindex built beside this tool.
 std::string programBesideThisTool() {
@@ -44,7 +34,7 @@ std::string programBesideThisTool() {
   return error ? std::string("wgindex") : (self.parent_path() / "wgindex").string();
 }
 
-double substrateIndex(const RefitOptions& options, const std::optional<ConsoleLog>& log) {
+double substrateIndex(const RefitOptions& options, const std::optional<wgindex::runfiles::ConsoleCapture>& log) {
   if (options.nSub) return *options.nSub;
   if (log && log->nSub() && *log->nSub() > 0.0) return *log->nSub();
   throw InputError(*options.log + ": shows no substrate index in its parameter table; give --nsub N");
@@ -56,17 +46,18 @@ void writeJson(const std::string& json) {
   if (!out) throw InputError("refit.json: cannot be written");
 }
 
-int refit(const RefitOptions& options) {
+void refit(const RefitOptions& options) {
   RefitRequest request;
-  request.records = readIndyFile("indy.dat");
+  using namespace wgindex::runfiles;
+  request.records = readIndexProfile(fileText(INDEX_PROFILE.name, INDEX_PROFILE.name));
   if (options.log) {
-    request.log = readConsoleLog(*options.log);
+    request.log = readConsoleCapture(fileText(*options.log, *options.log), *options.log);
     request.logName = *options.log;
   }
   request.nSub = substrateIndex(options, request.log);
   request.neff = options.neff;
   if (options.neff && !(*options.neff > request.nSub)) {
-    return refuse("--neff must lie above the substrate index " + std::to_string(request.nSub) + " for a guided mode");
+    throw UsageError("--neff must lie above the substrate index " + std::to_string(request.nSub) + " for a guided mode");
   }
   const RefitSummary summary = refitRun(request);
 
@@ -95,6 +86,15 @@ int refit(const RefitOptions& options) {
   if (request.log) context.lambda = request.log->lambda();
   writeJson(reportJson(summary, calibrated));
   std::fputs(reportText(summary, context, calibrated).c_str(), stdout);
+}
+
+int refitCommand(const std::vector<std::string>& arguments) {
+  const RefitOptions options = parseOptions(arguments);
+  if (options.help) {
+    std::fputs(HELP_TEXT, stdout);
+  } else {
+    refit(options);
+  }
   return 0;
 }
 
@@ -104,18 +104,5 @@ int main(int argc, char** argv) {
   // Ceres logs a rank-deficient covariance as an error of its own; the refit
   // says in its own words what it means for the fit.
   FLAGS_minloglevel = google::GLOG_FATAL;
-  try {
-    const RefitOptions options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (options.help) {
-      std::fputs(HELP_TEXT, stdout);
-      return 0;
-    }
-    return refit(options);
-  } catch (const UsageError& e) {
-    return refuse(e.what());
-  } catch (const InputError& e) {
-    return fail(e.what());
-  } catch (const FitFailure& e) {
-    return fail(e.what());
-  }
+  return wgindex::tools::runTool("wgindex-refit", argc, argv, refitCommand);
 }

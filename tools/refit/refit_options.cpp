@@ -1,9 +1,8 @@
 #include "tools/refit/refit_options.hpp"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <set>
+
+#include "tools/common/option_values.hpp"
 
 namespace wgindex::refit {
 
@@ -91,23 +90,8 @@ fit converges, 2 for bad usage.
 
 namespace {
 
-double number(const std::string& option, const std::string& text) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) {
-    throw UsageError(option + " needs a finite number, not '" + text + "'");
-  }
-  return v;
-}
-
-long long wholeNumber(const std::string& option, const std::string& text, long long lo, long long hi) {
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno == ERANGE) {
-    throw UsageError(option + " needs a whole number, not '" + text + "'");
-  }
+long long wholeNumberWithin(const std::string& option, const std::string& text, long long lo, long long hi) {
+  const long long v = tools::wholeNumber(option, text);
   if (v < lo || v > hi) {
     throw UsageError(option + " must lie between " + std::to_string(lo) + " and " + std::to_string(hi) + ", not " +
                      text);
@@ -117,7 +101,7 @@ long long wholeNumber(const std::string& option, const std::string& text, long l
 
 // A refractive index: a medium the mode can be guided in has one above 1.
 double index(const std::string& option, const std::string& text) {
-  const double v = number(option, text);
+  const double v = tools::finiteNumber(option, text);
   if (!(v > 1.0)) throw UsageError(option + " must be above 1, not " + text);
   return v;
 }
@@ -141,15 +125,14 @@ RefitOptions parseOptions(const std::vector<std::string>& arguments) {
     const bool takesValue = option == "--log" || option == "--neff" || option == "--nsub" || option == "--calibrate" ||
                             option == "--answers" || option == "--program" || option == "--seed";
     if (!takesValue) throw UsageError("unknown argument '" + option + "'");
-    if (i + 1 == arguments.size()) throw UsageError(option + " needs a value");
-    const std::string& value = arguments[++i];
+    const std::string& value = tools::optionValue(arguments, i);
     if (option == "--log") options.log = value;
     if (option == "--neff") options.neff = index(option, value);
     if (option == "--nsub") options.nSub = index(option, value);
-    if (option == "--calibrate") options.copies = static_cast<int32_t>(wholeNumber(option, value, 2, 10000));
+    if (option == "--calibrate") options.copies = static_cast<int32_t>(wholeNumberWithin(option, value, 2, 10000));
     if (option == "--answers") options.answers = value;
     if (option == "--program") options.program = value;
-    if (option == "--seed") options.seed = static_cast<uint64_t>(wholeNumber(option, value, 0, INT64_MAX));
+    if (option == "--seed") options.seed = static_cast<uint64_t>(wholeNumberWithin(option, value, 0, INT64_MAX));
   }
   if (options.copies == 0) {
     for (const char* dependent : {"--surface", "--answers", "--program", "--seed"}) {

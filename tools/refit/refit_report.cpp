@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "tools/refit/index_relation.hpp"
+#include "tools/guide/index_relation.hpp"
 
 namespace wgindex::refit {
 namespace {
@@ -103,7 +103,7 @@ std::string reportText(const RefitSummary& s, const ReportContext& context,
       "  from delta(x) = rho (n(x)^2 - neff^2) / (2 nSub), rho = (2 pi / 6.28)^2 = %.7f: the\n"
       "  baseline B = rho (nSub^2 - neff^2) / (2 nSub) is about -(neff - nSub), and the amplitude\n"
       "  A about rho dn (1 + dn / (2 nSub)), for a guide of peak index nSub + dn\n",
-      waveNumberRatio());
+      guide::waveNumberRatio());
 
   if (s.programFit) {
     const auto& p = *s.programFit;

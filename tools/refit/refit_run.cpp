@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/refit/index_relation.hpp"
+#include "tools/guide/index_relation.hpp"
 #include "tools/refit/point_selection.hpp"
 
 namespace wgindex::refit {
@@ -16,13 +16,13 @@ constexpr double FILE_SCALE = 1000.0;
 // The program's result table as a start: it shows the width as a length and
 // all four values; where a value was too wide for its field, the fit's final
 // parameter lines stand in (they show the width coefficient 1/w²).
-std::optional<std::array<double, 4>> programResult(const ConsoleLog& log) {
+std::optional<std::array<double, 4>> programResult(const runfiles::ConsoleCapture& log) {
   std::array<double, 4> shown{};        // centre, index difference, distribution length, baseline
   const auto& f = log.finalParameters;  // baseline, index difference, 1/w², centre
   const std::array<std::optional<double>, 4> fallback{
-      f[3], f[1], f[2] && *f[2] > 0.0 ? std::optional<double>(1.0 / std::sqrt(*f[2])) : std::nullopt, f[0]};
+      f[3], f[1], f[2] && *f[2] > 0.0f ? std::optional<double>(1.0 / std::sqrt(double{*f[2]})) : std::nullopt, f[0]};
   for (std::size_t j = 0; j < shown.size(); ++j) {
-    const std::optional<double> value = log.programFit[j] ? log.programFit[j] : fallback[j];
+    const std::optional<double> value = log.result[j] ? std::optional<double>(log.result[j]) : fallback[j];
     if (!value) return std::nullopt;
     shown[j] = *value;
   }
@@ -69,7 +69,7 @@ Estimate estimate(const CurveFit& fit, int j, double scale) {
 }  // namespace
 
 RefitSummary refitRun(const RefitRequest& request) {
-  const ConsoleLog* log = request.log ? &*request.log : nullptr;
+  const runfiles::ConsoleCapture* log = request.log ? &*request.log : nullptr;
   const PointSelection selection = selectPoints(request.records, log, request.logName);
 
   RefitSummary summary;
@@ -90,7 +90,7 @@ RefitSummary refitRun(const RefitRequest& request) {
   if (summary.programFit) starts.push_back({"the program's own fit", asFileParameters(*summary.programFit)});
   starts.insert(starts.end(), request.extraStarts.begin(), request.extraStarts.end());
   std::optional<double> fixedBaseline;
-  if (request.neff) fixedBaseline = baselineForEffectiveIndex(*request.neff, request.nSub) * FILE_SCALE;
+  if (request.neff) fixedBaseline = guide::baselineForEffectiveIndex(*request.neff, request.nSub) * FILE_SCALE;
 
   const ProfileRefit refit = refitProfile(selection.points, starts, fixedBaseline);
   summary.outcomes = refit.outcomes;
@@ -108,8 +108,9 @@ RefitSummary refitRun(const RefitRequest& request) {
   if (request.neff) {
     summary.neffMinusNsub = {*request.neff - nSub, 0.0};
   } else {
-    summary.neffMinusNsub = {effectiveIndexAboveSubstrate(summary.baseline.value, nSub),
-                             std::abs(effectiveIndexSlope(summary.baseline.value, nSub)) * summary.baseline.sigma};
+    const double slope = guide::effectiveIndexSlope(summary.baseline.value, nSub);
+    summary.neffMinusNsub = {guide::effectiveIndexAboveSubstrate(summary.baseline.value, nSub),
+                             std::abs(slope) * summary.baseline.sigma};
   }
   return summary;
 }

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/refit/console_log.hpp"
-#include "tools/refit/indy_file.hpp"
+#include "runfiles/console_capture.hpp"
+#include "runfiles/run_records.hpp"
 #include "tools/refit/profile_refit.hpp"
 
 namespace wgindex::refit {
@@ -33,8 +33,8 @@ struct Estimate {
 };
 
 struct RefitRequest {
-  std::vector<IndyRecord> records;
-  std::optional<ConsoleLog> log;
+  std::vector<runfiles::IndexRecord> records;
+  std::optional<runfiles::ConsoleCapture> log;
   std::string logName;
   double nSub = 0.0;
   std::optional<double> neff;

@@ -1,33 +1,12 @@
 #include "tools/synth/run_files.hpp"
 
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "runfiles/value_text.hpp"
+
 namespace wgindex::synth {
-namespace {
-
-void writeText(const std::filesystem::path& file, const std::string& text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw OutputError("cannot write " + file.string());
-}
-
-std::string lines(const std::vector<std::string>& values) {
-  std::string text;
-  for (const auto& v : values) text += v + "\n";
-  return text;
-}
-
-}  // namespace
-
-std::string floatText(float v) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return {buffer, result.ptr};
-}
 
 std::string realText(double v) {
   char buffer[40];
@@ -35,27 +14,11 @@ std::string realText(double v) {
   return buffer;
 }
 
-void writeXdat(const std::filesystem::path& file, const RunDescription& d) {
-  // The point count is read from columns 1 to 4 only: written from column 1.
-  std::vector<std::string> v = {floatText(d.dx), floatText(d.depth), std::to_string(d.npts),
-                                floatText(d.lambda), floatText(d.nSub)};
-  for (float s : d.start) v.push_back(floatText(s));
-  for (float s : d.steps) v.push_back(floatText(s));
-  writeText(file, lines(v));
-}
-
-void writeMeasurement(const std::filesystem::path& file, const std::vector<float>& values) {
-  std::string text;
-  for (float v : values) text += floatText(v) + "\n";
-  writeText(file, text);
-}
-
-void writeAnswers(const std::filesystem::path& file, const OperatorAnswers& a) {
-  std::vector<std::string> v = {std::to_string(a.dataKind), floatText(a.s), floatText(a.increment),
-                                std::to_string(a.nn1), std::to_string(a.nn2)};
-  for (int32_t i = 0; i < a.goOn; ++i) v.push_back("1");
-  v.push_back("0");
-  writeText(file, lines(v));
+void writeRunFile(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) throw OutputError("cannot write " + file.string());
 }
 
 void writeTruth(const std::filesystem::path& file, const Truth& t) {
@@ -68,10 +31,10 @@ void writeTruth(const std::filesystem::path& file, const Truth& t) {
          "# difference the program reconstructs from a perfect measurement.\n";
   out << "# k x_um n field ideal_dn\n";
   for (const auto& r : t.rows) {
-    out << r.k << " " << floatText(r.x) << " " << realText(r.index) << " " << realText(r.field) << " "
+    out << r.k << " " << runfiles::floatText(r.x) << " " << realText(r.index) << " " << realText(r.field) << " "
         << realText(r.ideal) << "\n";
   }
-  writeText(file, out.str());
+  writeRunFile(file, out.str());
 }
 
 }  // namespace wgindex::synth

@@ -1,19 +1,17 @@
 #pragma once
-// The four files of a synthetic run directory.
+// The files of a synthetic run directory as the generator writes them.
 //
-// xdat, dfield.dat and answers.txt are what the program and its operator read:
-// every real is written as the shortest decimal text that reads back as the
-// intended 32-bit float, one value per line, LF line ends. truth.txt is for
-// people and checks: "key value" lines, then a table with a '#' heading line.
+// xdat, dfield.dat and answers.txt are what the program and its operator
+// read: their texts come from the run's own writers (runfiles/), and
+// writeRunFile puts a text into its file. truth.txt is the generator's own,
+// for people and checks: "key value" lines, then a table with a '#' heading
+// line. Each throws OutputError when its file cannot be written.
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "tools/synth/gaussian_fit.hpp"
 
 namespace wgindex::synth {
 
@@ -21,25 +19,6 @@ namespace wgindex::synth {
 class OutputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-struct RunDescription {
-  float dx = 0.0f;
-  float depth = 0.0f;
-  int32_t npts = 0;
-  float lambda = 0.0f;
-  float nSub = 0.0f;
-  std::array<float, 4> start{};  // baseline, index difference, distribution length, centre
-  std::array<float, 4> steps{};
-};
-
-struct OperatorAnswers {
-  int32_t dataKind = 1;  // 1 intensities, 0 field amplitudes
-  float s = 0.0f;
-  float increment = 0.0f;
-  int32_t nn1 = 0;
-  int32_t nn2 = 0;
-  int32_t goOn = 0;  // answers of 1 before the final 0
 };
 
 struct TruthRow {
@@ -56,14 +35,10 @@ struct Truth {
   std::vector<TruthRow> rows;
 };
 
-// Shortest decimal text that reads back as exactly v.
-std::string floatText(float v);
 // Decimal text with 12 significant digits, for the truth.
 std::string realText(double v);
 
-void writeXdat(const std::filesystem::path& file, const RunDescription& d);
-void writeMeasurement(const std::filesystem::path& file, const std::vector<float>& values);
-void writeAnswers(const std::filesystem::path& file, const OperatorAnswers& a);
+void writeRunFile(const std::filesystem::path& file, const std::string& text);
 void writeTruth(const std::filesystem::path& file, const Truth& t);
 
 }  // namespace wgindex::synth

@@ -1,12 +1,13 @@
 #include "tools/synth/synth_options.hpp"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
+
+#include "numeric/one_based_array.hpp"
+#include "tools/common/option_values.hpp"
 
 namespace wgindex::synth {
 
@@ -47,9 +48,9 @@ Options:
   --s S           smoothing parameter to answer; default 0 for clean data,
                   else the sum over the samples of the variance of the field
                   amplitude that wgindex takes from them
-  --increment INC grid increment to answer; default DX/5, or the smallest
-                  increment of three significant digits that keeps the grid
-                  within 2000 points
+  --increment INC grid increment to answer; default DX/5 to three
+                  significant digits, or the smallest increment of three
+                  significant digits that keeps the grid within 2000 points
   --range NN1,NN2 range of grid points to answer; default the points whose
                   true intensity is at least 1e-3 of the peak and 30 noise
                   levels (30 REL for intensities, (30 REL)^2 for fields), and
@@ -68,44 +69,14 @@ the asked order or the range is empty), 1 when the files cannot be written.
 
 namespace {
 
-double number(const std::string& option, const std::string& text) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(begin, &end);
-  if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) {
-    throw UsageError(option + " needs a finite number, not '" + text + "'");
-  }
-  return v;
-}
-
-long long wholeNumber(const std::string& option, const std::string& text) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(begin, &end, 10);
-  if (text.empty() || *end != '\0' || errno == ERANGE) {
-    throw UsageError(option + " needs a whole number, not '" + text + "'");
-  }
-  return v;
-}
-
-std::vector<std::string> commaList(const std::string& option, const std::string& text, std::size_t count) {
-  std::vector<std::string> parts;
-  std::stringstream in(text);
-  std::string part;
-  while (std::getline(in, part, ',')) parts.push_back(part);
-  if (!text.empty() && text.back() == ',') parts.push_back("");
-  if (parts.size() != count) {
-    throw UsageError(option + " needs " + std::to_string(count) + " comma-separated values, not '" + text + "'");
-  }
-  return parts;
-}
+using tools::commaList;
+using tools::finiteNumber;
+using tools::wholeNumber;
 
 std::array<double, 4> fourNumbers(const std::string& option, const std::string& text) {
   const auto parts = commaList(option, text, 4);
   std::array<double, 4> v{};
-  for (std::size_t i = 0; i < 4; ++i) v[i] = number(option, parts[i]);
+  for (std::size_t i = 0; i < 4; ++i) v[i] = finiteNumber(option, parts[i]);
   return v;
 }
 
@@ -133,16 +104,16 @@ using Handler = std::function<void(SynthOptions&, const std::string&)>;
 
 const std::map<std::string, Handler>& valueOptions() {
   static const std::map<std::string, Handler> table = {
-      {"--lambda", [](SynthOptions& o, const std::string& v) { o.lambda = number("--lambda", v); }},
-      {"--nsub", [](SynthOptions& o, const std::string& v) { o.nSub = number("--nsub", v); }},
-      {"--dn", [](SynthOptions& o, const std::string& v) { o.dn = number("--dn", v); }},
-      {"--width", [](SynthOptions& o, const std::string& v) { o.width = number("--width", v); }},
-      {"--centre", [](SynthOptions& o, const std::string& v) { o.centre = number("--centre", v); }},
-      {"--dx", [](SynthOptions& o, const std::string& v) { o.dx = number("--dx", v); }},
+      {"--lambda", [](SynthOptions& o, const std::string& v) { o.lambda = finiteNumber("--lambda", v); }},
+      {"--nsub", [](SynthOptions& o, const std::string& v) { o.nSub = finiteNumber("--nsub", v); }},
+      {"--dn", [](SynthOptions& o, const std::string& v) { o.dn = finiteNumber("--dn", v); }},
+      {"--width", [](SynthOptions& o, const std::string& v) { o.width = finiteNumber("--width", v); }},
+      {"--centre", [](SynthOptions& o, const std::string& v) { o.centre = finiteNumber("--centre", v); }},
+      {"--dx", [](SynthOptions& o, const std::string& v) { o.dx = finiteNumber("--dx", v); }},
       {"--npts",
        [](SynthOptions& o, const std::string& v) {
          const long long n = wholeNumber("--npts", v);
-         requireWithin("--npts", n, 4, 2000);
+         requireWithin("--npts", n, 4, MAX_POINTS);
          o.npts = static_cast<int32_t>(n);
        }},
       {"--mode",
@@ -151,22 +122,22 @@ const std::map<std::string, Handler>& valueOptions() {
          requireWithin("--mode", m, 0, 1000);
          o.mode = static_cast<int32_t>(m);
        }},
-      {"--noise", [](SynthOptions& o, const std::string& v) { o.noise = number("--noise", v); }},
+      {"--noise", [](SynthOptions& o, const std::string& v) { o.noise = finiteNumber("--noise", v); }},
       {"--seed",
        [](SynthOptions& o, const std::string& v) {
          const long long s = wholeNumber("--seed", v);
          if (s < 0) throw UsageError("--seed must not be negative, not " + v);
          o.seed = static_cast<uint64_t>(s);
        }},
-      {"--s", [](SynthOptions& o, const std::string& v) { o.s = number("--s", v); }},
-      {"--increment", [](SynthOptions& o, const std::string& v) { o.increment = number("--increment", v); }},
+      {"--s", [](SynthOptions& o, const std::string& v) { o.s = finiteNumber("--s", v); }},
+      {"--increment", [](SynthOptions& o, const std::string& v) { o.increment = finiteNumber("--increment", v); }},
       {"--range",
        [](SynthOptions& o, const std::string& v) {
          const auto parts = commaList("--range", v, 2);
          const long long nn1 = wholeNumber("--range", parts[0]);
          const long long nn2 = wholeNumber("--range", parts[1]);
-         requireWithin("--range NN1", nn1, 1, 2000);
-         requireWithin("--range NN2", nn2, nn1 + 3, 2000);
+         requireWithin("--range NN1", nn1, 1, MAX_POINTS);
+         requireWithin("--range NN2", nn2, nn1 + 3, MAX_POINTS);
          o.range = std::array<int32_t, 2>{static_cast<int32_t>(nn1), static_cast<int32_t>(nn2)};
        }},
       {"--go-on",
@@ -223,8 +194,7 @@ SynthOptions parseOptions(const std::vector<std::string>& arguments) {
       } else if (a == "--field") {
         o.field = true;
       } else if (const auto h = valueOptions().find(a); h != valueOptions().end()) {
-        if (i + 1 == arguments.size()) throw UsageError(a + " needs a value");
-        h->second(o, arguments[++i]);
+        h->second(o, tools::optionValue(arguments, i));
       } else {
         throw UsageError("unknown option " + a);
       }

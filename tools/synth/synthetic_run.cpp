@@ -5,30 +5,40 @@
 #include <numbers>
 #include <sstream>
 
-#include "tools/synth/gaussian_fit.hpp"
-#include "tools/synth/index_profile.hpp"
+#include "runfiles/measured_samples.hpp"
+#include "runfiles/run_answers.hpp"
+#include "runfiles/run_description.hpp"
+#include "runfiles/run_files.hpp"
+#include "runfiles/sample_position.hpp"
+#include "runfiles/value_text.hpp"
+#include "smoothing/grid_resampling.hpp"
+#include "tools/common/increment_rule.hpp"
+#include "tools/common/range_rule.hpp"
+#include "tools/guide/gaussian_fit.hpp"
+#include "tools/guide/index_profile.hpp"
+#include "tools/guide/index_relation.hpp"
+#include "tools/guide/mode_sampling.hpp"
 #include "tools/synth/measurement_noise.hpp"
-#include "tools/synth/mode_sampling.hpp"
 #include "tools/synth/program_grid.hpp"
-#include "tools/synth/reconstruction_ideal.hpp"
 #include "tools/synth/run_files.hpp"
 
 namespace wgindex::synth {
 namespace {
 
-// The default range keeps to where the mode is strong: intensity at least
-// this fraction of the peak ...
-constexpr double INTENSITY_FLOOR = 1e-3;
-// ... and at least this many noise levels: there the amplitude √I that the
-// program takes scatters by σ/(2I), at most 1/60 of itself ...
-constexpr double NOISE_CLEARANCE = 30.0;
-// ... and this many sample spacings inside the measured stretch, where the
-// natural end conditions of the spline (zero curvature at the first and last
-// sample) have died away. For the interpolating spline their effect shrinks by
-// 2 − √3 ≈ 0.27 per knot, to below 4e-4 after six; a smoothing spline spreads
-// it further, by a few samples more the stronger the smoothing (measured on a
-// surface guide, whose field is strong at the first sample: up to six more for
-// noise of 2% of the peak).
+using runfiles::floatText;
+using runfiles::RunAnswers;
+using runfiles::RunDescription;
+using tools::INTENSITY_FLOOR;
+using tools::NOISE_CLEARANCE;
+
+// The default range keeps to where the mode is strong (tools/common/
+// range_rule.hpp) and this many sample spacings inside the measured stretch,
+// where the natural end conditions of the spline (zero curvature at the first
+// and last sample) have died away. For the interpolating spline their effect
+// shrinks by 2 − √3 ≈ 0.27 per knot, to below 4e-4 after six; a smoothing
+// spline spreads it further, by a few samples more the stronger the smoothing
+// (measured on a surface guide, whose field is strong at the first sample: up
+// to six more for noise of 2% of the peak).
 constexpr double END_MARGIN_INTERPOLATING = 6.0;
 constexpr double END_MARGIN_SMOOTHING = 12.0;
 
@@ -37,7 +47,7 @@ struct Measurement {
   double s = 0.0;
 };
 
-Measurement measure(const SynthOptions& o, const SampledMode& mode) {
+Measurement measure(const SynthOptions& o, const guide::SampledMode& mode) {
   Measurement m;
   for (double e : mode.samples) m.values.push_back(o.field ? e : e * e);
   if (o.noise > 0.0) m.values = addNoise(std::move(m.values), o.noise, o.seed, !o.field);
@@ -50,7 +60,7 @@ double intensityThreshold(const SynthOptions& o) {
   return std::max(INTENSITY_FLOOR, o.field ? clearance * clearance : clearance);
 }
 
-Range chooseRange(const SynthOptions& o, const std::vector<float>& grid, float dx, const SampledMode& mode,
+Range chooseRange(const SynthOptions& o, const std::vector<float>& grid, float dx, const guide::SampledMode& mode,
                   float s) {
   const auto gridPoints = static_cast<int32_t>(grid.size());
   if (o.range) {
@@ -78,7 +88,7 @@ RunDescription runDescription(const SynthOptions& o) {
   d.dx = static_cast<float>(o.dx);
   d.npts = o.npts;
   // Read but never used by the program, which shows the measured stretch instead.
-  d.depth = static_cast<float>((o.npts - 1) * o.dx);
+  d.guideDepth = static_cast<float>((o.npts - 1) * o.dx);
   d.lambda = static_cast<float>(o.lambda);
   d.nSub = static_cast<float>(o.nSub);
   // The program's search never makes the baseline negative: start it at 0.
@@ -87,7 +97,7 @@ RunDescription runDescription(const SynthOptions& o) {
       o.steps.value_or(std::array<double, 4>{o.dn / 10, o.dn / 10, o.width / 10, o.width / 10});
   for (std::size_t i = 0; i < 4; ++i) {
     d.start[i] = static_cast<float>(start[i]);
-    d.steps[i] = static_cast<float>(steps[i]);
+    d.step[i] = static_cast<float>(steps[i]);
   }
   return d;
 }
@@ -102,51 +112,74 @@ std::string joined(const std::vector<double>& values) {
 }
 
 float chooseIncrement(const SynthOptions& o, float dx) {
-  const float increment = o.increment ? static_cast<float>(*o.increment) : defaultIncrement(o.dx, o.npts);
-  const int32_t points = gridPointCount(dx, o.npts, increment);
-  if (points > GRID_CAPACITY || points < 4) {
-    throw UsageError("the increment " + floatText(increment) + " gives " + std::to_string(points) +
-                     " grid points; the program takes 4 to " + std::to_string(GRID_CAPACITY));
+  const float first = runfiles::samplePosition(1, dx);
+  const float last = runfiles::samplePosition(o.npts, dx);
+  const float increment = o.increment ? static_cast<float>(*o.increment) : tools::incrementForSpacing(dx, first, last);
+  const GridCount grid = countGrid(first, last, increment);
+  const std::string takes = "; the program takes 4 to " + std::to_string(MAX_POINTS);
+  if (grid.outcome == GridCount::Outcome::IncrementsBeyondRange) {
+    throw UsageError("the increment " + floatText(increment) + " gives more whole increments than the program counts" +
+                     takes + " grid points");
+  }
+  if (grid.points > MAX_POINTS || grid.points < 4) {
+    throw UsageError("the increment " + floatText(increment) + " gives " + std::to_string(grid.points) +
+                     " grid points" + takes);
   }
   return increment;
 }
+
+// The ideal curve is smooth and nearly Gaussian: its fit is driven to the
+// limit of double precision rather than to a statistical tolerance, and it is
+// fitted even over a range too narrow to determine all four parameters, where
+// the truth records where the solver settles from the true guide. Its minimum
+// is flat (the curve is not quite a Gaussian), so the last of the truth's 12
+// digits depend on the search's path. The truth keeps to one path, the cost
+// summed point by point and the derivatives in dual numbers, so that a run
+// directory made again has the same truth.txt.
+constexpr guide::FitSettings IDEAL_FIT{.maxIterations = 500,
+                                       .functionTolerance = 1e-15,
+                                       .parameterTolerance = 1e-14,
+                                       .gradientTolerance = 1e-20,
+                                       .fitUnderdetermined = true,
+                                       .covariance = false,
+                                       .costPointByPoint = true};
 
 // The ideal reconstruction at every grid point, and the Gaussian with free
 // baseline that fits it over the points the program reconstructs.
 struct IdealCurve {
   std::vector<TruthRow> rows;
   double k0 = 0.0;
-  ProgramScale scale;
+  guide::ProgramScale scale;
   double rho = 0.0;
   double farIdeal = 0.0;  // in the substrate, far from the guide
-  GaussianFit fit;
+  guide::CurveFit fit;    // in GaussianCurve's parameters
+  double fitRms = 0.0;    // root-mean-square residual at the solution
 };
 
-IdealCurve idealCurve(const SynthOptions& o, const RunDescription& d, const IndexProfile& profile,
-                      const SampledMode& mode, const std::vector<float>& grid, const Range& range) {
+IdealCurve idealCurve(const SynthOptions& o, const RunDescription& d, const guide::IndexProfile& profile,
+                      const guide::SampledMode& mode, const std::vector<float>& grid, const Range& range) {
   IdealCurve c;
   c.k0 = 2.0 * std::numbers::pi / d.lambda;
-  c.scale = programScale(d.lambda, d.nSub);
-  c.rho = c.k0 * c.k0 * 2.0 * d.nSub / c.scale.indexScale;
-  c.farIdeal = idealIndexDifference(d.nSub, mode.neff, c.k0, c.scale);
-  std::vector<double> fitX;
-  std::vector<double> fitY;
+  c.scale = guide::programScale(d.lambda, d.nSub);
+  c.rho = guide::programWaveNumberRatio(c.k0, d.nSub, c.scale);
+  c.farIdeal = guide::idealIndexDifference(d.nSub, mode.neff, c.k0, c.scale);
+  std::vector<guide::Point> fitted;
   for (int32_t k = 1; k <= static_cast<int32_t>(grid.size()); ++k) {
     const float x = grid[static_cast<std::size_t>(k - 1)];
     const double n = profile.index(x);
-    const double ideal = idealIndexDifference(n, mode.neff, c.k0, c.scale);
+    const double ideal = guide::idealIndexDifference(n, mode.neff, c.k0, c.scale);
     c.rows.push_back({k, x, n, mode.fieldAt(x), ideal});
-    if (k > range.nn1 && k < range.nn2 - 1) {
-      fitX.push_back(x);
-      fitY.push_back(ideal);
-    }
+    if (k > range.nn1 && k < range.nn2 - 1) fitted.push_back({x, ideal});
   }
-  c.fit = fitGaussian(fitX, fitY, {c.farIdeal, c.rho * o.dn, o.width, o.centre});
+  const double start[4] = {c.farIdeal, c.rho * o.dn, o.width, o.centre};
+  const guide::GaussianCurve gaussian(guide::GaussianCurve::Derivatives::DualNumbers);
+  c.fit = guide::fitCurve(gaussian, fitted, start, {}, IDEAL_FIT);
+  c.fitRms = std::sqrt(c.fit.rss / static_cast<double>(fitted.size()));
   return c;
 }
 
 Truth describeTruth(const SynthOptions& o, const std::string& commandLine, const RunDescription& d,
-                    const SampledMode& mode, const OperatorAnswers& answers, IdealCurve curve) {
+                    const guide::SampledMode& mode, const RunAnswers& answers, IdealCurve curve) {
   Truth truth;
   truth.command = commandLine;
   auto& t = truth.values;
@@ -177,17 +210,20 @@ Truth describeTruth(const SynthOptions& o, const std::string& commandLine, const
   t.emplace_back("nn1", std::to_string(answers.nn1));
   t.emplace_back("nn2", std::to_string(answers.nn2));
   t.emplace_back("ideal_far_dn", realText(curve.farIdeal));
-  t.emplace_back("ideal_fit_baseline", realText(curve.fit.gaussian.baseline));
-  t.emplace_back("ideal_fit_amplitude", realText(curve.fit.gaussian.amplitude));
-  t.emplace_back("ideal_fit_width_um", realText(curve.fit.gaussian.width));
-  t.emplace_back("ideal_fit_centre_um", realText(curve.fit.gaussian.centre));
-  t.emplace_back("ideal_fit_rms", realText(curve.fit.rms));
+  const std::vector<double>& p = curve.fit.parameters;
+  t.emplace_back("ideal_fit_baseline", realText(p[guide::GaussianCurve::BASELINE]));
+  t.emplace_back("ideal_fit_amplitude", realText(p[guide::GaussianCurve::AMPLITUDE]));
+  // The width enters squared: its sign is immaterial.
+  t.emplace_back("ideal_fit_width_um", realText(std::abs(p[guide::GaussianCurve::WIDTH])));
+  t.emplace_back("ideal_fit_centre_um", realText(p[guide::GaussianCurve::CENTRE]));
+  t.emplace_back("ideal_fit_rms", realText(curve.fitRms));
   t.emplace_back("ideal_fit_converged", curve.fit.converged ? "yes" : "no");
   truth.rows = std::move(curve.rows);
   return truth;
 }
 
-std::string summary(const SynthOptions& o, const SampledMode& mode, const OperatorAnswers& a, std::size_t points) {
+std::string summary(const SynthOptions& o, const guide::SampledMode& mode, const RunAnswers& a,
+                    std::size_t points) {
   std::ostringstream s;
   s << "wrote " << o.directory.string() << ": " << (o.surface ? "surface" : "buried") << " guide, "
     << mode.guidedIndices.size() << " guided mode(s), mode " << o.mode << " neff " << realText(mode.neff) << "\n  "
@@ -203,24 +239,28 @@ std::string makeSyntheticRun(const SynthOptions& o, const std::string& commandLi
   const RunDescription description = runDescription(o);
   // The physics uses the values as the program will read them, so that the
   // truth is the truth of the numbers in xdat.
-  const IndexProfile profile = gaussianProfile({description.nSub, o.dn, o.width, o.centre, o.surface});
-  const SampledMode mode = sampleGuidedMode(profile, {description.lambda, description.dx, o.npts, o.mode, 0});
+  const guide::IndexProfile profile = guide::gaussianProfile({description.nSub, o.dn, o.width, o.centre, o.surface});
+  const guide::SampledMode mode =
+      guide::sampleGuidedMode(profile, {description.lambda, description.dx, o.npts, o.mode, 0});
   const Measurement measurement = measure(o, mode);
 
   const float increment = chooseIncrement(o, description.dx);
   const std::vector<float> grid = gridPositions(description.dx, o.npts, increment);
   const auto s = static_cast<float>(measurement.s);
   const Range range = chooseRange(o, grid, description.dx, mode, s);
-  const OperatorAnswers answers{o.field ? 0 : 1, s, increment, range.nn1, range.nn2, o.goOn};
+  RunAnswers answers{o.field ? 0 : 1, s, increment, range.nn1, range.nn2, {}};
+  // Go on at the first goOn questions, then stop.
+  answers.goOn.assign(static_cast<std::size_t>(o.goOn), 1);
+  answers.goOn.push_back(0);
   const Truth truth =
       describeTruth(o, commandLine, description, mode, answers, idealCurve(o, description, profile, mode, grid, range));
 
   std::vector<float> values;
   for (double v : measurement.values) values.push_back(static_cast<float>(v));
   std::filesystem::create_directories(o.directory);
-  writeXdat(o.directory / "xdat", description);
-  writeMeasurement(o.directory / "dfield.dat", values);
-  writeAnswers(o.directory / "answers.txt", answers);
+  writeRunFile(o.directory / runfiles::RUN_DESCRIPTION.name, runfiles::runDescriptionText(description));
+  writeRunFile(o.directory / runfiles::MEASURED_PROFILE.name, runfiles::measuredSamplesText(values));
+  writeRunFile(o.directory / runfiles::ANSWERS, runfiles::runAnswersText(answers));
   writeTruth(o.directory / "truth.txt", truth);
   return summary(o, mode, answers, grid.size());
 }

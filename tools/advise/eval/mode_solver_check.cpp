@@ -1,5 +1,5 @@
 // mode_solver_check: how close wgindex-synth's effective indices are at the
-// fine step it chooses for its runs (tools/synth/mode_sampling.cpp), the
+// fine step it chooses for its runs (tools/guide/mode_sampling.cpp), the
 // figure README quotes for the generator.
 //
 //   mode_solver_check
@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "tools/advise/eval/evaluation_cases.hpp"
-#include "tools/synth/index_profile.hpp"
-#include "tools/synth/mode_sampling.hpp"
+#include "tools/guide/index_profile.hpp"
+#include "tools/guide/mode_sampling.hpp"
 
 namespace {
 
-using namespace wgindex::synth;
+using namespace wgindex::guide;
 
 struct Slab {
   const char* name;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/free_form_run.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/advise/tests/synthetic_mode.hpp"
 
@@ -17,9 +18,11 @@ using wgindex::testing::makeScratchDirectory;
 using wgindex::testing::ProgramResult;
 using wgindex::testing::readFile;
 using wgindex::testing::recordLines;
+using wgindex::testing::runAsTheOperator;
 using wgindex::testing::runCommand;
 using wgindex::testing::runProgram;
 using wgindex::testing::writeFile;
+using wgindex::testing::writeInFreeForms;
 
 ProgramResult advise(const std::filesystem::path& dir, std::vector<std::string> arguments = {}) {
   arguments.insert(arguments.begin(), WGINDEX_ADVISE_PROGRAM);
@@ -48,6 +51,7 @@ TEST(AdviseCommand, ExplainsItselfWithoutReadingAnything) {
 }
 
 struct Usage {
+  const char* name;
   std::vector<std::string> arguments;
   std::string message;
 };
@@ -62,9 +66,10 @@ TEST_P(BadUsage, EndsWithStatusTwoAndNamesTheArgument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BadUsage,
-                         ::testing::Values(Usage{{"--intensity"}, "unknown argument '--intensity'"},
-                                           Usage{{"--field", "--field"}, "--field given twice"},
-                                           Usage{{"--dir"}, "--dir needs a directory"}));
+                         ::testing::Values(Usage{"UnknownOption", {"--intensity"}, "unknown argument '--intensity'"},
+                                           Usage{"OptionTwice", {"--field", "--field"}, "--field given twice"},
+                                           Usage{"DirectoryMissing", {"--dir"}, "--dir needs a directory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AdviseCommand, EndsWithStatusOneWhenTheMeasurementIsMissing) {
   const ProgramResult r = advise(makeScratchDirectory());
@@ -117,6 +122,29 @@ TEST_P(AdvisedRun, GivesAnswersThatTheProgramRunsWith) {
 
 INSTANTIATE_TEST_SUITE_P(IntensitiesAndFields, AdvisedRun, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Intensities" : "FieldAmplitudes"; });
+
+TEST(AdviseCommand, AdvisesOnARunWrittenInFreeFormsAsOnThePlainRun) {
+  testing::SyntheticMode mode;
+  mode.noise = 0.01;
+  const MeasuredProfile profile = testing::syntheticProfile(mode);
+  const auto plain = makeScratchDirectory();
+  writeFile(plain / "xdat", testing::xdatText(profile));
+  writeFile(plain / "dfield.dat", testing::dfieldText(profile));
+  writeFile(plain / "answers.txt", "1\n0.05\n0.04\n700\n790\n0\n");
+  const auto fancy = makeScratchDirectory();
+  writeInFreeForms(plain, fancy);
+  ASSERT_NE(readFile(fancy / "xdat"), readFile(plain / "xdat"));
+  std::vector<ProgramResult> advised;
+  for (const auto& dir : {plain, fancy}) {
+    // The program takes both alike.
+    runAsTheOperator(dir);
+    advised.push_back(advise(dir));
+    ASSERT_EQ(advised.back().status, 0) << advised.back().err;
+  }
+  EXPECT_EQ(readFile(fancy / "console.txt"), readFile(plain / "console.txt"));
+  EXPECT_EQ(advised[1].out, advised[0].out);
+  EXPECT_EQ(advised[1].err, advised[0].err);
+}
 
 }  // namespace
 }  // namespace wgindex::advise

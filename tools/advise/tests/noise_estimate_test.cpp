@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "tools/advise/tests/synthetic_mode.hpp"
 
 namespace wgindex::advise {

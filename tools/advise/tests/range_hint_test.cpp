@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "tools/advise/tests/synthetic_mode.hpp"
 
 namespace wgindex::advise {

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "smoothing/reinsch_spline.hpp"
+#include "tests/support/case_name.hpp"
 #include "tools/advise/pencil_eigenvalues.hpp"
 #include "tools/advise/spline_pencil.hpp"
 #include "tools/advise/tests/synthetic_mode.hpp"
@@ -55,7 +57,11 @@ TEST_P(ProgramSmoothing, LeavesTheDeviationsOfTheMultiplierItReaches) {
 // beyond it the spline nears the straight line, p grows without bound and the
 // program's 32-bit band elimination loses the digits compared here.
 INSTANTIATE_TEST_SUITE_P(FromNearInterpolationToTheNoisePower, ProgramSmoothing,
-                         ::testing::Values(0.001f, 0.01f, 0.1f, 0.3f));
+                         ::testing::Values(0.001f, 0.01f, 0.1f, 0.3f),
+                         [](const auto& info) {
+                           std::string name = "S";  // appended: GCC 12 warns wrongly about "S" + string
+                           return name += wgindex::testing::numberName(info.param);
+                         });
 
 TEST(ResidualTrace, ReachesTheTwoFreeComponentsOfTheLineAtTheEnds) {
   // At p -> 0 the spline interpolates (nothing stays); at p -> infinity it is

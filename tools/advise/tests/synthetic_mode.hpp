@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "textio/floating_point.hpp"
+#include "numeric/floating_point.hpp"
 #include "tools/advise/measured_profile.hpp"
 
 namespace wgindex::advise::testing {

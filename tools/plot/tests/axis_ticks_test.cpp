@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "tests/support/case_name.hpp"
+
 namespace wgindex::plot {
 namespace {
 
@@ -30,7 +34,11 @@ INSTANTIATE_TEST_SUITE_P(Spans, Ticks,
                                            TickCase{-0.02, 1.003, 0.2, -0.2, 1.2},
                                            TickCase{17.86, 22.14, 1.0, 17.0, 23.0},
                                            TickCase{-2.3, 6.5, 2.0, -4.0, 8.0},
-                                           TickCase{0.3, 0.3, 0.01, 0.27, 0.33}));
+                                           TickCase{0.3, 0.3, 0.01, 0.27, 0.33}),
+                         [](const auto& info) {
+                           return "From" + wgindex::testing::numberName(info.param.low) + "To" +
+                                  wgindex::testing::numberName(info.param.high);
+                         });
 
 TEST(TickLabel, ShowsTheDecimalsOfTheStep) {
   EXPECT_EQ(tickLabel(0.30000000000000004, 0.1), "0.3");

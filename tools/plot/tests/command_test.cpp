@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/free_form_run.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/plot/tests/svg_reading.hpp"
 
@@ -23,8 +24,10 @@ using wgindex::testing::makeScratchDirectory;
 using wgindex::testing::ProgramResult;
 using wgindex::testing::readFile;
 using wgindex::testing::runCommand;
+using wgindex::testing::runAsTheOperator;
 using wgindex::testing::runProgram;
 using wgindex::testing::writeFile;
+using wgindex::testing::writeInFreeForms;
 
 // Coordinates are written to 1/100 pixel.
 constexpr double WRITTEN_PIXEL = 0.006;
@@ -37,8 +40,8 @@ ProgramResult plot(const std::filesystem::path& dir, std::vector<std::string> ar
 // A run of the program on 120 intensity samples of the mode sech((x - 12) / 2)
 // at 0.2 um, with a little noise, smoothed on a grid of 0.04 um (a fifth of
 // the spacing), so that splin.dat holds only the first smoothed points and
-// the range, 250 to 350, lies beyond them.
-std::filesystem::path programRun() {
+// the range, 250 to 350, lies beyond them: its xdat, dfield.dat and answers.
+std::filesystem::path runInputs() {
   const auto dir = makeScratchDirectory();
   std::string xdat = "0.2\n24\n120\n0.633\n2.2\n0\n0.001\n2\n12\n0.0001\n0.0001\n0.2\n0.2\n";
   std::string dfield;
@@ -53,7 +56,14 @@ std::filesystem::path programRun() {
   }
   writeFile(dir / "xdat", xdat);
   writeFile(dir / "dfield.dat", dfield);
-  const ProgramResult r = runProgram(dir, "1\n0.002\n0.04\n250\n350\n0\n");
+  writeFile(dir / "answers.txt", "1\n0.002\n0.04\n250\n350\n0\n");
+  return dir;
+}
+
+// That run, made.
+std::filesystem::path programRun() {
+  const auto dir = runInputs();
+  const ProgramResult r = runProgram(dir, readFile(dir / "answers.txt"));
   if (r.status != 0) throw std::runtime_error("the program failed: " + r.err);
   writeFile(dir / "console.txt", r.out);
   return dir;
@@ -220,6 +230,23 @@ TEST(PlotCommand, DrawsTheRefitBesideTheProgramsFitWhenTheRunWasRefitted) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(PlotCommand, DrawsARunWrittenInFreeFormsAsThePlainRun) {
+  const auto plain = runInputs();
+  const auto fancy = makeScratchDirectory();
+  writeInFreeForms(plain, fancy);
+  ASSERT_NE(readFile(fancy / "dfield.dat"), readFile(plain / "dfield.dat"));
+  std::vector<ProgramResult> plotted;
+  for (const auto& dir : {plain, fancy}) {
+    runAsTheOperator(dir);
+    plotted.push_back(plot(dir, {"--log", "console.txt"}));
+    ASSERT_EQ(plotted.back().status, 0) << plotted.back().err;
+  }
+  EXPECT_EQ(plotted[1].out, plotted[0].out);
+  EXPECT_EQ(readFile(fancy / "profile.svg"), readFile(plain / "profile.svg"));
+  std::filesystem::remove_all(plain);
+  std::filesystem::remove_all(fancy);
+}
+
 TEST(PlotCommand, ExplainsItself) {
   const ProgramResult r = plot(makeScratchDirectory(), {"--help"});
   EXPECT_EQ(r.status, 0);
@@ -227,6 +254,7 @@ TEST(PlotCommand, ExplainsItself) {
 }
 
 struct Usage {
+  const char* name;
   std::vector<std::string> arguments;
   std::string message;
 };
@@ -240,10 +268,11 @@ TEST_P(BadUsage, EndsWithStatusTwoAndNamesTheArgument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BadUsage,
-                         ::testing::Values(Usage{{"--svg"}, "unknown argument '--svg'"},
-                                           Usage{{"--log"}, "--log needs a file name"},
-                                           Usage{{"--log", "a", "--log", "b"}, "--log given twice"},
-                                           Usage{{"here", "there"}, "a second run directory 'there'"}));
+                         ::testing::Values(Usage{"UnknownOption", {"--svg"}, "unknown argument '--svg'"},
+                                           Usage{"FileNameMissing", {"--log"}, "--log needs a file name"},
+                                           Usage{"OptionTwice", {"--log", "a", "--log", "b"}, "--log given twice"},
+                                           Usage{"SecondDirectory", {"here", "there"}, "a second run directory 'there'"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BrokenRun {
   const char* name;

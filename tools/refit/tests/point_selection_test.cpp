@@ -10,15 +10,19 @@
 namespace wgindex::refit {
 namespace {
 
+using runfiles::ConsoleCapture;
+using runfiles::IndexRecord;
+using runfiles::ReconstructedPoint;
+
 // Range ends hold 0.0; 2.0 is below the field threshold and holds a bare
 // second difference; 3.0 had its negative field replaced by 1e-5.
-const std::vector<IndyRecord> RECORDS = {
-    {1.0, 0.0, -9.0},   {1.5, -4.2, -8.0}, {2.0, 1.5e-4, -7.0}, {2.5, -3.9, -6.0},
-    {3.0, 812.5, -5.0}, {3.5, 0.0, -4.0},  {4.0, 0.0, -3.0},
+const std::vector<IndexRecord> RECORDS = {
+    {1.0f, 0.0f, -9.0f},   {1.5f, -4.2f, -8.0f}, {2.0f, 1.5e-4f, -7.0f}, {2.5f, -3.9f, -6.0f},
+    {3.0f, 812.5f, -5.0f}, {3.5f, 0.0f, -4.0f},  {4.0f, 0.0f, -3.0f},
 };
 
-ConsoleLog listing(std::vector<ReconstructedPoint> points) {
-  ConsoleLog log;
+ConsoleCapture listing(std::vector<ReconstructedPoint> points) {
+  ConsoleCapture log;
   log.reconstruction = std::move(points);
   return log;
 }
@@ -31,24 +35,24 @@ TEST(PointSelection, WithoutTheConsoleOnlyZerosAreLeftOut) {
 }
 
 TEST(PointSelection, WithTheConsoleUnlistedAndReplacedPointsAreLeftOut) {
-  const ConsoleLog log = listing({{1.5, -4.2, 0.03}, {2.5, -3.9, 0.02}, {3.0, 812.5, 1.0e-5}});
+  const ConsoleCapture log = listing({{1.5f, -4.2f, 0.03f}, {2.5f, -3.9f, 0.02f}, {3.0f, 812.5f, 1.0e-5f}});
   const PointSelection s = selectPoints(RECORDS, &log, "console.txt");
   ASSERT_EQ(s.points.size(), 2u);
-  EXPECT_EQ(s.points[0].x, 1.5);
-  EXPECT_EQ(s.points[1].y, -3.9);
+  EXPECT_EQ(s.points[0].x, 1.5f);
+  EXPECT_EQ(s.points[1].y, -3.9f);
   EXPECT_EQ(s.zeros, 3);
   EXPECT_EQ(s.unlisted, 1);
   EXPECT_EQ(s.replaced, 1);
 }
 
 TEST(PointSelection, AListedPointThatIsComputedAsZeroIsKept) {
-  const ConsoleLog log = listing({{3.5, 0.0, 0.5}});
+  const ConsoleCapture log = listing({{3.5f, 0.0f, 0.5f}});
   EXPECT_EQ(selectPoints(RECORDS, &log, "console.txt").points.size(), 1u);
 }
 
 TEST(PointSelection, AConsoleOfAnotherRunIsRefused) {
-  const ConsoleLog otherPosition = listing({{1.75, -4.2, 0.03}});
-  const ConsoleLog otherValue = listing({{1.5, -4.3, 0.03}});
+  const ConsoleCapture otherPosition = listing({{1.75f, -4.2f, 0.03f}});
+  const ConsoleCapture otherValue = listing({{1.5f, -4.3f, 0.03f}});
   EXPECT_THROW(selectPoints(RECORDS, &otherPosition, "console.txt"), InputError);
   EXPECT_THROW(selectPoints(RECORDS, &otherValue, "console.txt"), InputError);
 }

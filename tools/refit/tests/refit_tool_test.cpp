@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/refit/index_relation.hpp"
+#include "tools/guide/index_relation.hpp"
 #include "tools/refit/tests/run_text.hpp"
 
 namespace wgindex::refit {
@@ -109,7 +109,7 @@ TEST_F(RefitToolTest, RefitsWithAFreeBaselineAndWritesTheJson) {
   EXPECT_NEAR(jsonValue(json, "value", "centre"), CENTRE, EXACT_WIDTH);
   EXPECT_NEAR(jsonValue(json, "value", "baseline"), BASELINE / 1000.0, EXACT_INDEX);
   EXPECT_NEAR(jsonValue(json, "value", "amplitude"), AMPLITUDE / 1000.0, EXACT_INDEX);
-  EXPECT_NEAR(jsonValue(json, "neff_minus_nsub"), effectiveIndexAboveSubstrate(BASELINE / 1000.0, 2.2), EXACT_INDEX);
+  EXPECT_NEAR(jsonValue(json, "neff_minus_nsub"), guide::effectiveIndexAboveSubstrate(BASELINE / 1000.0, 2.2), EXACT_INDEX);
   EXPECT_EQ(jsonValue(json, "points_used"), 84.0);
   for (const char* key :
        {"amplitude", "width", "centre", "baseline", "residual_rms", "neff_minus_nsub", "points_used", "sigma"}) {
@@ -118,12 +118,13 @@ TEST_F(RefitToolTest, RefitsWithAFreeBaselineAndWritesTheJson) {
 }
 
 TEST_F(RefitToolTest, AnEffectiveIndexFixesTheBaseline) {
-  // nSub as the console shows it, 2.2000000.
+  // nSub as the program's reader takes the console's 2.2000000: the 32-bit
+  // value nearest 2.2, the one the run computed with.
   const double neff = 2.209;
   const ToolResult r = runTool(directory_, {"--log", "console.txt", "--neff", "2.209"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string json = readText(directory_ / "refit.json");
-  EXPECT_NEAR(jsonValue(json, "value", "baseline"), baselineForEffectiveIndex(neff, 2.2), JSON_DIGITS);
+  EXPECT_NEAR(jsonValue(json, "value", "baseline"), guide::baselineForEffectiveIndex(neff, 2.2f), JSON_DIGITS);
   EXPECT_EQ(jsonValue(json, "sigma", "baseline"), 0.0);
   EXPECT_NE(json.find("\"fixed\": true"), std::string::npos);
 }

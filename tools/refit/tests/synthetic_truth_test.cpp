@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/refit/index_relation.hpp"
+#include "tools/guide/index_relation.hpp"
 #include "tools/refit/tests/run_text.hpp"
 
 namespace wgindex::refit {
@@ -182,7 +182,7 @@ class SyntheticTruth : public ::testing::Test {
 // (some 0.5 % of the curvature here). One per cent holds both.
 constexpr double CLEAN_RELATIVE = 0.01;
 // The amplitude is about rho dn (1 + dn / (2 nSub)).
-const double CLEAN_AMPLITUDE = waveNumberRatio() * DN * (1.0 + DN / (2.0 * N_SUB));
+const double CLEAN_AMPLITUDE = guide::waveNumberRatio() * DN * (1.0 + DN / (2.0 * N_SUB));
 
 TEST_F(SyntheticTruth, CleanBuriedGuideIsRecoveredWithAFreeBaseline) {
   const RefitOutcome r = refit(BURIED, 0.0, 1, false, {});

@@ -1,5 +1,5 @@
-// The program's resampling grid as the generator predicts it, its default
-// increment and its default range.
+// The program's resampling grid as the generator predicts it, and its
+// default range.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ struct GridCase {
   float dx;
   int32_t npts;
   float increment;
-  int32_t points;
+  std::size_t points;
 };
 
 TEST(ProgramGrid, HasOneIncrementLessThanTheWholeIncrementsOfTheMeasuredStretch) {
@@ -23,34 +23,15 @@ TEST(ProgramGrid, HasOneIncrementLessThanTheWholeIncrementsOfTheMeasuredStretch)
       {0.5f, 4, 0.5f, 2},       // 1.5 µm, three increments
       {0.2f, 200, 0.04f, 994},  // the shipped crystal guide at a fifth of the spacing
       {0.1f, 10, 0.9f, 0},      // one whole increment: no grid point
-      {0.1f, 10, 2.0f, -1},     // none at all
+      {0.1f, 10, 2.0f, 0},      // none at all
+      {0.1f, 2000, 0.09f, 0},   // 2220 points: the program refuses the increment
   };
   for (const GridCase& c : cases) {
-    EXPECT_EQ(gridPointCount(c.dx, c.npts, c.increment), c.points) << c.dx << " " << c.npts << " " << c.increment;
     const auto positions = gridPositions(c.dx, c.npts, c.increment);
-    EXPECT_EQ(static_cast<int32_t>(positions.size()), std::max(c.points, 0));
+    EXPECT_EQ(positions.size(), c.points) << c.dx << " " << c.npts << " " << c.increment;
     if (!positions.empty()) {
       EXPECT_FLOAT_EQ(positions.front(), c.dx + c.increment);
     }
-  }
-}
-
-TEST(DefaultIncrement, IsAFifthOfTheSpacingOrTheSmallestThreeDigitIncrementWithinCapacity) {
-  EXPECT_FLOAT_EQ(defaultIncrement(0.2, 200), 0.04f);
-  EXPECT_FLOAT_EQ(defaultIncrement(0.5, 400), 0.1f);
-  struct Wide {
-    double dx;
-    int32_t npts;
-    float increment;
-  };
-  // 2000 samples at 0.1 µm: 199.9 µm over at most 2001 whole increments.
-  for (const Wide& w : {Wide{0.1, 2000, 0.0999f}, Wide{0.5, 2000, 0.5f}, Wide{0.05, 1500, 0.0375f}}) {
-    const float inc = defaultIncrement(w.dx, w.npts);
-    EXPECT_FLOAT_EQ(inc, w.increment) << w.dx << " " << w.npts;
-    const auto dx = static_cast<float>(w.dx);
-    EXPECT_LE(gridPointCount(dx, w.npts, inc), GRID_CAPACITY);
-    const double unit = std::pow(10.0, std::floor(std::log10(inc)) - 2.0);
-    EXPECT_GT(gridPointCount(dx, w.npts, static_cast<float>(inc - unit)), GRID_CAPACITY);
   }
 }
 

@@ -1,0 +1,60 @@
+// The relations between the reconstruction's baseline and the effective index.
+
+#include "tools/guide/index_relation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace wgindex::guide {
+namespace {
+
+// A buried guide of nSub 2.2 (as the program stores it, a 32-bit float),
+// dn 0.01, w 5 um at 0.633 um: the mode solver of the guide library gives
+// neff = 2.20907617691, and far from the guide the ideal reconstruction
+// -(E''/E)/(2 nSub k^2) of its field, with the program's own 32-bit k, stands
+// at this value.
+constexpr double N_SUB = static_cast<double>(2.2f);
+constexpr double NEFF = 2.20907617691;
+constexpr double FAR_RECONSTRUCTION = -0.00910407943216;
+// The program stores k = 6.28/lambda as a 32-bit float, which moves its
+// ratio to the true wave number by up to a few 1e-8; the values above are
+// given to 12 digits.
+constexpr double PROGRAM_ROUNDING = 1e-7 * 0.0091;
+
+TEST(IndexRelation, WaveNumberRatioIsTheSquareOfTwoPiOver628) {
+  EXPECT_NEAR(waveNumberRatio(), 1.00101468630465319, 1e-15);
+}
+
+TEST(IndexRelation, BaselineOfAKnownModeIsTheFarReconstruction) {
+  EXPECT_NEAR(baselineForEffectiveIndex(NEFF, N_SUB), FAR_RECONSTRUCTION, PROGRAM_ROUNDING);
+}
+
+TEST(IndexRelation, EffectiveIndexFromTheFarReconstructionIsTheMode) {
+  EXPECT_NEAR(effectiveIndexAboveSubstrate(FAR_RECONSTRUCTION, N_SUB), NEFF - N_SUB, PROGRAM_ROUNDING);
+}
+
+TEST(IndexRelation, RoundTripKeepsSmallDifferencesToRoundingError) {
+  // neff - nSub of 1e-7 is still told apart from 0: the solution avoids the
+  // cancellation of sqrt(nSub^2 - ...) - nSub.
+  for (const double above : {1e-7, 1e-4, 0.05}) {
+    const double b = baselineForEffectiveIndex(N_SUB + above, N_SUB);
+    EXPECT_NEAR(effectiveIndexAboveSubstrate(b, N_SUB), above, 1e-15 + 1e-12 * above) << above;
+  }
+}
+
+TEST(IndexRelation, SlopeMatchesADifferenceQuotient) {
+  const double h = 1e-7;
+  const double quotient = (effectiveIndexAboveSubstrate(FAR_RECONSTRUCTION + h, N_SUB) -
+                           effectiveIndexAboveSubstrate(FAR_RECONSTRUCTION - h, N_SUB)) /
+                          (2.0 * h);
+  EXPECT_NEAR(effectiveIndexSlope(FAR_RECONSTRUCTION, N_SUB), quotient, 1e-7);
+}
+
+TEST(IndexRelation, BaselineWithNoRealEffectiveIndexIsNotANumber) {
+  // nSub^2 - 2 nSub B / rho < 0 for a baseline far above zero.
+  EXPECT_TRUE(std::isnan(effectiveIndexAboveSubstrate(10.0, N_SUB)));
+}
+
+}  // namespace
+}  // namespace wgindex::guide

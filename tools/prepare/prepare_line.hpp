@@ -1,0 +1,236 @@
+#pragma once
+// From a measured source to the one line of intensities a run takes in.
+//
+// prepareLine reads the SOURCE named in the options, a camera image of the
+// guide's output facet or a line scan exported as a table, and returns the
+// samples of one line across the guide, with dx, the offset back to the
+// measurement's own coordinate and a record of every choice it made and every
+// figure it measured (PrepareRecord, below).
+//
+// The kind of source is told by its first bytes, never by its name: a TIFF
+// (libtiff), a PNG (libpng) or, when the bytes are text, a table. Images must be
+// 8- or 16-bit grayscale; RGB, RGBA, grayscale with alpha and palette images
+// are refused unless the options ask for their luminance (Rec. 709 or Rec. 601
+// weights).
+//
+// For an image:
+//  1. What a measured line is. The cut runs across the guide. A planar guide's
+//     mode is a stripe: narrow across the guide, long along it. The cut runs in
+//     the direction of the narrow extent unless the options say rows or
+//     columns. The narrow direction is that of the projection (the frame summed
+//     along rows, and along columns) with fewer samples above half-way from its
+//     minimum to its maximum; on a tie the lines are rows.
+//  2. Which lines. A band of neighbouring lines is averaged: the mode does not
+//     change along a planar guide, and the average's noise is the single
+//     line's over the square root of their number. Without options the band
+//     holds DEFAULT_BAND_LINES lines (all of them when the frame has fewer)
+//     and lies where it holds the most light (the largest sum of the
+//     projection over lines); its middle line is the peak line. A given line
+//     is the band's middle line; without a given count the band then shrinks
+//     until it fits the frame, a given count that does not fit is refused.
+//     Lines and samples are numbered from 0, as image programs number pixels.
+//  3. Two passes over the frame, row by row: the projections, then the band
+//     (one, when the options give both the lines and the line). libtiff
+//     reads a TIFF's strips or tiles again for the second pass; a PNG's rows,
+//     which libpng can only decode from the start, are kept as decoded
+//     (an interlaced PNG is decoded whole). Beyond that, memory is a few rows
+//     and a few arrays of the frame's side: at most the frame's size and a
+//     little (bench/prepare_bench.cpp measures a 4096 x 4096 16-bit frame).
+//  4. Dark frame. With one (an image of the same size, reduced to one
+//     intensity per pixel as the source is) every pixel has its dark pixel
+//     subtracted before anything else is measured.
+//  5. Saturation. A pixel of the band at or above the top of the range (the
+//     brightest channel of a colour pixel) is saturated; any makes
+//     prepareLine refuse, unless the options allow them. The top is, in this
+//     order: the level given by option; the file's own statement of its
+//     range (TIFF MaxSampleValue, PNG sBIT); the camera's bits given by
+//     option (2^B - 1); the file's storage range (255 or 65535). A camera-bits
+//     option that contradicts the file's statement is refused: give the level
+//     instead.
+//
+// For a table: one row per sample, positions in µm in the object plane; the
+// positions must be equally spaced (see line_table.hpp). Saturation is checked
+// only against a level given by option.
+//
+// Then, for both, on the line (see mode_line.hpp for the thresholds):
+//  6. Background: subtracted from the dark frame, or the median of the far
+//     tails (the samples farther than one half-maximum width beyond the
+//     mode's half-maximum core), or none when the options say the source is
+//     already corrected.
+//  7. Noise: in the far tails, the root mean square of neighbouring
+//     differences over sqrt(2), for one line (pooled over the band's lines)
+//     and for their average.
+//  8. Refusals: a flat cut or a peak of less than NO_MODE_SNR noise levels
+//     (no mode), a mode that leaves too few tail samples or whose extent
+//     reaches the frame's edge.
+//  9. Crop to the mode's extent with a margin of the extent's own length on
+//     each side, bin by the smallest integer factor that leaves at most
+//     MAX_POINTS samples, and set samples below zero to zero, counting them.
+//
+// Positions. Sample i (1 to samples.size()) lies at x = i * dx, the program's
+// convention. The measurement's own coordinate u (pixel index times the pixel
+// pitch in the object plane, or the table's positions) of that sample is
+// u = x + offset. With a surface position s given in u, the reported
+// coordinate is u - s = x + reportedOffset.
+//
+// Errors: InputError, whose text names the file and what is wrong (the line of
+// a table, the pixels of a saturated band, libtiff's or libpng's own words for
+// a truncated or corrupt file), for a source that cannot be used; UsageError
+// for options that do not fit the source (no pixel size for an image, columns
+// for an image, a line outside the frame). libtiff's process-wide warning and
+// error handlers are silenced on first use: libtiff and libpng print nothing.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/tool_errors.hpp"
+
+namespace wgindex::prepare {
+
+using tools::InputError;
+using tools::UsageError;
+
+// Odd, so that the band has a middle line; its noise is a seventh of one line's.
+inline constexpr int32_t DEFAULT_BAND_LINES = 51;
+inline constexpr std::size_t MAX_SATURATED_SHOWN = 5;
+
+enum class SourceKind { Tiff, Png, Table };
+enum class CutLines { Automatic, Rows, Columns };  // a line is an image row (x varies) or column (y varies)
+enum class Luminance { Refuse, Rec709, Rec601 };
+enum class Background { Tails, DarkFrame, None };
+
+struct PrepareOptions {
+  std::filesystem::path source;
+
+  // Images.
+  std::optional<double> pixelPitch;  // µm per pixel on the camera, or in the object plane
+  double magnification = 1.0;        // object-plane pitch = pixelPitch / magnification
+  CutLines cut = CutLines::Automatic;
+  std::optional<int32_t> line;       // the band's middle line
+  std::optional<int32_t> bandLines;  // how many lines are averaged
+  Luminance luminance = Luminance::Refuse;
+  std::optional<int32_t> cameraBits;  // significant bits of a camera's 16-bit file
+
+  // Tables: a column's header name or its 1-based number, as text.
+  std::optional<std::string> positionColumn;
+  std::optional<std::string> intensityColumn;
+
+  // Both.
+  Background background = Background::Tails;
+  std::filesystem::path darkFrame;           // with Background::DarkFrame
+  std::optional<double> saturationLevel;     // a sample at or above it is saturated
+  bool allowSaturated = false;
+  std::optional<double> surface;             // µm in the measurement's coordinate
+};
+
+enum class RangeTopSource { None, LevelOption, MaxSampleValueTag, SignificantBitsChunk, CameraBitsOption, StorageRange };
+
+struct SourceFacts {
+  SourceKind kind = SourceKind::Table;
+  int32_t width = 0;   // pixels; for a table its number of samples
+  int32_t height = 0;  // pixels; 1 for a table
+  int32_t bitsPerSample = 0;
+  std::string colour;              // "grayscale", "RGB", "RGBA", "grayscale with alpha", "palette colour"
+  std::optional<Luminance> luminance;  // the weights, when the colour was reduced
+  bool wholeImageRead = false;     // an interlaced PNG
+};
+
+struct CutFacts {
+  CutLines lines = CutLines::Rows;  // Rows or Columns
+  bool linesFromOption = false;
+  // Rows (columns) whose sum lies at or above half-way from the smallest row
+  // (column) sum to the largest; none when the options decided everything.
+  std::optional<int32_t> modeHeightRows;
+  std::optional<int32_t> modeWidthColumns;
+  int32_t peakLine = 0;
+  bool peakLineFromOption = false;
+  int32_t firstLine = 0, lastLine = 0;
+  int32_t count = 1;
+  bool countFromOption = false;
+};
+
+struct SaturatedPixel {
+  int32_t column = 0;  // for a table: the intensity column (1-based)
+  int32_t row = 0;     // for a table: the line of the file
+};
+
+struct SaturationFacts {
+  std::optional<double> level;  // none: not checked
+  RangeTopSource source = RangeTopSource::None;
+  std::optional<double> fileTop;  // the file's own statement of its range, if any
+  int64_t count = 0;
+  std::vector<SaturatedPixel> first;  // at most MAX_SATURATED_SHOWN, in reading order
+  bool allowed = false;
+};
+
+struct BackgroundFacts {
+  Background method = Background::Tails;
+  std::filesystem::path darkFrame;
+  double value = 0.0;                      // subtracted from the line (tails)
+  std::optional<double> leftMedian, rightMedian;  // of each tail, when it has samples
+  int32_t tailSamples = 0;
+  int32_t negativesClipped = 0;            // delivered samples set to zero
+};
+
+struct NoiseFacts {
+  double oneLine = 0.0;   // in the source's units, in the far tails
+  double averaged = 0.0;  // of the band's average, same place
+  int32_t tailPairs = 0;  // neighbouring pairs the estimates use
+};
+
+struct ModeFacts {
+  int32_t peakSample = 0;  // along the full line, from 0
+  double peakValue = 0.0;  // after the background
+  int32_t coreFirst = 0, coreLast = 0;      // at or above half-way from the line's minimum to its maximum
+  double extentThreshold = 0.0;
+  int32_t extentFirst = 0, extentLast = 0;  // above the threshold, around the peak
+};
+
+struct PositionFacts {
+  double pitch = 0.0;  // µm between neighbouring samples of the full line
+  int32_t cropFirst = 0, cropLast = 0;  // samples of the full line kept, from 0
+  int32_t margin = 0;
+  int32_t binFactor = 1;
+  double dx = 0.0;
+  double offset = 0.0;  // u = i * dx + offset
+  std::optional<double> surface;
+  double reportedOffset = 0.0;  // u - surface = i * dx + reportedOffset
+};
+
+struct TableFacts {
+  int32_t rows = 0;
+  bool header = false;
+  char separator = ' ';  // ',' or ' ' (any blanks)
+  int32_t positionColumn = 0, intensityColumn = 0;  // 1-based
+  std::string positionName, intensityName;          // from the header, if any
+  double spacingTolerance = 0.0;                    // relative
+};
+
+struct PrepareRecord {
+  std::filesystem::path source;
+  SourceFacts sourceFacts;
+  std::optional<CutFacts> cut;      // images
+  std::optional<TableFacts> table;  // tables
+  SaturationFacts saturation;
+  BackgroundFacts background;
+  NoiseFacts noise;
+  ModeFacts mode;
+  PositionFacts positions;
+};
+
+struct PreparedLine {
+  std::vector<float> samples;  // intensities, sample i at i * dx
+  double dx = 0.0;
+  double offset = 0.0;
+  PrepareRecord record;
+};
+
+PreparedLine prepareLine(const PrepareOptions& options);
+
+// The measurement's coordinate of sample i (1-based).
+double measurementPosition(const PreparedLine& line, int32_t i);
+
+}  // namespace wgindex::prepare
