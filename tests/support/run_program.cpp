@@ -13,9 +13,36 @@
 
 namespace wgindex::testing {
 
+namespace {
+
+// Every scratch directory a test process makes goes when the process ends
+// normally, whatever its test did with it. A forked child (a death test, a
+// command about to be started) ends with _exit and leaves them to the parent.
+class ScratchDirectories {
+ public:
+  void add(const std::filesystem::path& directory) { made_.push_back(directory); }
+  ~ScratchDirectories() {
+    if (::getpid() != owner_) return;
+    std::error_code ignored;
+    for (const auto& directory : made_) std::filesystem::remove_all(directory, ignored);
+  }
+
+ private:
+  pid_t owner_ = ::getpid();
+  std::vector<std::filesystem::path> made_;
+};
+
+ScratchDirectories& scratchDirectories() {
+  static ScratchDirectories directories;
+  return directories;
+}
+
+}  // namespace
+
 std::filesystem::path makeScratchDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "wgindex-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  scratchDirectories().add(pattern);
   return pattern;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/guide/index_relation.hpp"
+#include "tests/support/run_program.hpp"
 #include "tools/refit/tests/run_text.hpp"
 
 namespace wgindex::refit {
@@ -89,7 +90,7 @@ class RefitToolTest : public ::testing::Test {
                                               resultTable(57.3f, 0.0021f, 9.0167f, 0.0f));
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
-  std::filesystem::path directory_ = scratchDirectory();
+  std::filesystem::path directory_ = wgindex::testing::makeScratchDirectory();
 };
 
 // Exact data, written with seven digits: the fit recovers what they hold to

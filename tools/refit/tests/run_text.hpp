@@ -1,13 +1,9 @@
 #pragma once
-// Lines laid out as the program lays them out, for hand-made run files, and a
-// scratch directory to put them in.
-
-#include <stdlib.h>
+// Lines laid out as the program lays them out, for hand-made run files.
 
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <stdexcept>
 #include <string>
 
 #include "textio/format_real.hpp"
@@ -62,12 +58,6 @@ inline std::string resultTable(float centre, float dn, float width, float baseli
                  onConsole(joined({" ", fixed(centre, 10, 7), "   ", fixed(dn, 10, 7), "   ", fixed(width, 10, 7),
                                    "   ", fixed(baseline, 10, 7)})),
                  "Stop - Program terminated.\r\n\r\n"});
-}
-
-inline std::filesystem::path scratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wgindex-refit-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
 }
 
 inline void writeFile(const std::filesystem::path& file, const std::string& bytes) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tools/guide/index_relation.hpp"
+#include "tests/support/run_program.hpp"
 #include "tools/refit/tests/run_text.hpp"
 
 namespace wgindex::refit {
@@ -172,7 +173,7 @@ class SyntheticTruth : public ::testing::Test {
     return text;
   }
 
-  std::filesystem::path directory_ = scratchDirectory();
+  std::filesystem::path directory_ = wgindex::testing::makeScratchDirectory();
 };
 
 // Clean data. What remains is the model's own error: the reconstruction is
