@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -56,7 +57,7 @@ int nodesPerSample(const IndexProfile& p, const SamplingRequest& r, double k0) {
   return std::max(MIN_NODES_PER_SAMPLE, static_cast<int>(wanted));
 }
 
-std::string tooFewModes(std::size_t guided, int order) {
+std::string tooFewModes(int guided, int order) {
   if (guided == 0) return "the guide has no guided mode";
   std::ostringstream s;
   s << "the guide has " << guided << " guided mode" << (guided == 1 ? "" : "s") << " (orders 0 to " << guided - 1
@@ -102,6 +103,7 @@ SampledMode sampleGuidedMode(const IndexProfile& profile, const SamplingRequest&
   double neff = 0.5 * (profile.claddingIndex() + profile.peakIndex);
   Stretch used{0.0, 0.0};
   GuidedMode mode;
+  std::optional<ModeSolver> solver;
   for (int round = 0; round < MAX_ROUNDS; ++round) {
     const Stretch wanted = stretchFor(profile, request, k0, neff);
     if (round > 0 && wanted.lo >= used.lo && wanted.hi <= used.hi) break;
@@ -112,15 +114,14 @@ SampledMode sampleGuidedMode(const IndexProfile& profile, const SamplingRequest&
     }
     result.firstNode = static_cast<long>(std::floor(used.lo / result.step));
     const long lastNode = static_cast<long>(std::ceil(used.hi / result.step));
-    const ModeSolver solver(indexSquaredOnNodes(profile, result.firstNode, lastNode, result.step), result.step, k0,
-                            profile.claddingIndex());
-    result.guidedIndices = solver.guidedIndices();
-    if (result.guidedIndices.size() <= static_cast<std::size_t>(request.order)) {
-      throw NoSuchMode(tooFewModes(result.guidedIndices.size(), request.order));
-    }
-    mode = solver.mode(request.order);
+    solver.emplace(indexSquaredOnNodes(profile, result.firstNode, lastNode, result.step), result.step, k0,
+                   profile.claddingIndex());
+    result.guidedCount = solver->guidedCount();
+    if (result.guidedCount <= request.order) throw NoSuchMode(tooFewModes(result.guidedCount, request.order));
+    mode = solver->mode(request.order);
     neff = mode.neff;
   }
+  if (request.listGuidedModes) result.guidedIndices = solver->guidedIndices();
   result.neff = mode.neff;
   result.field = std::move(mode.field);
   // Sample i lies on node i·perSample.

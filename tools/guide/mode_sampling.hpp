@@ -18,7 +18,8 @@ class NoSuchMode : public std::runtime_error {
 };
 
 struct SampledMode {
-  std::vector<double> guidedIndices;  // every guided mode, fundamental first
+  int guidedCount = 0;
+  std::vector<double> guidedIndices;  // every guided mode, fundamental first, when asked
   double neff = 0.0;                  // of the mode sampled
   // The field at i·dx for i = 1..npts (element i − 1), scaled so that the
   // sample of largest magnitude is +1.
@@ -39,6 +40,10 @@ struct SamplingRequest {
   int order = 0;  // 0 = fundamental
   // Fine nodes per sample spacing; 0 lets the sampler choose from the guide.
   int nodesPerSample = 0;
+  // Whether every guided mode's effective index is wanted (guidedIndices):
+  // each costs a search of its own over the fine grid, which is slow on the
+  // long grids of guides near cut-off. Without it only the count is known.
+  bool listGuidedModes = true;
 };
 
 SampledMode sampleGuidedMode(const IndexProfile& profile, const SamplingRequest& request);

@@ -48,6 +48,22 @@ std::vector<double> ModeSolver::guidedIndices() const {
   return indices;
 }
 
+int ModeSolver::guidedCount() const {
+  // The pivots of T = L D L' with T's off-diagonal -1: q(1) = d(1),
+  // q(i) = d(i) - 1 / q(i-1). A pivot that comes out zero is moved just below
+  // it, as LAPACK's counts do, so that the sweep goes on; it stands for an
+  // eigenvalue at the edge of guidance.
+  constexpr double SMALLEST_PIVOT = 1.0e-300;
+  int negative = 0;
+  double q = 1.0;
+  for (std::size_t i = 0; i < diagonal_.size(); ++i) {
+    q = i == 0 ? diagonal_[i] : diagonal_[i] - 1.0 / q;
+    if (q == 0.0) q = -SMALLEST_PIVOT;
+    if (q < 0.0) ++negative;
+  }
+  return negative;
+}
+
 GuidedMode ModeSolver::mode(int order) const {
   const auto n = static_cast<lapack_int>(diagonal_.size());
   if (order < 0 || order >= n) throw std::invalid_argument("no such mode order");

@@ -26,6 +26,11 @@ class ModeSolver {
   // Effective indices of all guided modes, fundamental first.
   std::vector<double> guidedIndices() const;
 
+  // How many modes are guided, by one pass of the Sturm sequence of the
+  // operator (the negative pivots of its LDL' factorisation): no eigenvalue is
+  // computed, so it costs one sweep of the nodes however many modes there are.
+  int guidedCount() const;
+
   // Mode `order` (0 = fundamental) of the discrete problem, guided or not.
   GuidedMode mode(int order) const;
 

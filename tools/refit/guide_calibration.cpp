@@ -179,6 +179,7 @@ class Calibration {
     sampling.dx = request_.measurement.description.dx;
     sampling.npts = request_.measurement.description.npts;
     sampling.nodesPerSample = NODES_PER_SAMPLE;
+    sampling.listGuidedModes = false;  // the fundamental is all the calibration compares
     try {
       const guide::SampledMode mode = guide::sampleGuidedMode(guide::gaussianProfile(shape), sampling);
       return {dn, width, centre, mode.neff, mode.samples};

@@ -91,6 +91,7 @@ TEST_P(SlabModes, EffectiveIndicesMatchTheExactDispersionRelation) {
   const ModeSolver solver = slabSolver(s, step, s.halfWidth + 40.0 / gamma);
   const std::vector<double> indices = solver.guidedIndices();
   ASSERT_EQ(static_cast<int>(indices.size()), exactModeCount(s));
+  EXPECT_EQ(solver.guidedCount(), exactModeCount(s)) << "the Sturm count";
   for (int m = 0; m < static_cast<int>(indices.size()); ++m) {
     EXPECT_NEAR(indices[static_cast<std::size_t>(m)], exactIndex(s, m), NEFF_TOLERANCE) << "mode " << m;
     EXPECT_NEAR(solver.mode(m).neff, exactIndex(s, m), NEFF_TOLERANCE) << "mode " << m;
