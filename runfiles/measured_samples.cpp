@@ -18,7 +18,7 @@ MeasuredSamples readMeasuredSamples(const std::string& dfieldText, int32_t npts)
     if (const int error = readFree(dfield, {&item, 1}); error != 0) {
       const std::string what =
           "sample " + std::to_string(i) + " of the " + std::to_string(npts) + " that xdat line 3 asks for";
-      throw InputError(readFailure(MEASURED_PROFILE.name, dfield.lineNumber(), error, what));
+      throw ReadFailure(MEASURED_PROFILE.name, dfield.lineNumber(), error, what);
     }
     samples.values.push_back(value);
     samples.lines.push_back(dfield.lineNumber());

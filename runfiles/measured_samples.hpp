@@ -7,10 +7,10 @@
 // measurements and the scripts that write them.
 //
 // readMeasuredSamples returns sample i as values[i - 1], with the line it was
-// read from as lines[i - 1]. Throws InputError naming dfield.dat, the line and
-// the sample (read_failure.hpp: "dfield.dat line 3: sample 2 of the 5 that
-// xdat line 3 asks for cannot be read (F6103: ...)", or "dfield.dat ends
-// before sample 4 of the 5 ...").
+// read from as lines[i - 1]. Throws ReadFailure (an InputError) naming
+// dfield.dat, the line and the sample (read_failure.hpp: "dfield.dat line 3:
+// sample 2 of the 5 that xdat line 3 asks for cannot be read (F6103: ...)",
+// or "dfield.dat ends before sample 4 of the 5 ...").
 //
 // measuredSamplesText is the dfield.dat a tool writes: one value per line (LF
 // ends), as value_text.hpp writes it.

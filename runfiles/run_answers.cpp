@@ -28,8 +28,7 @@ class AnswerReader {
   }
 
   [[noreturn]] void refuse(int error, const std::string& what) const {
-    throw InputError(readFailure(name_, source_.lineNumber(), error,
-                                 what + " (answer " + std::to_string(count_) + ")"));
+    throw ReadFailure(name_, source_.lineNumber(), error, what + " (answer " + std::to_string(count_) + ")");
   }
 
  private:

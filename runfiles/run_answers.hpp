@@ -15,9 +15,9 @@
 //
 // readRunAnswers reads the five answers of the reconstruction, then the go-on
 // answers up to the first 0 (the run reads nothing after it) or the end of
-// the text. Throws InputError naming the file, the line and the answer
-// (read_failure.hpp) when one of the five is missing or one answer cannot be
-// read.
+// the text. Throws ReadFailure (an InputError, read_failure.hpp) naming the
+// file, the line and the answer when one of the five is missing or one answer
+// cannot be read.
 //
 // runAnswersText is the answers.txt a tool writes: every answer on a line of
 // its own (LF ends), reals as value_text.hpp writes them.

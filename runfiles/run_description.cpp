@@ -78,7 +78,7 @@ RunDescription readRunDescription(const std::string& xdatText) {
   RunDescription d;
   for (int line = 1; line <= LINES; ++line) {
     if (const int error = readLine(xdat, d, line); error != 0) {
-      throw InputError(readFailure(RUN_DESCRIPTION.name, xdat.lineNumber(), error, LINE_VALUE[line - 1]));
+      throw ReadFailure(RUN_DESCRIPTION.name, xdat.lineNumber(), error, LINE_VALUE[line - 1]);
     }
   }
   return d;

@@ -18,8 +18,8 @@
 // ...); a value not read keeps its previous contents, as a null value does.
 //
 // readRunDescription reads a whole xdat text for the tools, every value
-// starting at 0, and throws InputError naming xdat, the line and the value
-// that could not be read (read_failure.hpp).
+// starting at 0, and throws ReadFailure (an InputError, read_failure.hpp)
+// naming xdat, the line and the value that could not be read.
 //
 // runDescriptionText is the xdat a tool writes: the thirteen values one per
 // line (LF ends), each real as value_text.hpp writes it, the count from
