@@ -1,6 +1,8 @@
 #include "tools/advise/advice.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 #include "runfiles/value_text.hpp"
@@ -27,11 +29,23 @@ float asProgramReads(const std::string& text) {
   return value;
 }
 
+// Samples or a spacing out of all proportion can carry the double arithmetic
+// of the advice beyond its range, or s beyond what the program stores.
+void requireUsable(const SmoothingAdvice& a) {
+  const bool usable = std::isfinite(a.s) && a.s < std::numeric_limits<float>::max() &&
+                      std::isfinite(a.noise.value) && std::isfinite(a.peak);
+  if (!usable) {
+    throw InputError("dfield.dat's samples at xdat's spacing give no usable advice (s = " + sText(a.s) +
+                     ", noise " + sText(a.noise.value) + "): the values are out of all proportion");
+  }
+}
+
 }  // namespace
 
 Advice makeAdvice(const MeasuredProfile& profile) {
   Advice advice;
   advice.smoothing = adviseSmoothing(profile);
+  requireUsable(advice.smoothing);
   advice.sText = sText(advice.smoothing.s);
   advice.s = asProgramReads(advice.sText);
   advice.increment = tools::incrementForSpacing(profile.dx, profile.x.front(), profile.x.back());

@@ -1,6 +1,11 @@
 #pragma once
 // Everything wgindex-advise suggests for one measured profile, with the
 // values as the program will store them when the operator types the texts.
+//
+// makeAdvice throws InputError when the samples and the spacing give no
+// finite advice, and ProgramArithmeticError (tools/common/program_traps.hpp)
+// when the program's own smoothing of them with the advised s would end the
+// run with a floating-point report.
 
 #include <cstdint>
 #include <string>

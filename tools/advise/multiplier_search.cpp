@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "tools/golden_section.hpp"
 
@@ -18,6 +19,10 @@ double minimiseOverMultiplier(const std::function<double(double)>& score, double
                               int gridPerDecade) {
   const double logLow = std::log10(low);
   const double logHigh = std::log10(high);
+  // Finite ends bound the grid: doubles span some 630 decades.
+  if (!std::isfinite(logLow) || !std::isfinite(logHigh) || !(logHigh > logLow)) {
+    throw std::domain_error("the samples give the smoothing no finite range of multipliers to search");
+  }
   const int steps = std::max(3, static_cast<int>(std::ceil((logHigh - logLow) * gridPerDecade)));
   const auto gridPoint = [&](int k) { return logLow + (logHigh - logLow) * k / steps; };
   const auto at = [&score](double logP) { return score(std::pow(10.0, logP)); };

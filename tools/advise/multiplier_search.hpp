@@ -4,7 +4,8 @@
 // more than one dip; the grid finds the deepest), then golden sections
 // narrow the bracket of its two neighbours.
 //
-// Accepts 0 < low < high; the minimum is looked for strictly inside the grid,
+// Accepts 0 < low < high, both finite (std::domain_error otherwise); the
+// minimum is looked for strictly inside the grid,
 // so a score that keeps falling towards an end returns the grid point next to
 // that end.
 

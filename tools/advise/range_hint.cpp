@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "smoothing/grid_resampling.hpp"
 #include "smoothing/reinsch_spline.hpp"
 #include "numeric/one_based_array.hpp"
+#include "runfiles/value_text.hpp"
+#include "tools/common/program_traps.hpp"
 
 namespace wgindex::advise {
 namespace {
@@ -29,9 +32,16 @@ std::unique_ptr<ProgramGrid> programGrid(const MeasuredProfile& profile, float s
     (*yMeas)(i) = profile.amplitude[static_cast<std::size_t>(i - 1)];
   }
   auto spline = std::make_unique<SmoothingSpline>();
-  spline->init(profile.npts, *xPos, *yMeas, s);
   auto grid = std::make_unique<ProgramGrid>();
-  const GridCount count = resampleSpline(*spline, increment, grid->xSmooth, grid->ySmooth);
+  GridCount count;
+  // Spacings or samples out of all proportion overflow in the program's
+  // arithmetic; without its traps the smoothing would never end.
+  auto smooth = [&] {
+    spline->init(profile.npts, *xPos, *yMeas, s);
+    count = resampleSpline(*spline, increment, grid->xSmooth, grid->ySmooth);
+  };
+  tools::withProgramTraps(
+      "the program's smoothing of dfield.dat's samples at xdat's spacing with s = " + runfiles::floatText(s), smooth);
   // A grid the program would refuse has no range.
   grid->points = count.outcome == GridCount::Outcome::Fits ? count.points : 0;
   return grid;

@@ -20,15 +20,21 @@
 //
 // Accepts the spacing dx and the first and last sample positions as the
 // program stores them (runfiles/sample_position.hpp), dx > 0 and the last
-// position beyond the first.
+// position beyond the first, all finite. The search upwards takes a few
+// steps; should it ever take MAX_INCREMENT_STEPS, it throws InputError.
 
 #include <cmath>
+#include <string>
 
 #include "smoothing/grid_resampling.hpp"
+#include "tools/tool_errors.hpp"
 
 namespace wgindex::tools {
 
 inline constexpr double SHARE_OF_SPACING = 0.2;
+// The smallest candidate lies within the rounding of the stored positions of
+// an increment that fits, far below a unit of the third digit per step.
+inline constexpr int MAX_INCREMENT_STEPS = 1000;
 
 // The three-significant-digit step just below v.
 inline double thirdDigitUnit(double v) { return std::pow(10.0, std::floor(std::log10(v)) - 2.0); }
@@ -48,8 +54,11 @@ inline float incrementForSpacing(float dx, float firstX, float lastX) {
   const double smallest = (static_cast<double>(lastX) - firstX) / (MAX_POINTS + 2);
   const double unit = thirdDigitUnit(smallest);
   double candidate = std::ceil(smallest / unit) * unit;
-  while (!gridFits(firstX, lastX, static_cast<float>(candidate))) candidate += unit;
-  return static_cast<float>(candidate);
+  for (int step = 0; step < MAX_INCREMENT_STEPS; ++step, candidate += unit) {
+    if (gridFits(firstX, lastX, static_cast<float>(candidate))) return static_cast<float>(candidate);
+  }
+  throw InputError("no increment of three significant digits near " + std::to_string(smallest) +
+                   " um keeps the grid within " + std::to_string(MAX_POINTS) + " points");
 }
 
 }  // namespace wgindex::tools
