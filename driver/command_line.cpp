@@ -1,5 +1,6 @@
 #include "driver/command_line.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -31,17 +32,26 @@ constexpr const char* HELP =
 constexpr const char* USAGE =
     "usage: wgindex (no arguments; run it where xdat and dfield.dat are; wgindex --help)\n";
 
+// The answer counts only if it reached standard output: a full disk or a
+// closed pipe is a failure, reported with its reason.
+int answered() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "wgindex: cannot write standard output: %s\n",
+               errno != 0 ? std::strerror(errno) : "a write failed");
+  return 1;
+}
+
 }  // namespace
 
 int answerCommandLine(int argc, char** argv) {
   if (argc <= 1) return -1;
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(HELP, stdout);
-    return 0;
+    return answered();
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("wgindex %s\n", WGINDEX_VERSION);
-    return 0;
+    return answered();
   }
   std::fputs(USAGE, stderr);
   return 2;

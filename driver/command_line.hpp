@@ -1,6 +1,8 @@
 #pragma once
 // A run takes no arguments. --help and --version answer without touching any
-// file; anything else is refused with a usage line.
+// file (status 0, or 1 with "wgindex: cannot write standard output: REASON"
+// when the answer cannot be written); anything else is refused with a usage
+// line.
 
 namespace wgindex {
 
