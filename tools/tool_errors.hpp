@@ -1,8 +1,9 @@
 #pragma once
-// The two ways a companion tool refuses to go on: bad usage (exit status 2)
-// and a missing or malformed input file (exit status 1). The text says what is
-// wrong; for a file it names the file, and the line where one is at fault.
-// A file the run's readers refuse is the same InputError (runfiles/).
+// The ways a companion tool refuses to go on: bad usage (exit status 2), a
+// missing or malformed input file and an output that cannot be written (exit
+// status 1). The text says what is wrong; for a file it names the file, and
+// the line where one is at fault. A file the run's readers refuse is the same
+// InputError (runfiles/).
 
 #include <stdexcept>
 
@@ -16,5 +17,10 @@ class UsageError : public std::runtime_error {
 };
 
 using InputError = wgindex::InputError;
+
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 }  // namespace wgindex::tools

@@ -1,7 +1,6 @@
 // wgindex-advise: suggests the smoothing parameter, the increment and the
 // range to answer to wgindex for a measurement (see --help).
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "tools/advise/advice_report.hpp"
 #include "tools/advise/advise_options.hpp"
 #include "tools/advise/measured_profile.hpp"
+#include "tools/common/output_file.hpp"
 #include "tools/common/run_tool.hpp"
 
 namespace {
@@ -17,11 +17,11 @@ int advise(const std::vector<std::string>& arguments) {
   using namespace wgindex::advise;
   const AdviseOptions options = parseOptions(arguments);
   if (options.help) {
-    std::fputs(HELP_TEXT, stdout);
+    wgindex::tools::writeStandardOutput(HELP_TEXT);
     return 0;
   }
   const MeasuredProfile profile = readMeasuredProfile(options.directory, !options.field);
-  std::fputs(adviceReport(profile, makeAdvice(profile)).c_str(), stdout);
+  wgindex::tools::writeStandardOutput(adviceReport(profile, makeAdvice(profile)));
   return 0;
 }
 

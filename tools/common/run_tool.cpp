@@ -1,6 +1,9 @@
 #include "tools/common/run_tool.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -21,10 +24,18 @@ int fail(const char* name, const char* message) {
   return BAD_INPUT;
 }
 
+// Closing a copy of standard output leaves it open for whatever follows in
+// the process, and reports what closing it would: the last close is the
+// shell's. No standard output at all is nothing that failed to be written.
+bool closesCleanly(int fd) {
+  const int copy = ::dup(fd);
+  return copy < 0 || ::close(copy) == 0;
+}
+
 // The body's status, unless what it wrote to standard output did not get there.
 int finish(const char* name, int status) {
   errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout) && closesCleanly(STDOUT_FILENO)) return status;
   if (errno != 0) {
     std::fprintf(stderr, "%s: cannot write standard output: %s\n", name, std::strerror(errno));
   } else {
@@ -36,6 +47,7 @@ int finish(const char* name, int status) {
 }  // namespace
 
 int runTool(const char* name, int argc, char** argv, const ToolBody& body) {
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     return finish(name, body(arguments));

@@ -1,10 +1,6 @@
 // wgindex-plot: draws the result of a wgindex run as profile.svg (see --help).
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +8,7 @@
 
 #include "runfiles/file_text.hpp"
 #include "runfiles/run_files.hpp"
+#include "tools/common/output_file.hpp"
 #include "tools/common/run_tool.hpp"
 #include "tools/plot/plot_data.hpp"
 #include "tools/plot/plot_options.hpp"
@@ -26,13 +23,6 @@ std::string runFile(const PlotOptions& o, std::string_view name) {
   return wgindex::runfiles::fileText(std::filesystem::path(o.directory) / name, name);
 }
 
-void writePicture(const std::filesystem::path& file, const std::string& svg) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << svg;
-  out.close();
-  if (!out) throw InputError("cannot write " + file.string() + ": " + std::strerror(errno));
-}
-
 void plot(const PlotOptions& o) {
   using namespace wgindex::runfiles;
   const std::vector<EchoRecord> echo = readProfileEcho(runFile(o, PROFILE_ECHO.name));
@@ -45,13 +35,14 @@ void plot(const PlotOptions& o) {
   if (std::filesystem::exists(std::filesystem::path(o.directory) / "refit.json")) {
     data.refit = refitCurve(readRefit(runFile(o, "refit.json"), "refit.json"), data.model);
   }
-  writePicture(std::filesystem::path(o.directory) / o.output, profileFigure(data));
+  const std::filesystem::path picture = std::filesystem::path(o.directory) / o.output;
+  wgindex::tools::writeWholeFile(picture, profileFigure(data), picture.string());
 }
 
 int plotCommand(const std::vector<std::string>& arguments) {
   const PlotOptions options = parseOptions(arguments);
   if (options.help) {
-    std::fputs(HELP_TEXT, stdout);
+    wgindex::tools::writeStandardOutput(HELP_TEXT);
   } else {
     plot(options);
   }

@@ -6,13 +6,13 @@
 
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "numeric/one_based_array.hpp"
 #include "runfiles/file_text.hpp"
 #include "runfiles/measured_samples.hpp"
 #include "runfiles/run_files.hpp"
+#include "tools/common/output_file.hpp"
 #include "tools/refit/input_error.hpp"
 
 namespace wgindex::refit {
@@ -28,12 +28,6 @@ uint64_t fingerprintOf(std::string_view bytes) {
     hash *= 1099511628211ull;
   }
   return hash;
-}
-
-void writeText(const std::filesystem::path& file, const std::string& text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw InputError(file.string() + ": cannot be written");
 }
 
 // The exit status, or −1 when the program could not be started or ended by a
@@ -96,9 +90,12 @@ ProgramRun runOnSamples(const std::string& program, const RunMeasurement& measur
     for (const double v : samples) values.push_back(static_cast<float>(v));
     RunAnswers answers = measurement.answers;
     answers.goOn = {0};  // the fit stops at its first question
-    writeText(directory / RUN_DESCRIPTION.name, runDescriptionText(measurement.description));
-    writeText(directory / MEASURED_PROFILE.name, measuredSamplesText(values));
-    writeText(directory / ANSWERS, runAnswersText(answers));
+    const auto writeText = [&directory](std::string_view name, const std::string& text) {
+      tools::writeWholeFile(directory / name, text, (directory / name).string());
+    };
+    writeText(RUN_DESCRIPTION.name, runDescriptionText(measurement.description));
+    writeText(MEASURED_PROFILE.name, measuredSamplesText(values));
+    writeText(ANSWERS, runAnswersText(answers));
     const int status = runIn(program, directory);
     if (status == 0) {
       const std::filesystem::path indy = directory / INDEX_PROFILE.name;

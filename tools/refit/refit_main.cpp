@@ -4,9 +4,7 @@
 
 #include <glog/logging.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "runfiles/file_text.hpp"
 #include "runfiles/run_files.hpp"
 #include "runfiles/run_records.hpp"
+#include "tools/common/output_file.hpp"
 #include "tools/common/run_tool.hpp"
 #include "tools/refit/guide_calibration.hpp"
 #include "tools/refit/input_error.hpp"
@@ -38,12 +37,6 @@ double substrateIndex(const RefitOptions& options, const std::optional<wgindex::
   if (options.nSub) return *options.nSub;
   if (log && log->nSub() && *log->nSub() > 0.0) return *log->nSub();
   throw InputError(*options.log + ": shows no substrate index in its parameter table; give --nsub N");
-}
-
-void writeJson(const std::string& json) {
-  std::ofstream out("refit.json", std::ios::binary | std::ios::trunc);
-  out << json;
-  if (!out) throw InputError("refit.json: cannot be written");
 }
 
 void refit(const RefitOptions& options) {
@@ -84,14 +77,14 @@ void refit(const RefitOptions& options) {
   context.logName = request.logName;
   context.nSub = request.nSub;
   if (request.log) context.lambda = request.log->lambda();
-  writeJson(reportJson(summary, calibrated));
-  std::fputs(reportText(summary, context, calibrated).c_str(), stdout);
+  wgindex::tools::writeWholeFile("refit.json", reportJson(summary, calibrated), "refit.json");
+  wgindex::tools::writeStandardOutput(reportText(summary, context, calibrated));
 }
 
 int refitCommand(const std::vector<std::string>& arguments) {
   const RefitOptions options = parseOptions(arguments);
   if (options.help) {
-    std::fputs(HELP_TEXT, stdout);
+    wgindex::tools::writeStandardOutput(HELP_TEXT);
   } else {
     refit(options);
   }

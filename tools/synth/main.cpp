@@ -1,9 +1,9 @@
 // wgindex-synth: writes a synthetic run directory for wgindex (see --help).
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/common/output_file.hpp"
 #include "tools/common/run_tool.hpp"
 #include "tools/guide/mode_sampling.hpp"
 #include "tools/synth/synth_options.hpp"
@@ -18,11 +18,11 @@ int synthesise(const std::vector<std::string>& arguments) {
   for (const auto& a : arguments) commandLine += " " + a;
   const SynthOptions options = parseOptions(arguments);
   if (options.help) {
-    std::fputs(HELP_TEXT, stdout);
+    wgindex::tools::writeStandardOutput(HELP_TEXT);
     return 0;
   }
   try {
-    std::fputs(makeSyntheticRun(options, commandLine).c_str(), stdout);
+    wgindex::tools::writeStandardOutput(makeSyntheticRun(options, commandLine));
   } catch (const wgindex::guide::NoSuchMode& e) {
     // The guide was asked for a mode it does not have: the command line's fault.
     throw UsageError(e.what());

@@ -1,10 +1,10 @@
 #include "tools/synth/run_files.hpp"
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "runfiles/value_text.hpp"
+#include "tools/common/output_file.hpp"
 
 namespace wgindex::synth {
 
@@ -15,10 +15,7 @@ std::string realText(double v) {
 }
 
 void writeRunFile(const std::filesystem::path& file, const std::string& text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw OutputError("cannot write " + file.string());
+  tools::writeWholeFile(file, text, file.string());
 }
 
 void writeTruth(const std::filesystem::path& file, const Truth& t) {

@@ -3,23 +3,22 @@
 //
 // xdat, dfield.dat and answers.txt are what the program and its operator
 // read: their texts come from the run's own writers (runfiles/), and
-// writeRunFile puts a text into its file. truth.txt is the generator's own,
-// for people and checks: "key value" lines, then a table with a '#' heading
-// line. Each throws OutputError when its file cannot be written.
+// writeRunFile puts a text into its file, whole or not at all
+// (tools/common/output_file.hpp). truth.txt is the generator's own, for
+// people and checks: "key value" lines, then a table with a '#' heading line.
+// Each throws OutputError, naming the file and why, when its file cannot be
+// written.
 
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tools/tool_errors.hpp"
+
 namespace wgindex::synth {
 
-// The files cannot be written.
-class OutputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using tools::OutputError;
 
 struct TruthRow {
   int32_t k = 0;

@@ -1,0 +1,39 @@
+#pragma once
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP while a tool holds something it must not
+// leave behind: the calibration's scratch directories, a file half written.
+//
+// While an InterruptionGuard lives, these signals wait: the first one is
+// noted, and sent on to the child the tool is waiting for
+// (forwardInterruptionTo), so that the child ends too. When the outermost
+// guard goes, the tool dies of that signal (its default action restored and
+// the signal raised), so that a calling shell sees 130, 143 or 129: by then
+// everything made under the guard has been undone by its owners.
+// throwIfInterrupted() lets a long task stop early: it throws Interrupted
+// when a signal has been noted. Interrupted is no std::exception, so that no
+// catch of failures on the way (a copy of the calibration that fails is
+// counted and skipped) takes it for one; it unwinds to the guard.
+//
+// A signal the tool was started with ignored (nohup) stays ignored.
+
+#include <sys/types.h>
+
+namespace wgindex::tools {
+
+struct Interrupted {
+  int signal;
+};
+
+class InterruptionGuard {
+ public:
+  InterruptionGuard();
+  ~InterruptionGuard();
+  InterruptionGuard(const InterruptionGuard&) = delete;
+  InterruptionGuard& operator=(const InterruptionGuard&) = delete;
+};
+
+void throwIfInterrupted();
+
+// The child to send a noted signal to; 0 for none.
+void forwardInterruptionTo(pid_t child);
+
+}  // namespace wgindex::tools

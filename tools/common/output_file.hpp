@@ -1,0 +1,29 @@
+#pragma once
+// What a tool writes, checked to the end: a failed write is an OutputError
+// (tools/tool_errors.hpp) that names what could not be written and why, and
+// the tool ends with status 1 (run_tool.hpp).
+//
+// writeStandardOutput(text) puts the text on standard output: "cannot write
+//   standard output: REASON" when a write fails (runTool checks the flush and
+//   the close that follow).
+// writeWholeFile(file, text, name) leaves the file holding the whole text or
+//   what it held before, never a part: the text goes into a new file beside
+//   it (".NAME.XXXXXX"), every write and its close checked, which then
+//   replaces it in one rename. An existing file keeps its permissions; a
+//   symbolic link keeps pointing where it points, and what it points to is
+//   replaced. A device (/dev/null) is written in place. "cannot write NAME:
+//   REASON" ("No space left on device", "File too large", "Is a directory",
+//   "Permission denied") when it fails; the new file is then removed. Ctrl-C,
+//   SIGTERM and SIGHUP wait until the file is complete or removed
+//   (interruption.hpp).
+
+#include <filesystem>
+#include <string_view>
+
+namespace wgindex::tools {
+
+void writeStandardOutput(std::string_view text);
+
+void writeWholeFile(const std::filesystem::path& file, std::string_view text, std::string_view name);
+
+}  // namespace wgindex::tools
