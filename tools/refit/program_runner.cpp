@@ -4,6 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string_view>
@@ -12,6 +16,7 @@
 #include "runfiles/file_text.hpp"
 #include "runfiles/measured_samples.hpp"
 #include "runfiles/run_files.hpp"
+#include "tools/common/interruption.hpp"
 #include "tools/common/output_file.hpp"
 #include "tools/refit/input_error.hpp"
 
@@ -30,11 +35,14 @@ uint64_t fingerprintOf(std::string_view bytes) {
   return hash;
 }
 
-// The exit status, or −1 when the program could not be started or ended by a
-// signal.
-int runIn(const std::string& program, const std::filesystem::path& directory) {
+// A run of the program takes milliseconds; one that has not ended in this
+// time never will.
+constexpr unsigned RUN_TIME_LIMIT_SECONDS = 30;
+
+// Why the program's run failed; nothing when it ended with status 0.
+std::string runIn(const std::string& program, const std::filesystem::path& directory) {
   const pid_t child = ::fork();
-  if (child < 0) return -1;
+  if (child < 0) return "cannot start " + program + ": " + std::strerror(errno);
   if (child == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     const int in = ::open(std::string(runfiles::ANSWERS).c_str(), O_RDONLY);
@@ -44,19 +52,56 @@ int runIn(const std::string& program, const std::filesystem::path& directory) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    // The alarm stays set across exec and ends a run that hangs.
+    ::alarm(RUN_TIME_LIMIT_SECONDS);
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  tools::forwardInterruptionTo(child);
   int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  pid_t waited = ::waitpid(child, &status, 0);
+  while (waited < 0 && errno == EINTR) waited = ::waitpid(child, &status, 0);
+  tools::forwardInterruptionTo(0);
+  if (waited != child) return "lost the run of " + program + ": " + std::strerror(errno);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+    return program + " did not end within " + std::to_string(RUN_TIME_LIMIT_SECONDS) + " s";
+  }
+  if (WIFSIGNALED(status)) return program + " ended by signal " + std::to_string(WTERMSIG(status));
+  switch (WEXITSTATUS(status)) {
+    case 0: return "";
+    case 126: return "cannot set up the run of " + program + " in " + directory.string();
+    case 127: return program + " could not be run";
+    default: return program + " ended with status " + std::to_string(WEXITSTATUS(status));
+  }
 }
 
-std::filesystem::path scratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wgindex-refit-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw InputError("cannot create a scratch directory " + pattern);
-  return pattern;
-}
+// A fresh directory for one run of the program, removed with everything in
+// it when the run is done, or abandoned because the calibration is
+// interrupted or fails.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const bool given = tmpdir != nullptr && *tmpdir != '\0';
+    std::string pattern = (std::filesystem::path(given ? tmpdir : "/tmp") / "wgindex-refit-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw InputError("cannot make a scratch directory for the calibration's runs in " +
+                       (given ? "TMPDIR=" + std::string(tmpdir) : std::string("/tmp")) + ": " + std::strerror(errno));
+    }
+    path_ = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace
 
@@ -82,7 +127,9 @@ RunMeasurement readRunMeasurement(const std::string& answersPath) {
 
 ProgramRun runOnSamples(const std::string& program, const RunMeasurement& measurement,
                         const std::vector<double>& samples) {
-  const std::filesystem::path directory = scratchDirectory();
+  tools::throwIfInterrupted();
+  const ScratchDirectory scratch;
+  const std::filesystem::path& directory = scratch.path();
   ProgramRun run;
   try {
     using namespace runfiles;
@@ -96,21 +143,19 @@ ProgramRun runOnSamples(const std::string& program, const RunMeasurement& measur
     writeText(RUN_DESCRIPTION.name, runDescriptionText(measurement.description));
     writeText(MEASURED_PROFILE.name, measuredSamplesText(values));
     writeText(ANSWERS, runAnswersText(answers));
-    const int status = runIn(program, directory);
-    if (status == 0) {
+    run.failure = runIn(program, directory);
+    if (run.failure.empty()) {
       const std::filesystem::path indy = directory / INDEX_PROFILE.name;
       const std::filesystem::path console = directory / CONSOLE_CAPTURE;
       run.records = readIndexProfile(fileText(indy, indy.string()));
       run.log = readConsoleCapture(fileText(console, console.string()), console.string());
-    } else {
-      run.failure = program + (status < 0 ? " could not be run" : " ended with status " + std::to_string(status));
     }
   } catch (const std::exception& e) {
     run.failure = e.what();
     run.records.clear();
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(directory, ignored);
+  // A signal that ended the run ends the calibration, its directory removed.
+  tools::throwIfInterrupted();
   return run;
 }
 

@@ -13,12 +13,17 @@
 // runOnSamples(program, measurement, samples) writes the run's xdat, the given
 // samples (each written so that it reads back as the same 32-bit value) and
 // the run's first five answers followed by 0 for the fit's first question
-// into a fresh scratch directory, runs the program there with the answers on
-// standard input, and reads back its indy.dat and console output. The fit's
-// own result does not matter here, only the reconstruction, so it is stopped
-// at its first question. The directory is removed afterwards. On failure (the
-// program cannot be started, ends with a status other than 0, or leaves files
-// that cannot be read) `failure` says why and the records are empty.
+// into a fresh scratch directory (under TMPDIR, or /tmp), runs the program
+// there with the answers on standard input, and reads back its indy.dat and
+// console output. The fit's own result does not matter here, only the
+// reconstruction, so it is stopped at its first question. The directory is
+// removed afterwards, whichever way the run ends. On failure (the program
+// cannot be started, ends with a status other than 0, does not end within 30
+// s, or leaves files that cannot be read) `failure` says why and the records
+// are empty. Throws InputError when no scratch directory can be made ("cannot
+// make a scratch directory for the calibration's runs in TMPDIR=...: reason"),
+// and Interrupted (tools/common/interruption.hpp) when an interruption has
+// been noted, before the run or after it: the signal is sent on to the run.
 
 #include <cstdint>
 #include <string>

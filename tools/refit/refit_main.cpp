@@ -3,7 +3,11 @@
 // --help).
 
 #include <glog/logging.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +17,7 @@
 #include "runfiles/file_text.hpp"
 #include "runfiles/run_files.hpp"
 #include "runfiles/run_records.hpp"
+#include "tools/common/interruption.hpp"
 #include "tools/common/output_file.hpp"
 #include "tools/common/run_tool.hpp"
 #include "tools/refit/guide_calibration.hpp"
@@ -31,6 +36,18 @@ std::string programBesideThisTool() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string("wgindex") : (self.parent_path() / "wgindex").string();
+}
+
+// The calibration runs the program some hundred times: one that cannot be
+// run is said at once, not after every copy failed.
+void requireExecutable(const std::string& program) {
+  struct stat status{};
+  if (::stat(program.c_str(), &status) != 0) {
+    throw InputError("cannot run " + program + " for the calibration: " + std::strerror(errno));
+  }
+  if (!S_ISREG(status.st_mode) || ::access(program.c_str(), X_OK) != 0) {
+    throw InputError("cannot run " + program + " for the calibration: not an executable file");
+  }
 }
 
 double substrateIndex(const RefitOptions& options, const std::optional<wgindex::runfiles::ConsoleCapture>& log) {
@@ -70,6 +87,10 @@ void refit(const RefitOptions& options) {
     c.refit.nSub = request.nSub;
     c.refit.neff = request.neff;
     c.refit.extraStarts.push_back({"the refit of the run", summary.fitted});
+    requireExecutable(c.program);
+    // Ctrl-C or SIGTERM waits for the copy's run to end and its scratch
+    // directory to go; the tool then dies of it.
+    const wgindex::tools::InterruptionGuard scratchRunsRemoved;
     calibrated = calibrateGuide(summary, c);
   }
 
