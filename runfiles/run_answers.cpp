@@ -37,10 +37,7 @@ class AnswerReader {
   int count_ = 0;
 };
 
-}  // namespace
-
-RunAnswers readRunAnswers(const std::string& text, float dx, std::string_view name) {
-  AnswerReader reader(text, name);
+RunAnswers readFive(AnswerReader& reader, float dx) {
   RunAnswers a;
   a.increment = dx;
   reader.require(a.dataKind, "the data kind");
@@ -48,6 +45,19 @@ RunAnswers readRunAnswers(const std::string& text, float dx, std::string_view na
   reader.require(a.increment, "the increment");
   reader.require(a.nn1, "nn1");
   reader.require(a.nn2, "nn2");
+  return a;
+}
+
+}  // namespace
+
+RunAnswers readReconstructionAnswers(const std::string& text, float dx, std::string_view name) {
+  AnswerReader reader(text, name);
+  return readFive(reader, dx);
+}
+
+RunAnswers readRunAnswers(const std::string& text, float dx, std::string_view name) {
+  AnswerReader reader(text, name);
+  RunAnswers a = readFive(reader, dx);
   for (int32_t question = 1;; ++question) {
     int32_t goOn = 1;  // what the fit holds before it asks
     const int error = reader.read(goOn);

@@ -17,7 +17,8 @@
 // answers up to the first 0 (the run reads nothing after it) or the end of
 // the text. Throws ReadFailure (an InputError, read_failure.hpp) naming the
 // file, the line and the answer when one of the five is missing or one answer
-// cannot be read.
+// cannot be read. readReconstructionAnswers reads the five alone, as a run
+// that ends before the fit's first question does.
 //
 // runAnswersText is the answers.txt a tool writes: every answer on a line of
 // its own (LF ends), reals as value_text.hpp writes them.
@@ -41,6 +42,7 @@ struct RunAnswers {
 };
 
 RunAnswers readRunAnswers(const std::string& text, float dx, std::string_view name);
+RunAnswers readReconstructionAnswers(const std::string& text, float dx, std::string_view name);
 
 std::string runAnswersText(const RunAnswers& a);
 

@@ -14,19 +14,26 @@ std::string at(std::string_view file, std::size_t line) {
   return std::string(file) + " line " + std::to_string(line) + ": ";
 }
 
+template <std::size_t N>
+struct Record {
+  std::array<float, N> values{};
+  int line = 0;
+};
+
 // The records of N values of a file, and the lines that hold no value skipped.
 template <std::size_t N>
-std::vector<std::array<float, N>> readRecords(const std::string& text, std::string_view file, std::string_view what) {
-  std::vector<std::array<float, N>> records;
+std::vector<Record<N>> readRecords(const std::string& text, std::string_view file, std::string_view what) {
+  std::vector<Record<N>> records;
   const std::vector<std::string> lines = textLines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (holdsNoValue(lines[i])) continue;
-    std::array<float, N> values{};
-    if (!readValues(lines[i], values)) {
+    Record<N> record;
+    record.line = static_cast<int>(i + 1);
+    if (!readValues(lines[i], record.values)) {
       throw InputError(at(file, i + 1) + "expected " + std::to_string(N) + " numbers (" + std::string(what) +
                        "), found '" + lines[i] + "'");
     }
-    records.push_back(values);
+    records.push_back(record);
   }
   return records;
 }
@@ -35,7 +42,9 @@ std::vector<std::array<float, N>> readRecords(const std::string& text, std::stri
 
 std::vector<EchoRecord> readProfileEcho(const std::string& text) {
   std::vector<EchoRecord> echo;
-  for (const auto& v : readRecords<2>(text, PROFILE_ECHO.name, "position and sample")) echo.push_back({v[0], v[1]});
+  for (const auto& r : readRecords<2>(text, PROFILE_ECHO.name, "position and sample")) {
+    echo.push_back({r.values[0], r.values[1]});
+  }
   if (echo.empty()) throw InputError(std::string(PROFILE_ECHO.name) + " holds no samples");
   return echo;
 }
@@ -58,7 +67,7 @@ std::vector<TableRow> readReconstructionTable(const std::string& text) {
         throw InputError(at(file, i + 1) + "the field '" + std::string((*fields)[k]) + "' is not a number");
       }
     }
-    rows.push_back({v[0], v[1], v[2], v[3], v[4]});
+    rows.push_back({v[0], v[1], v[2], v[3], v[4], static_cast<int>(i + 1)});
   }
   if (rows.empty()) throw InputError(std::string(file) + " holds no rows");
   return rows;
@@ -66,8 +75,8 @@ std::vector<TableRow> readReconstructionTable(const std::string& text) {
 
 std::vector<IndexRecord> readIndexProfile(const std::string& text) {
   std::vector<IndexRecord> points;
-  for (const auto& v : readRecords<3>(text, INDEX_PROFILE.name, "position, index difference and model")) {
-    points.push_back({v[0], v[1], v[2]});
+  for (const auto& r : readRecords<3>(text, INDEX_PROFILE.name, "position, index difference and model")) {
+    points.push_back({r.values[0], r.values[1], r.values[2], r.line});
   }
   if (points.empty()) {
     throw InputError(std::string(INDEX_PROFILE.name) + " holds no points: the run ended before its result");

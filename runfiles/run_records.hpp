@@ -41,12 +41,14 @@ struct TableRow {
   std::optional<float> ySmooth;
   std::optional<float> yRaw;
   std::optional<float> intensity;
+  int line = 0;  // of splin.dat, from 1
 };
 
 struct IndexRecord {
   float x = 0.0f;
   float deltaN1000 = 0.0f;
   float model1000 = 0.0f;
+  int line = 0;  // of indy.dat, from 1
 };
 
 std::vector<EchoRecord> readProfileEcho(const std::string& text);

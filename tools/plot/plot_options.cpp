@@ -16,7 +16,13 @@ Draws the result of a wgindex run, in the run directory, as profile.svg:
               (dots) and the fitted Gaussian x 1000 (line); when the directory
               holds refit.json of wgindex-refit, its Gaussian as a second line.
 
-Reads dfiel.dat, splin.dat and indy.dat. splin.dat holds only the first npts
+Reads dfiel.dat, splin.dat and indy.dat, and refuses them unless they are of
+one finished run: the console output given ends with the program's closing
+message, the counts are those xdat asks for, and indy.dat's positions are the
+grid points of the range in answers.txt (when xdat and answers.txt are in the
+directory). A run that fails leaves the indy.dat of the run before it.
+
+splin.dat holds only the first npts
 smoothed points, so with an increment below the sample spacing the smoothed
 amplitude over the fitted range is known only from the console listing: give
 the captured console output of the run with --log (wgindex < answers >
@@ -26,11 +32,13 @@ Options:
   --log FILE      the captured console output of the run
   --dir DIR, DIR  the run directory; default the current one
   --output FILE   the picture to write, relative to DIR unless absolute;
-                  default profile.svg
+                  default profile.svg; never a file of the run (xdat,
+                  dfield.dat, answers.txt, console.txt, refit.json or one the
+                  run writes)
   --help          show this text
 
 Exit status: 0 with the picture written, 2 for bad usage, 1 when a file is
-missing, malformed or cannot be written.
+missing, malformed, of another run than the others, or cannot be written.
 )";
 
 PlotOptions parseOptions(const std::vector<std::string>& arguments) {

@@ -18,6 +18,7 @@
 #include "runfiles/run_files.hpp"
 #include "runfiles/run_records.hpp"
 #include "tools/common/interruption.hpp"
+#include "tools/common/one_run.hpp"
 #include "tools/common/output_file.hpp"
 #include "tools/common/run_tool.hpp"
 #include "tools/refit/guide_calibration.hpp"
@@ -63,7 +64,11 @@ void refit(const RefitOptions& options) {
   if (options.log) {
     request.log = readConsoleCapture(fileText(*options.log, *options.log), *options.log);
     request.logName = *options.log;
+    // A run that failed leaves the indy.dat of the run before it.
+    wgindex::tools::requireFinished(*request.log, *options.log);
   }
+  wgindex::tools::requireOnGrid(request.records,
+                                wgindex::tools::readRunSetting(RUN_DESCRIPTION.name, options.answers, options.answers));
   request.nSub = substrateIndex(options, request.log);
   request.neff = options.neff;
   if (options.neff && !(*options.neff > request.nSub)) {

@@ -61,7 +61,8 @@ Options:
   --surface       with --calibrate: the guide lies at the surface x = 0, with
                   air (n = 1) above it; default: buried in the substrate
   --answers FILE  the answers the run was given (default answers.txt); the
-                  first five (data kind, s, increment, nn1, nn2) are used
+                  first five (data kind, s, increment, nn1, nn2) are used,
+                  also without --calibrate to check indy.dat
   --program PATH  the wgindex to run (default: the one beside wgindex-refit)
   --seed S        seed of the copies' noise, a whole number (default: one taken
                   from dfield.dat, so that a run always gets the same copies and
@@ -84,8 +85,13 @@ points_left_out, start, and with --calibrate the object calibrated (dn, width,
 centre, each with value and sigma, neff_minus_nsub, neff_minus_nsub_sigma,
 copies, refits, steps, settled).
 
-Exit status: 0 on success, 1 for a missing or malformed input file or when no
-fit converges, 2 for bad usage.
+The files must be of one finished run: the console output ends with the
+program's closing message, and when xdat and the answers are there, indy.dat's
+positions are the grid points of their range. A run that fails leaves the
+indy.dat of the run before it; the refit refuses such a mixture.
+
+Exit status: 0 on success, 1 for a missing or malformed input file, files of
+different runs, or when no fit converges, 2 for bad usage.
 )";
 
 namespace {
@@ -135,7 +141,7 @@ RefitOptions parseOptions(const std::vector<std::string>& arguments) {
     if (option == "--seed") options.seed = static_cast<uint64_t>(wholeNumberWithin(option, value, 0, INT64_MAX));
   }
   if (options.copies == 0) {
-    for (const char* dependent : {"--surface", "--answers", "--program", "--seed"}) {
+    for (const char* dependent : {"--surface", "--program", "--seed"}) {
       if (seen.count(dependent) != 0) throw UsageError(std::string(dependent) + " needs --calibrate");
     }
   }

@@ -8,7 +8,7 @@
 // parseOptions accepts each option once, in any order, with its value as the
 // next argument: N finite and above 1, R a whole number from 2 to 10000, S a
 // whole number from 0 up. It throws UsageError, whose text names the offending argument,
-// for anything else, for --surface, --answers, --program or --seed without
+// for anything else, for --surface, --program or --seed without
 // --calibrate, for --calibrate without --log, and when neither --log nor
 // --nsub gives the substrate index.
 
