@@ -53,7 +53,9 @@ int nodesPerSample(const IndexProfile& p, const SamplingRequest& r, double k0) {
   if (r.nodesPerSample > 0) return r.nodesPerSample;
   const double low = std::min(p.leftIndex, p.rightIndex);
   const double kappa = k0 * std::sqrt(p.peakIndex * p.peakIndex - low * low);
-  const double wanted = std::ceil(r.dx * kappa / RESOLUTION);
+  // More than MAX_NODES per sample is refused with the stretch anyway; held
+  // below it, the count converts to an int.
+  const double wanted = std::min(std::ceil(r.dx * kappa / RESOLUTION), MAX_NODES);
   return std::max(MIN_NODES_PER_SAMPLE, static_cast<int>(wanted));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace wgindex::plot {
 namespace {
@@ -23,6 +24,9 @@ double niceStep(double span, int aim) {
 }  // namespace
 
 AxisTicks axisTicks(double low, double high, int aim) {
+  // Finite ends bound the ticks: the step is at least a share 1/aim of the
+  // span, so there are at most aim + 2 of them.
+  if (!std::isfinite(low) || !std::isfinite(high)) throw std::domain_error("no finite values to lay an axis by");
   if (!(high > low)) {
     const double pad = low == 0.0 ? 1.0 : std::abs(low) * 0.1;
     low -= pad;

@@ -2,7 +2,8 @@
 // Tick values for an axis: steps of 1, 2 or 5 times a power of ten, about
 // `aim` of them over [low, high]; the axis is widened to whole steps.
 //
-// Accepts low <= high, both finite; an empty span is widened around its value.
+// Accepts low <= high, both finite (std::domain_error otherwise); an empty
+// span is widened around its value.
 
 #include <string>
 #include <vector>

@@ -36,7 +36,9 @@ Curve refitCurve(const RefitGaussian& g, const Curve& model) {
   Curve curve;
   for (const auto& point : model) {
     const double z = (point.first - g.centre) / g.width;
-    curve.emplace_back(point.first, 1000.0 * (g.baseline + g.amplitude * std::exp(-z * z)));
+    const double value = 1000.0 * (g.baseline + g.amplitude * std::exp(-z * z));
+    if (!std::isfinite(value)) throw InputError("refit.json: the refitted Gaussian is not finite over the range");
+    curve.emplace_back(point.first, value);
   }
   return curve;
 }

@@ -5,7 +5,8 @@
 // readRefit takes the four "value" entries of "amplitude", "width", "centre"
 // and "baseline" from the text of refit.json; InputError when one is missing
 // or not a number. refitCurve evaluates 1000 (B + A exp(-((x - c)/w)^2)) at
-// the positions of the program's model curve, the points of the fitted range.
+// the positions of the program's model curve, the points of the fitted range;
+// InputError when a value is beyond the range of doubles.
 
 #include <string>
 
