@@ -21,10 +21,11 @@ class AnswerReader {
     return readFree(source_, {&item, 1});
   }
 
-  // One of the answers the run cannot do without.
+  // One of the answers the run cannot do without; the line it stands on.
   template <class T>
-  void require(T& value, std::string_view what) {
+  int require(T& value, std::string_view what) {
     if (const int error = read(value); error != 0) refuse(error, std::string(what));
+    return source_.lineNumber();
   }
 
   [[noreturn]] void refuse(int error, const std::string& what) const {
@@ -40,11 +41,9 @@ class AnswerReader {
 RunAnswers readFive(AnswerReader& reader, float dx) {
   RunAnswers a;
   a.increment = dx;
-  reader.require(a.dataKind, "the data kind");
-  reader.require(a.s, "s");
-  reader.require(a.increment, "the increment");
-  reader.require(a.nn1, "nn1");
-  reader.require(a.nn2, "nn2");
+  a.lines = {reader.require(a.dataKind, "the data kind"), reader.require(a.s, "s"),
+             reader.require(a.increment, "the increment"), reader.require(a.nn1, "nn1"),
+             reader.require(a.nn2, "nn2")};
   return a;
 }
 

@@ -23,6 +23,7 @@
 // runAnswersText is the answers.txt a tool writes: every answer on a line of
 // its own (LF ends), reals as value_text.hpp writes them.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@ struct RunAnswers {
   int32_t nn1 = 0;
   int32_t nn2 = 0;
   std::vector<int32_t> goOn;
+  std::array<int, 5> lines{};  // where the five were read, from 1; not written
 };
 
 RunAnswers readRunAnswers(const std::string& text, float dx, std::string_view name);

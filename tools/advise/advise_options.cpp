@@ -7,6 +7,7 @@
 namespace wgindex::advise {
 
 const char* const HELP_TEXT = R"(Usage: wgindex-advise [--field] [--dir DIR]
+       wgindex-advise --check [--field] [--dir DIR]
 
 Suggests what to answer to wgindex's smoothing questions for the measurement
 in the current directory (xdat and dfield.dat, read as wgindex reads them):
@@ -33,15 +34,23 @@ is clear of the noise, ending at the first grid point too dark on either
 side. The explanation gives the estimated noise, the region, the number of
 samples used and why the increment is what it is.
 
+With --check it advises nothing, but says what in xdat, dfield.dat and
+answers.txt would end a run from answers.txt, or mislead it, before the run:
+each finding with the file, the line, what is wrong and what the run does
+there ("Y" at the go-on question, which means 1 or 0; nn1 >= nn2; a zero
+increment or spacing; too few samples; a negative intensity; ...).
+
 Options:
   --field      the samples are field amplitudes (the answer 0 to wgindex's
-               first question); default: intensities (answer 1)
+               first question); default: intensities (answer 1); with
+               --check, answers.txt's first answer says
   --dir DIR    read the files in DIR instead of the current directory
+  --check      check the run directory instead of advising
   --help       show this text
 
 Exit status: 0 with advice, 2 for bad usage, 1 when xdat or dfield.dat is
 missing or cannot be read as wgindex would read it, or when no advice can be
-computed from the samples.
+computed from the samples. With --check: 0 when nothing is found, 1 otherwise.
 )";
 
 AdviseOptions parseOptions(const std::vector<std::string>& arguments) {
@@ -49,12 +58,16 @@ AdviseOptions parseOptions(const std::vector<std::string>& arguments) {
   std::set<std::string> seen;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if (a != "--help" && a != "--field" && a != "--dir") throw UsageError("unknown argument '" + a + "'");
+    if (a != "--help" && a != "--field" && a != "--dir" && a != "--check") {
+      throw UsageError("unknown argument '" + a + "'");
+    }
     if (!seen.insert(a).second) throw UsageError(a + " given twice");
     if (a == "--help") {
       options.help = true;
     } else if (a == "--field") {
       options.field = true;
+    } else if (a == "--check") {
+      options.check = true;
     } else {
       options.directory = tools::optionName(arguments, i, "a directory");
     }

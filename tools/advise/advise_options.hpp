@@ -1,7 +1,7 @@
 #pragma once
 // The command line of wgindex-advise.
 //
-//   wgindex-advise [--field] [--dir DIR]
+//   wgindex-advise [--field] [--dir DIR] [--check]
 //
 // parseOptions accepts each option once; it throws UsageError, whose text
 // names the offending argument, for anything else.
@@ -20,6 +20,7 @@ using tools::UsageError;
 struct AdviseOptions {
   bool help = false;
   bool field = false;  // the samples are field amplitudes, not intensities
+  bool check = false;  // say what would go wrong in a run, instead of advice
   std::filesystem::path directory = ".";
 };
 
