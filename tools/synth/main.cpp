@@ -6,6 +6,7 @@
 #include "tools/common/output_file.hpp"
 #include "tools/common/run_tool.hpp"
 #include "tools/guide/mode_sampling.hpp"
+#include "tools/synth/camera_image.hpp"
 #include "tools/synth/synth_options.hpp"
 #include "tools/synth/synthetic_run.hpp"
 
@@ -22,7 +23,9 @@ int synthesise(const std::vector<std::string>& arguments) {
     return 0;
   }
   try {
-    wgindex::tools::writeStandardOutput(makeSyntheticRun(options, commandLine));
+    const std::string summary =
+        options.camera ? makeCameraImage(options, commandLine) : makeSyntheticRun(options, commandLine);
+    wgindex::tools::writeStandardOutput(summary);
   } catch (const wgindex::guide::NoSuchMode& e) {
     // The guide was asked for a mode it does not have: the command line's fault.
     throw UsageError(e.what());

@@ -63,6 +63,32 @@ Options:
   --steps B,A,W,C their search steps; default dn/10,dn/10,w/10,w/10
   --help          show this text
 
+A camera image instead of a run directory (for wgindex-prepare):
+  --image FILE    write FILE in DIR, a grayscale TIFF (.tif, .tiff) or PNG
+                  (.png) of the mode as a stripe across the frame, and
+                  truth.txt beside it; no xdat, dfield.dat or answers.txt.
+                  --dx is then the pixel pitch in the object plane and --npts
+                  the pixels across the guide (16 to 32768); pixel k lies at
+                  x = X + k*DX (see --first-x). --noise REL is the pixels'
+                  Gaussian noise, REL times --peak. Not with --field, --s,
+                  --increment, --range, --go-on, --start or --steps.
+  --lines L       pixels along the guide, 1 to 32768; default 64
+  --vertical      the stripe runs down the frame (the mode varies along each
+                  row); default across it (the mode varies from row to row)
+  --bits B        8 or 16 bits per pixel; default 16
+  --dark D        dark level in counts; default 2 % of the range, or 5 noise
+                  levels where that is more
+  --peak P        counts of the mode's brightest pixel above the dark level;
+                  default 60 % of the range
+  --saturation S  pixels clip at S counts (a camera's full well below the
+                  file's range); default the top of the range, 2^B - 1
+  --envelope E    the stripe dims towards both ends of the guide by E of its
+                  brightness (a slow parabola along it), 0 to below 1;
+                  default 0
+  --first-x X     x in um of pixel 0 across the guide; default 0. With
+                  --surface a negative X puts pixels in the air above the
+                  surface x = 0.
+
 Exit status: 0 on success, 2 for bad usage (also when the guide has no mode of
 the asked order or the range is empty), 1 when the files cannot be written.
 )";
@@ -100,6 +126,17 @@ void requireWithin(const std::string& option, long long v, long long lo, long lo
   }
 }
 
+// A frame as wgindex-prepare reads it: a line across the guide of at least
+// its fewest samples, a side and a pixel count within its limits.
+constexpr long long MIN_IMAGE_PIXELS = 16;
+constexpr long long MAX_IMAGE_SIDE = 32768;
+constexpr long long MAX_IMAGE_PIXELS = 1LL << 28;
+
+CameraOptions& camera(SynthOptions& o) {
+  if (!o.camera) o.camera.emplace();
+  return *o.camera;
+}
+
 using Handler = std::function<void(SynthOptions&, const std::string&)>;
 
 const std::map<std::string, Handler>& valueOptions() {
@@ -113,7 +150,8 @@ const std::map<std::string, Handler>& valueOptions() {
       {"--npts",
        [](SynthOptions& o, const std::string& v) {
          const long long n = wholeNumber("--npts", v);
-         requireWithin("--npts", n, 4, MAX_POINTS);
+         // Its range depends on whether a run or an image is written.
+         requireWithin("--npts", n, 1, MAX_IMAGE_SIDE);
          o.npts = static_cast<int32_t>(n);
        }},
       {"--mode",
@@ -148,13 +186,66 @@ const std::map<std::string, Handler>& valueOptions() {
        }},
       {"--start", [](SynthOptions& o, const std::string& v) { o.start = fourNumbers("--start", v); }},
       {"--steps", [](SynthOptions& o, const std::string& v) { o.steps = fourNumbers("--steps", v); }},
+      {"--image", [](SynthOptions& o, const std::string& v) { camera(o).file = v; }},
+      {"--lines",
+       [](SynthOptions& o, const std::string& v) {
+         const long long n = wholeNumber("--lines", v);
+         requireWithin("--lines", n, 1, MAX_IMAGE_SIDE);
+         camera(o).lines = static_cast<int32_t>(n);
+       }},
+      {"--bits",
+       [](SynthOptions& o, const std::string& v) {
+         const long long b = wholeNumber("--bits", v);
+         if (b != 8 && b != 16) throw UsageError("--bits must be 8 or 16, not " + v);
+         camera(o).bits = static_cast<int32_t>(b);
+       }},
+      {"--dark", [](SynthOptions& o, const std::string& v) { camera(o).dark = finiteNumber("--dark", v); }},
+      {"--peak", [](SynthOptions& o, const std::string& v) { camera(o).peak = finiteNumber("--peak", v); }},
+      {"--saturation",
+       [](SynthOptions& o, const std::string& v) { camera(o).saturation = finiteNumber("--saturation", v); }},
+      {"--envelope", [](SynthOptions& o, const std::string& v) { camera(o).envelope = finiteNumber("--envelope", v); }},
+      {"--first-x", [](SynthOptions& o, const std::string& v) { camera(o).firstX = finiteNumber("--first-x", v); }},
   };
   return table;
+}
+
+// The options that belong to the run's files, and those of the image.
+constexpr const char* RUN_ONLY[] = {"--field", "--s", "--increment", "--range", "--go-on", "--start", "--steps"};
+constexpr const char* IMAGE_ONLY[] = {"--lines",      "--vertical", "--bits",    "--dark",
+                                      "--peak",       "--saturation", "--envelope", "--first-x"};
+
+void validateCamera(const SynthOptions& o, const std::set<std::string>& given) {
+  for (const char* option : RUN_ONLY) {
+    if (given.contains(option)) throw UsageError(std::string(option) + " belongs to a run directory, not to --image");
+  }
+  const CameraOptions& c = *o.camera;
+  if (c.file.empty() || c.file.filename() != c.file) {
+    throw UsageError("--image needs a file name in DIR, not '" + c.file.string() + "'");
+  }
+  requireWithin("--npts", o.npts, MIN_IMAGE_PIXELS, MAX_IMAGE_SIDE);
+  if (static_cast<long long>(o.npts) * c.lines > MAX_IMAGE_PIXELS) {
+    throw UsageError("a frame of " + std::to_string(o.npts) + " x " + std::to_string(c.lines) +
+                     " pixels is larger than wgindex-prepare reads");
+  }
+  if (c.dark && (*c.dark < 0.0 || *c.dark > c.top())) throw UsageError("--dark must lie within the range of the bits");
+  if (c.peak) requireAbove("--peak", *c.peak, 0.0);
+  if (c.saturation && (!(*c.saturation > 0.0) || *c.saturation > c.top())) {
+    throw UsageError("--saturation must lie above 0 and within the range of the bits");
+  }
+  if (c.envelope < 0.0 || c.envelope >= 1.0) throw UsageError("--envelope must lie in [0, 1)");
 }
 
 void validate(const SynthOptions& o, const std::set<std::string>& given) {
   for (const char* required : {"--lambda", "--nsub", "--dn", "--width", "--centre", "--dx", "--npts"}) {
     if (!given.contains(required)) throw UsageError(std::string("missing ") + required);
+  }
+  if (given.contains("--image")) {
+    validateCamera(o, given);
+  } else {
+    for (const char* option : IMAGE_ONLY) {
+      if (given.contains(option)) throw UsageError(std::string(option) + " needs --image");
+    }
+    requireWithin("--npts", o.npts, 4, MAX_POINTS);
   }
   requireAbove("--lambda", o.lambda, 0.0);
   requireAbove("--nsub", o.nSub, 1.0);
@@ -193,6 +284,8 @@ SynthOptions parseOptions(const std::vector<std::string>& arguments) {
         o.surface = true;
       } else if (a == "--field") {
         o.field = true;
+      } else if (a == "--vertical") {
+        camera(o).vertical = true;
       } else if (const auto h = valueOptions().find(a); h != valueOptions().end()) {
         h->second(o, tools::optionValue(arguments, i));
       } else {

@@ -5,11 +5,18 @@
 //                 --npts N [--surface] [--field] [--mode M] [--noise REL]
 //                 [--seed S] [--s S] [--increment INC] [--range NN1,NN2]
 //                 [--go-on N] [--start B,A,W,C] [--steps B,A,W,C]
+//   wgindex-synth DIR --image FILE --lambda L --nsub N --dn D --width W
+//                 --centre C --dx PITCH --npts PIXELS [--surface] [--mode M]
+//                 [--noise REL] [--seed S] [--lines L] [--vertical]
+//                 [--bits 8|16] [--dark D] [--peak P] [--saturation LEVEL]
+//                 [--envelope E] [--first-x X]
 //
 // parseOptions accepts each option once, in any order, with its value as the
 // next argument; numbers must be finite and whole numbers where counts are
 // meant. It throws UsageError, whose text names the offending argument, for
-// anything else, and for values outside what makes a run the program can take.
+// anything else, and for values outside what makes a run the program can take
+// (or, with --image, a frame wgindex-prepare can read); the run's answers and
+// start values are refused with --image, the frame's options without it.
 
 #include <array>
 #include <cstdint>
@@ -24,6 +31,21 @@
 namespace wgindex::synth {
 
 using tools::UsageError;
+
+// A camera image of the mode instead of a run directory (camera_image.hpp).
+struct CameraOptions {
+  std::filesystem::path file;  // in the directory; .tif, .tiff or .png
+  int32_t lines = 64;          // along the stripe
+  bool vertical = false;       // the mode varies along each row, not from row to row
+  int32_t bits = 16;
+  std::optional<double> dark;        // counts; default 2 % of the range, or 5 noise levels
+  std::optional<double> peak;        // counts above the dark level; default 60 % of the range
+  std::optional<double> saturation;  // counts at which pixels clip; default the top of the range
+  double envelope = 0.0;             // share of the brightness lost at the stripe's ends
+  double firstX = 0.0;               // x of pixel 0 across the guide, um
+
+  double top() const { return bits == 8 ? 255.0 : 65535.0; }
+};
 
 struct SynthOptions {
   bool help = false;
@@ -46,6 +68,7 @@ struct SynthOptions {
   int32_t goOn = 0;
   std::optional<std::array<double, 4>> start;
   std::optional<std::array<double, 4>> steps;
+  std::optional<CameraOptions> camera;
 };
 
 SynthOptions parseOptions(const std::vector<std::string>& arguments);

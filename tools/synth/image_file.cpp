@@ -1,0 +1,211 @@
+// Camera frames through libtiff and libpng.
+//
+// libtiff reports errors by return codes and a handler, which keeps the text
+// for the exception. libpng reports them by calling its error function, which
+// must not return: ours keeps the text and longjmps back to the setjmp in
+// guarded(); every libpng call runs inside guarded() through a lambda that
+// holds nothing with a destructor, and the exception is thrown only after
+// guarded() has returned.
+
+#include <fcntl.h>
+#include <png.h>
+#include <setjmp.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/synth/image_file.hpp"
+#include "tools/synth/run_files.hpp"
+
+namespace wgindex::synth {
+namespace {
+
+constexpr uint32_t ROWS_PER_STRIP = 16;
+
+struct LibraryMessage {
+  char text[512] = "";
+};
+
+int keepTiffError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
+  auto* message = static_cast<LibraryMessage*>(user);
+  char detail[400];
+  std::vsnprintf(detail, sizeof detail, format, arguments);
+  std::snprintf(message->text, sizeof message->text, "%s%s%s", module ? module : "", module ? ": " : "", detail);
+  return 1;
+}
+
+int dropTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+class TiffWriter final : public GrayImageWriter {
+ public:
+  TiffWriter(const std::filesystem::path& file, int32_t width, int32_t height, int32_t bits)
+      : file_(file), width_(width), bits_(bits) {
+    // libtiff closes its descriptor without a word on failure: it gets a
+    // duplicate, and the close of the last one, ours, is checked in finish.
+    descriptor_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor_ < 0) fail(std::string("cannot be created: ") + std::strerror(errno));
+    const int duplicate = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) fail(std::string("cannot be created: ") + std::strerror(errno));
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepTiffError, &message_);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, dropTiffWarning, nullptr);
+    tiff_ = TIFFFdOpenExt(duplicate, file.c_str(), "w", options);
+    TIFFOpenOptionsFree(options);
+    if (tiff_ == nullptr) {
+      ::close(duplicate);
+      fail("cannot be created");
+    }
+    const bool set = TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) == 1 &&
+                     TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) == 1 &&
+                     TIFFSetField(tiff_, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(bits)) == 1 &&
+                     TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(1)) == 1 &&
+                     TIFFSetField(tiff_, TIFFTAG_SAMPLEFORMAT, static_cast<uint16_t>(SAMPLEFORMAT_UINT)) == 1 &&
+                     TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, static_cast<uint16_t>(PHOTOMETRIC_MINISBLACK)) == 1 &&
+                     TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, static_cast<uint16_t>(PLANARCONFIG_CONTIG)) == 1 &&
+                     TIFFSetField(tiff_, TIFFTAG_COMPRESSION, static_cast<uint16_t>(COMPRESSION_NONE)) == 1 &&
+                     TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, ROWS_PER_STRIP) == 1;
+    if (!set) fail("its layout cannot be written");
+    packed_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(bits / 8));
+  }
+
+  ~TiffWriter() override {
+    if (tiff_ != nullptr) TIFFClose(tiff_);
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+
+  void writeRow(std::span<const uint16_t> row) override {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width_); ++i) {
+      if (bits_ == 8) {
+        packed_[i] = static_cast<uint8_t>(row[i]);
+      } else {
+        std::memcpy(&packed_[2 * i], &row[i], 2);  // libtiff writes the machine's byte order
+      }
+    }
+    if (TIFFWriteScanline(tiff_, packed_.data(), static_cast<uint32_t>(row_++), 0) != 1) fail("a row cannot be written");
+  }
+
+  void finish() override {
+    const bool flushed = TIFFFlush(tiff_) == 1;
+    TIFF* tiff = tiff_;
+    tiff_ = nullptr;
+    TIFFClose(tiff);
+    if (!flushed) fail("cannot be written to its end");
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (::close(descriptor) != 0) fail(std::string("cannot be closed: ") + std::strerror(errno));
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& what) const {
+    const std::string why = message_.text[0] != '\0' ? " (libtiff: " + std::string(message_.text) + ")" : "";
+    throw OutputError("cannot write " + file_.string() + ": " + what + why);
+  }
+
+  std::filesystem::path file_;
+  int32_t width_;
+  int32_t bits_;
+  int32_t row_ = 0;
+  LibraryMessage message_;
+  int descriptor_ = -1;
+  TIFF* tiff_ = nullptr;
+  std::vector<uint8_t> packed_;
+};
+
+[[noreturn]] void keepPngError(png_structp png, png_const_charp text) {
+  auto* message = static_cast<LibraryMessage*>(png_get_error_ptr(png));
+  std::snprintf(message->text, sizeof message->text, "%s", text);
+  png_longjmp(png, 1);
+}
+
+void dropPngWarning(png_structp, png_const_charp) {}
+
+template <class Step>
+bool guarded(png_structp png, const Step& step) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  step();
+  return true;
+}
+
+class PngWriter final : public GrayImageWriter {
+ public:
+  PngWriter(const std::filesystem::path& file, int32_t width, int32_t height, int32_t bits) : file_(file) {
+    stream_ = std::fopen(file.c_str(), "wb");
+    if (stream_ == nullptr) fail(std::string("cannot be created: ") + std::strerror(errno));
+    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message_, keepPngError, dropPngWarning);
+    if (png_ != nullptr) info_ = png_create_info_struct(png_);
+    if (png_ == nullptr || info_ == nullptr) fail("libpng cannot start");
+    png_structp png = png_;
+    png_infop info = info_;
+    std::FILE* stream = stream_;
+    if (!guarded(png, [&] {
+          png_init_io(png, stream);
+          png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bits,
+                       PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+          png_write_info(png, info);
+          // libpng takes 16-bit rows big-endian, as PNG stores them.
+          if (bits == 16 && std::endian::native == std::endian::little) png_set_swap(png);
+        })) {
+      fail("its layout cannot be written");
+    }
+    packed_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(bits / 8));
+    bits_ = bits;
+  }
+
+  ~PngWriter() override {
+    if (png_ != nullptr) png_destroy_write_struct(&png_, info_ != nullptr ? &info_ : nullptr);
+    if (stream_ != nullptr) std::fclose(stream_);
+  }
+
+  void writeRow(std::span<const uint16_t> row) override {
+    for (std::size_t i = 0; i < packed_.size() / static_cast<std::size_t>(bits_ / 8); ++i) {
+      if (bits_ == 8) {
+        packed_[i] = static_cast<png_byte>(row[i]);
+      } else {
+        std::memcpy(&packed_[2 * i], &row[i], 2);
+      }
+    }
+    png_structp png = png_;
+    png_bytep data = packed_.data();
+    if (!guarded(png, [&] { png_write_row(png, data); })) fail("a row cannot be written");
+  }
+
+  void finish() override {
+    png_structp png = png_;
+    png_infop info = info_;
+    if (!guarded(png, [&] { png_write_end(png, info); })) fail("cannot be written to its end");
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    if (std::ferror(stream) != 0 || std::fclose(stream) != 0) fail(std::string("cannot be closed: ") + std::strerror(errno));
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& what) const {
+    const std::string why = message_.text[0] != '\0' ? " (libpng: " + std::string(message_.text) + ")" : "";
+    throw OutputError("cannot write " + file_.string() + ": " + what + why);
+  }
+
+  std::filesystem::path file_;
+  LibraryMessage message_;
+  std::FILE* stream_ = nullptr;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  int32_t bits_ = 8;
+  std::vector<png_byte> packed_;
+};
+
+}  // namespace
+
+std::unique_ptr<GrayImageWriter> openGrayImage(const std::filesystem::path& file, int32_t width, int32_t height,
+                                               int32_t bits, ImageFormat format) {
+  if (format == ImageFormat::Tiff) return std::make_unique<TiffWriter>(file, width, height, bits);
+  return std::make_unique<PngWriter>(file, width, height, bits);
+}
+
+}  // namespace wgindex::synth
