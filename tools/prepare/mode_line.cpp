@@ -114,11 +114,13 @@ void checkMode(const MeasuredLine& line, double height, const NoiseFacts& noise)
                    " times the noise " + shown(noise.averaged) + " (a mode needs more than " + shown(NO_MODE_SNR) + ")");
 }
 
-Run modeExtent(const MeasuredLine& line, const std::vector<double>& above, int32_t peak, double threshold) {
+// With the run starting at the surface, the mode may reach the line's start.
+Run modeExtent(const MeasuredLine& line, const std::vector<double>& above, int32_t peak, double threshold,
+               bool boundedBySurface) {
   const auto n = static_cast<int32_t>(above.size());
   const Run extent = runAround(peak, n, [&](int32_t k) { return above[static_cast<std::size_t>(k)] > threshold; });
-  if (extent.first == 0 || extent.last == n - 1) {
-    const int32_t k = extent.first == 0 ? 0 : n - 1;
+  if ((extent.first == 0 && !boundedBySurface) || extent.last == n - 1) {
+    const int32_t k = extent.last == n - 1 ? n - 1 : 0;
     refuse(line, "the mode reaches the " + line.end + " at " + line.placeOf(k) + ": the cut there is " +
                      shown(above[static_cast<std::size_t>(k)]) + " above the background, more than " +
                      shown(threshold) + " (the larger of " + shown(100.0 * EXTENT_FRACTION) + " % of the peak and " +
@@ -133,15 +135,60 @@ struct Crop {
   int32_t factor = 1;
 };
 
+int32_t binFactor(int32_t length) { return (length + MAX_POINTS - 1) / MAX_POINTS; }
+
 Crop cropAndBin(const Run& extent, int32_t n) {
   Crop crop;
   crop.margin = extent.length();
   crop.kept = {std::max(0, extent.first - crop.margin), std::min(n - 1, extent.last + crop.margin)};
   const int32_t length = crop.kept.length();
-  crop.factor = (length + MAX_POINTS - 1) / MAX_POINTS;
+  crop.factor = binFactor(length);
   const int32_t unused = length % crop.factor;
   crop.kept.first += unused / 2;
   crop.kept.last -= unused - unused / 2;
+  return crop;
+}
+
+// The line sample that starts the first bin of f when that bin's centre is to
+// lie one bin's width beyond the surface (the program's x = dx): the bin
+// centred at first + (f - 1) / 2 lies at the surface's sample + f.
+int32_t firstBeyondSurface(double surfaceSample, int32_t f) {
+  return static_cast<int32_t>(std::lround(surfaceSample + 0.5 * (f + 1)));
+}
+
+// A guide under air: the run starts at the surface, whose samples in the air
+// carry nothing of the guide's index, and the margin is kept on the far side
+// only. Bins are counted from the surface, what does not fill one is dropped
+// at the far end.
+Crop cropFromSurface(const MeasuredLine& line, const Run& extent, int32_t peak, double surface) {
+  const auto n = static_cast<int32_t>(line.mean.size());
+  const double surfaceSample = (surface - line.origin) / line.pitch;
+  const std::string at = "the surface at " + shown(surface) + " um";
+  if (surfaceSample < -0.5) {
+    refuse(line, at + " lies before the line's first sample (at " + shown(line.origin) + " um)");
+  }
+  if (surfaceSample >= peak) {
+    refuse(line, at + " lies at or beyond the mode's peak (" + line.placeOf(peak) + ", at " +
+                     shown(line.origin + peak * line.pitch) +
+                     " um): under air the mode lies beyond its surface, in increasing position; flip the image so "
+                     "that the depth grows with the pixel index");
+  }
+  Crop crop;
+  crop.margin = extent.length();
+  const int32_t last = std::min(n - 1, extent.last + crop.margin);
+  // The factor depends on the length it bins; a second round settles it, as
+  // the first sample moves by less than a bin.
+  crop.factor = 1;
+  for (int round = 0; round < 2; ++round) {
+    crop.factor = binFactor(std::max(1, last - firstBeyondSurface(surfaceSample, crop.factor) + 1));
+  }
+  crop.kept.first = firstBeyondSurface(surfaceSample, crop.factor);
+  const int32_t length = last - crop.kept.first + 1;
+  crop.kept.last = last - length % crop.factor;
+  if (crop.kept.length() < MIN_LINE_SAMPLES * crop.factor) {
+    refuse(line, at + " leaves " + std::to_string(crop.kept.length()) + " samples before the line ends; at least " +
+                     std::to_string(MIN_LINE_SAMPLES) + " are needed");
+  }
   return crop;
 }
 
@@ -197,7 +244,8 @@ Tails tailsOrRefuse(const MeasuredLine& line, const Run& core) {
 
 }  // namespace
 
-FinishedLine finishLine(const MeasuredLine& line, Background background, std::optional<double> surface) {
+FinishedLine finishLine(const MeasuredLine& line, Background background, std::optional<double> surface,
+                        bool startAtSurface) {
   checkLine(line);
   FinishedLine out;
   const int32_t peak = brightest(line.mean);
@@ -213,12 +261,14 @@ FinishedLine finishLine(const MeasuredLine& line, Background background, std::op
   const double height = above[static_cast<std::size_t>(peak)];
   checkMode(line, height, out.noise);
   const double threshold = std::max(EXTENT_FRACTION * height, EXTENT_SNR * out.noise.averaged);
-  const Run extent = modeExtent(line, above, peak, threshold);
+  const Run extent = modeExtent(line, above, peak, threshold, startAtSurface);
   out.mode = {peak, height, core.first, core.last, threshold, extent.first, extent.last};
 
-  const Crop crop = cropAndBin(extent, static_cast<int32_t>(line.mean.size()));
+  const Crop crop = startAtSurface ? cropFromSurface(line, extent, peak, *surface)
+                                   : cropAndBin(extent, static_cast<int32_t>(line.mean.size()));
   out.samples = binned(above, crop, out.background.negativesClipped);
   out.positions = positionsOf(line, crop, surface);
+  out.positions.surfaceGuide = startAtSurface;
   return out;
 }
 

@@ -29,6 +29,13 @@
 //  - Binning: the smallest integer factor f that leaves at most MAX_POINTS
 //    samples; each run sample is the mean of f neighbours, what does not fill
 //    a bin is dropped, half from each end.
+//  - A guide under air (startAtSurface, with a surface position s): the run
+//    starts at the surface instead, since the samples in the air carry
+//    nothing of the guide's index and the program's own convention puts the
+//    surface at x = 0: the first bin is centred one bin's width beyond s (to
+//    within half a line sample), the extent may reach the line's start, the
+//    margin is kept on the far side, and what does not fill a bin is dropped
+//    there. The surface must lie within the line and before the mode's peak.
 //  - Samples below zero after all this are set to zero and counted: the
 //    program takes their square root.
 //
@@ -37,8 +44,9 @@
 // pitch, the mean of line samples first + (i - 1) f ... first + i f - 1.
 //
 // Throws InputError, naming the source and the place in it, for a line shorter
-// than MIN_LINE_SAMPLES, a flat line, no mode, too few tail samples, or a mode
-// that reaches an end of the line.
+// than MIN_LINE_SAMPLES, a flat line, no mode, too few tail samples, a mode
+// that reaches an end of the line, or a surface outside the line or beyond the
+// mode's peak.
 
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +83,7 @@ struct FinishedLine {
   PositionFacts positions;
 };
 
-FinishedLine finishLine(const MeasuredLine& line, Background background, std::optional<double> surface);
+FinishedLine finishLine(const MeasuredLine& line, Background background, std::optional<double> surface,
+                        bool startAtSurface);
 
 }  // namespace wgindex::prepare

@@ -55,6 +55,7 @@ void checkOptions(const PrepareOptions& options, SourceKind kind) {
     throw UsageError("the saturation level must be positive, not " + shown(*options.saturationLevel));
   }
   if (options.surface && !std::isfinite(*options.surface)) throw UsageError("the surface position must be a number");
+  if (options.surfaceGuide && !options.surface) throw UsageError("a guide under air needs the surface's position");
 }
 
 std::string topSourceName(RangeTopSource source, int32_t bits) {
@@ -177,7 +178,7 @@ PreparedLine prepareLine(const PrepareOptions& options) {
   PrepareRecord& record = prepared.record;
   record.source = options.source;
   const MeasuredLine line = kind == SourceKind::Table ? tableLine(options, record) : imageLine(options, kind, record);
-  FinishedLine finished = finishLine(line, options.background, options.surface);
+  FinishedLine finished = finishLine(line, options.background, options.surface, options.surfaceGuide);
   finished.background.darkFrame = record.background.darkFrame;
   record.background = finished.background;
   record.noise = finished.noise;

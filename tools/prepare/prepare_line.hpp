@@ -66,6 +66,9 @@
 //  9. Crop to the mode's extent with a margin of the extent's own length on
 //     each side, bin by the smallest integer factor that leaves at most
 //     MAX_POINTS samples, and set samples below zero to zero, counting them.
+//     For a guide under air (surfaceGuide) the crop starts at the surface
+//     instead, which then lies at the program's x = 0 to within half a line
+//     sample (mode_line.hpp).
 //
 // Positions. Sample i (1 to samples.size()) lies at x = i * dx, the program's
 // convention. The measurement's own coordinate u (pixel index times the pixel
@@ -77,7 +80,8 @@
 // a table, the pixels of a saturated band, libtiff's or libpng's own words for
 // a truncated or corrupt file), for a source that cannot be used; UsageError
 // for options that do not fit the source (no pixel size for an image, columns
-// for an image, a line outside the frame). libtiff's process-wide warning and
+// for an image, a line outside the frame, a guide under air without the
+// surface's position). libtiff's process-wide warning and
 // error handlers are silenced on first use: libtiff and libpng print nothing.
 
 #include <cstdint>
@@ -124,6 +128,7 @@ struct PrepareOptions {
   std::optional<double> saturationLevel;     // a sample at or above it is saturated
   bool allowSaturated = false;
   std::optional<double> surface;             // µm in the measurement's coordinate
+  bool surfaceGuide = false;                 // the guide lies under air at the surface: the run starts there
 };
 
 enum class RangeTopSource { None, LevelOption, MaxSampleValueTag, SignificantBitsChunk, CameraBitsOption, StorageRange };
@@ -197,6 +202,7 @@ struct PositionFacts {
   double dx = 0.0;
   double offset = 0.0;  // u = i * dx + offset
   std::optional<double> surface;
+  bool surfaceGuide = false;    // the crop starts at the surface
   double reportedOffset = 0.0;  // u - surface = i * dx + reportedOffset
 };
 
