@@ -37,6 +37,11 @@ inline constexpr RunFile DATA_FILES[] = {PROFILE_ECHO, MEASURED_PROFILE, RECONST
 // Beside a run: the operator's answers, one per line, and the captured console.
 inline constexpr std::string_view ANSWERS = "answers.txt";
 inline constexpr std::string_view CONSOLE_CAPTURE = "console.txt";
+// Beside a run made from a measurement: the record of its preparation
+// (wgindex-prepare), and the index profile with its band (wgindex-refit,
+// profile_table.hpp).
+inline constexpr std::string_view PREPARE_RECORD = "prepare.json";
+inline constexpr std::string_view PROFILE_TABLE = "profile.csv";
 
 // Connects the file's unit to it, for reading or writing as its direction says;
 // a failure ends the run on OPEN. The run description is held locked for the
