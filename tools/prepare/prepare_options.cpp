@@ -1,0 +1,234 @@
+#include "tools/prepare/prepare_options.hpp"
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include "tools/common/option_values.hpp"
+
+namespace wgindex::prepare {
+
+const char* const HELP_TEXT = R"(Usage: wgindex-prepare SOURCE DIR --lambda L --nsub N [--pixel UM]
+                       [--columns X,I] [options]
+
+Makes a wgindex run directory DIR from a measured near field of a planar
+guide's mode: a camera image of the guide's output facet (8- or 16-bit
+grayscale TIFF or PNG) or a line scan exported as a text table (CSV or
+whitespace-separated, an optional header line, positions in um). The kind of
+SOURCE is told by its first bytes, not by its name.
+
+From an image it takes a cut across the guide, averages a band of
+neighbouring lines (the mode does not change along a planar guide, and the
+average's noise falls as the square root of their number), subtracts the
+background, refuses saturated pixels, crops the line to the mode with a
+margin and bins it to at most 2000 samples. Then it asks wgindex-advise's
+rules for the smoothing parameter s, the increment and the range, so that the
+run needs no typing:
+
+    cd DIR && wgindex < answers.txt > console.txt
+
+Files written in DIR (created; an existing DIR must be empty; on any failure
+nothing is written):
+  xdat          spacing, depth, count, wavelength, substrate index; start
+                values of the program's Gaussian fit from the mode's centre
+                and width (baseline 0, index difference 1/(a^2 nSub k^2) with
+                a = FWHM / 1.1774 the mode's 1/e amplitude half-width and
+                k = 6.28/L, distribution length a, centre at the peak), steps a
+                tenth of each
+  dfield.dat    the intensities of the prepared line (data kind 1), sample i
+                at x = i * dx, as wgindex places them
+  answers.txt   1 (intensities), the advised s, increment and range, and 0 at
+                the fit's first question (wgindex-refit does the fitting)
+  prepare.json  every choice and figure of the preparation and the advice,
+                with the offset that leads the program's x back to the
+                measurement's coordinate
+
+Required:
+  --lambda L          wavelength in um
+  --nsub N            substrate refractive index (above 1)
+  --pixel UM          (images) the pixel pitch in um: on the camera with
+                      --magnification, else in the object plane
+
+Images:
+  --magnification M   the optics' magnification: the object-plane pitch is
+                      UM / M; default 1
+  --cut rows|columns  a line of the cut is an image row (the mode varies along
+                      it) or a column; default the direction of the mode's
+                      narrow extent (the projection with fewer lines above
+                      half-way from its minimum to its maximum)
+  --line N            the middle line of the band (from 0, as image programs
+                      number pixels); default the brightest
+  --band N            the number of lines averaged; default 51 (all, in a
+                      smaller frame); with --line the band shrinks to fit the
+                      frame unless --band is given
+  --luminance W       reduce an RGB, RGBA or palette image to luminance with
+                      weights W, rec709 or rec601 (linear values; no gamma is
+                      undone); default: colour images are refused
+  --camera-bits B     the camera's significant bits in a 16-bit file (12 or
+                      14, say): the saturation level is then 2^B - 1 unless
+                      the file states its own (TIFF MaxSampleValue, PNG sBIT)
+  --dark-frame FILE   subtract this dark frame (an image of the same size,
+                      reduced as SOURCE is) pixel by pixel
+
+Tables:
+  --columns X,I       the position and intensity columns, by header name or
+                      1-based number; default the first two numeric columns.
+                      The positions must be equally spaced (to 1 % of a step)
+
+Both:
+  --no-background     the source is already corrected: subtract nothing;
+                      default: the median of the far tails (the samples
+                      farther than one half-maximum width beyond the mode's
+                      half-maximum core) is subtracted
+  --saturation LEVEL  a sample at or above LEVEL is saturated; default for
+                      images: the file's statement of its range, else
+                      --camera-bits, else 255 or 65535; tables are checked
+                      only with this option
+  --allow-saturated   go on with saturated samples (their count is still
+                      reported); default: refuse them
+  --surface UM        the surface's position in the measurement's coordinate
+                      (pixel index times the object-plane pitch, or the
+                      table's positions): reported positions are taken from
+                      it (prepare.json, and profile.csv after wgindex-refit)
+  --surface-guide     the guide lies under air at the surface given by
+                      --surface: the run starts there (the samples in the air
+                      are dropped), so that the surface lies at wgindex's
+                      x = 0 to within half a pixel; the mode must lie beyond
+                      the surface in increasing position
+  --help              show this text
+
+Exit status: 0 on success, 2 for bad usage, 1 for a source that cannot be
+used (unreadable, corrupt, colour, saturated, no mode, a mode cut off by the
+frame, unequal spacing), an existing DIR that is not empty, or a file that
+cannot be written; then DIR is not created.
+)";
+
+namespace {
+
+using tools::finiteNumber;
+using tools::wholeNumber;
+
+double positive(const std::string& option, const std::string& text) {
+  const double v = finiteNumber(option, text);
+  if (!(v > 0.0)) throw UsageError(option + " must be above 0, not " + text);
+  return v;
+}
+
+int32_t wholeWithin(const std::string& option, const std::string& text, long long lo, long long hi) {
+  const long long v = wholeNumber(option, text);
+  if (v < lo || v > hi) {
+    throw UsageError(option + " must lie between " + std::to_string(lo) + " and " + std::to_string(hi) + ", not " +
+                     text);
+  }
+  return static_cast<int32_t>(v);
+}
+
+using Handler = std::function<void(PrepareCommand&, const std::string& option, const std::string& value)>;
+
+const std::map<std::string, Handler>& valueOptions() {
+  static const std::map<std::string, Handler> table = {
+      {"--lambda", [](PrepareCommand& c, const std::string& o, const std::string& v) { c.lambda = positive(o, v); }},
+      {"--nsub",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) {
+         c.nSub = finiteNumber(o, v);
+         if (!(c.nSub > 1.0)) throw UsageError(o + " must be above 1, not " + v);
+       }},
+      {"--pixel",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.pixelPitch = positive(o, v); }},
+      {"--magnification",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.magnification = positive(o, v); }},
+      {"--cut",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) {
+         if (v != "rows" && v != "columns") throw UsageError(o + " needs rows or columns, not '" + v + "'");
+         c.line.cut = v == "rows" ? CutLines::Rows : CutLines::Columns;
+       }},
+      {"--line",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) {
+         c.line.line = wholeWithin(o, v, 0, INT32_MAX);
+       }},
+      {"--band",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) {
+         c.line.bandLines = wholeWithin(o, v, 1, INT32_MAX);
+       }},
+      {"--luminance",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) {
+         if (v != "rec709" && v != "rec601") throw UsageError(o + " needs rec709 or rec601, not '" + v + "'");
+         c.line.luminance = v == "rec709" ? Luminance::Rec709 : Luminance::Rec601;
+       }},
+      {"--camera-bits",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.cameraBits = wholeWithin(o, v, 1, 16); }},
+      {"--dark-frame",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) {
+         if (v.empty()) throw UsageError(o + " needs a file");
+         c.line.background = Background::DarkFrame;
+         c.line.darkFrame = v;
+       }},
+      {"--columns",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) {
+         const std::vector<std::string> parts = tools::commaList(o, v, 2);
+         if (parts[0].empty() || parts[1].empty()) throw UsageError(o + " needs two column names or numbers, not '" + v + "'");
+         c.line.positionColumn = parts[0];
+         c.line.intensityColumn = parts[1];
+       }},
+      {"--saturation",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.saturationLevel = positive(o, v); }},
+      {"--surface",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.surface = finiteNumber(o, v); }},
+  };
+  return table;
+}
+
+const std::map<std::string, std::function<void(PrepareCommand&)>>& flags() {
+  static const std::map<std::string, std::function<void(PrepareCommand&)>> table = {
+      {"--no-background", [](PrepareCommand& c) { c.line.background = Background::None; }},
+      {"--allow-saturated", [](PrepareCommand& c) { c.line.allowSaturated = true; }},
+      {"--surface-guide", [](PrepareCommand& c) { c.line.surfaceGuide = true; }},
+  };
+  return table;
+}
+
+void checkCommand(const PrepareCommand& c, const std::set<std::string>& given, std::size_t bare) {
+  if (bare < 2) throw UsageError(bare == 0 ? "missing SOURCE and DIR" : "missing DIR");
+  for (const char* required : {"--lambda", "--nsub"}) {
+    if (!given.contains(required)) throw UsageError(std::string("missing ") + required);
+  }
+  if (given.contains("--no-background") && given.contains("--dark-frame")) {
+    throw UsageError("--no-background and --dark-frame exclude each other");
+  }
+  if (c.line.surfaceGuide && !c.line.surface) throw UsageError("--surface-guide needs --surface");
+}
+
+}  // namespace
+
+PrepareCommand parsePrepareCommand(const std::vector<std::string>& arguments) {
+  PrepareCommand c;
+  std::set<std::string> given;
+  std::size_t bare = 0;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--help") {
+      c.help = true;
+      return c;
+    }
+    if (a.size() > 1 && a[0] == '-') {
+      if (!given.insert(a).second) throw UsageError(a + " given twice");
+      if (const auto flag = flags().find(a); flag != flags().end()) {
+        flag->second(c);
+      } else if (const auto h = valueOptions().find(a); h != valueOptions().end()) {
+        h->second(c, a, tools::optionValue(arguments, i));
+      } else {
+        throw UsageError("unknown option " + a);
+      }
+      continue;
+    }
+    if (a.empty()) throw UsageError(bare == 0 ? "SOURCE may not be empty" : "DIR may not be empty");
+    if (bare == 0) c.line.source = a;
+    if (bare == 1) c.directory = a;
+    if (bare >= 2) throw UsageError("one SOURCE and one DIR, not also '" + a + "'");
+    ++bare;
+  }
+  checkCommand(c, given, bare);
+  return c;
+}
+
+}  // namespace wgindex::prepare

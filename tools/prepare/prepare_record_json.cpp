@@ -1,0 +1,264 @@
+#include "tools/prepare/prepare_record_json.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "runfiles/value_text.hpp"
+
+namespace wgindex::prepare {
+namespace {
+
+// A JSON value's text.
+std::string number(double v) {
+  if (!std::isfinite(v)) return "null";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.12g", v);
+  return text;
+}
+
+// A 32-bit value as a run file holds it: the shortest text that reads back as it.
+std::string stored(float v) { return std::isfinite(v) ? runfiles::floatText(v) : "null"; }
+
+std::string whole(int64_t v) { return std::to_string(v); }
+std::string truth(bool v) { return v ? "true" : "false"; }
+
+std::string quoted(const std::string& s) {
+  std::string text = "\"";
+  for (const unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      text += '\\';
+      text += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      text += escape;
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text + "\"";
+}
+
+template <class T, class Text>
+std::string optional(const std::optional<T>& v, const Text& text) {
+  return v ? text(*v) : "null";
+}
+
+// An object's members, written one a line at a depth.
+class Object {
+ public:
+  Object& add(const std::string& key, std::string value) {
+    members_.emplace_back(key, std::move(value));
+    return *this;
+  }
+  std::string text(int depth) const {
+    const std::string inner(static_cast<std::size_t>(2 * (depth + 1)), ' ');
+    std::string t = "{\n";
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      t += inner + quoted(members_[i].first) + ": " + members_[i].second + (i + 1 < members_.size() ? ",\n" : "\n");
+    }
+    return t + std::string(static_cast<std::size_t>(2 * depth), ' ') + "}";
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> members_;
+};
+
+std::string kindName(SourceKind k) {
+  switch (k) {
+    case SourceKind::Tiff: return "tiff";
+    case SourceKind::Png: return "png";
+    case SourceKind::Table: break;
+  }
+  return "table";
+}
+
+std::string luminanceName(Luminance l) { return l == Luminance::Rec601 ? "rec601" : l == Luminance::Rec709 ? "rec709" : "none"; }
+
+std::string topSourceName(RangeTopSource s) {
+  switch (s) {
+    case RangeTopSource::LevelOption: return "level option";
+    case RangeTopSource::MaxSampleValueTag: return "MaxSampleValue tag";
+    case RangeTopSource::SignificantBitsChunk: return "sBIT chunk";
+    case RangeTopSource::CameraBitsOption: return "camera bits option";
+    case RangeTopSource::StorageRange: return "storage range";
+    case RangeTopSource::None: break;
+  }
+  return "none";
+}
+
+std::string backgroundName(Background b) {
+  switch (b) {
+    case Background::Tails: return "tails";
+    case Background::DarkFrame: return "dark frame";
+    case Background::None: break;
+  }
+  return "none";
+}
+
+std::string sourceFacts(const SourceFacts& f) {
+  return Object()
+      .add("width", whole(f.width))
+      .add("height", whole(f.height))
+      .add("bits_per_sample", whole(f.bitsPerSample))
+      .add("colour", quoted(f.colour))
+      .add("luminance", optional(f.luminance, [](Luminance l) { return quoted(luminanceName(l)); }))
+      .add("whole_image_read", truth(f.wholeImageRead))
+      .text(1);
+}
+
+std::string cutFacts(const CutFacts& c) {
+  return Object()
+      .add("lines", quoted(c.lines == CutLines::Columns ? "columns" : "rows"))
+      .add("lines_from_option", truth(c.linesFromOption))
+      .add("mode_height_rows", optional(c.modeHeightRows, whole))
+      .add("mode_width_columns", optional(c.modeWidthColumns, whole))
+      .add("peak_line", whole(c.peakLine))
+      .add("peak_line_from_option", truth(c.peakLineFromOption))
+      .add("first_line", whole(c.firstLine))
+      .add("last_line", whole(c.lastLine))
+      .add("count", whole(c.count))
+      .add("count_from_option", truth(c.countFromOption))
+      .text(1);
+}
+
+std::string tableFacts(const TableFacts& t) {
+  return Object()
+      .add("rows", whole(t.rows))
+      .add("header", truth(t.header))
+      .add("separator", quoted(t.separator == ',' ? "comma" : "blanks"))
+      .add("position_column", whole(t.positionColumn))
+      .add("intensity_column", whole(t.intensityColumn))
+      .add("position_name", quoted(t.positionName))
+      .add("intensity_name", quoted(t.intensityName))
+      .add("spacing_tolerance", number(t.spacingTolerance))
+      .text(1);
+}
+
+std::string saturationFacts(const SaturationFacts& s) {
+  std::string first = "[";
+  for (std::size_t i = 0; i < s.first.size(); ++i) {
+    first += (i == 0 ? "" : ", ") + std::string("{\"column\": ") + whole(s.first[i].column) +
+             ", \"row\": " + whole(s.first[i].row) + "}";
+  }
+  first += "]";
+  return Object()
+      .add("level", optional(s.level, number))
+      .add("source", s.source == RangeTopSource::None ? "null" : quoted(topSourceName(s.source)))
+      .add("file_top", optional(s.fileTop, number))
+      .add("count", whole(s.count))
+      .add("first", first)
+      .add("allowed", truth(s.allowed))
+      .text(1);
+}
+
+std::string backgroundFacts(const BackgroundFacts& b) {
+  return Object()
+      .add("method", quoted(backgroundName(b.method)))
+      .add("dark_frame", b.darkFrame.empty() ? "null" : quoted(b.darkFrame.string()))
+      .add("value", number(b.value))
+      .add("left_median", optional(b.leftMedian, number))
+      .add("right_median", optional(b.rightMedian, number))
+      .add("tail_samples", whole(b.tailSamples))
+      .add("negatives_clipped", whole(b.negativesClipped))
+      .text(1);
+}
+
+std::string noiseFacts(const NoiseFacts& n) {
+  return Object()
+      .add("one_line", number(n.oneLine))
+      .add("averaged", number(n.averaged))
+      .add("tail_pairs", whole(n.tailPairs))
+      .text(1);
+}
+
+std::string modeFacts(const ModeFacts& m) {
+  return Object()
+      .add("peak_sample", whole(m.peakSample))
+      .add("peak_value", number(m.peakValue))
+      .add("core_first", whole(m.coreFirst))
+      .add("core_last", whole(m.coreLast))
+      .add("extent_threshold", number(m.extentThreshold))
+      .add("extent_first", whole(m.extentFirst))
+      .add("extent_last", whole(m.extentLast))
+      .text(1);
+}
+
+std::string positionFacts(const PositionFacts& p) {
+  return Object()
+      .add("pitch_um", number(p.pitch))
+      .add("crop_first", whole(p.cropFirst))
+      .add("crop_last", whole(p.cropLast))
+      .add("margin", whole(p.margin))
+      .add("bin_factor", whole(p.binFactor))
+      .add("dx_um", number(p.dx))
+      .add("offset_um", number(p.offset))
+      .add("surface_um", optional(p.surface, number))
+      .add("surface_guide", truth(p.surfaceGuide))
+      .add("reported_offset_um", number(p.reportedOffset))
+      .text(1);
+}
+
+std::string fitValues(const std::array<float, 4>& v) {
+  return Object()
+      .add("baseline", stored(v[0]))
+      .add("index_difference", stored(v[1]))
+      .add("distribution_length_um", stored(v[2]))
+      .add("centre_um", stored(v[3]))
+      .text(2);
+}
+
+std::string runFacts(const runfiles::RunDescription& d) {
+  return Object()
+      .add("samples", whole(d.npts))
+      .add("dx_um", stored(d.dx))
+      .add("lambda_um", stored(d.lambda))
+      .add("n_sub", stored(d.nSub))
+      .add("start", fitValues(d.start))
+      .add("steps", fitValues(d.step))
+      .text(1);
+}
+
+std::string adviceFacts(const advise::Advice& a) {
+  const bool weighted = a.smoothing.rule == advise::SmoothingRule::AmplitudeWeightedCrossValidation;
+  return Object()
+      .add("s", quoted(a.sText))
+      .add("increment", quoted(a.incrementText))
+      .add("s_value", stored(a.s))
+      .add("increment_value", stored(a.increment))
+      .add("grid_points", whole(a.gridPoints))
+      .add("nn1", whole(a.range.nn1))
+      .add("nn2", whole(a.range.nn2))
+      .add("x1_um", stored(a.range.x1))
+      .add("x2_um", stored(a.range.x2))
+      .add("noise", number(a.smoothing.noise))
+      .add("rule", quoted(weighted ? "amplitude-weighted cross-validation" : "discrepancy of the estimated noise"))
+      .text(1);
+}
+
+}  // namespace
+
+std::string prepareRecordJson(const PreparedLine& line, const runfiles::RunDescription& run,
+                              const advise::Advice& advice) {
+  const PrepareRecord& r = line.record;
+  return Object()
+             .add("source", quoted(r.source.string()))
+             .add("source_kind", quoted(kindName(r.sourceFacts.kind)))
+             .add("source_facts", sourceFacts(r.sourceFacts))
+             .add("cut", r.cut ? cutFacts(*r.cut) : "null")
+             .add("table", r.table ? tableFacts(*r.table) : "null")
+             .add("saturation", saturationFacts(r.saturation))
+             .add("background", backgroundFacts(r.background))
+             .add("noise", noiseFacts(r.noise))
+             .add("mode", modeFacts(r.mode))
+             .add("positions", positionFacts(r.positions))
+             .add("run", runFacts(run))
+             .add("advice", adviceFacts(advice))
+             .text(0) +
+         "\n";
+}
+
+}  // namespace wgindex::prepare

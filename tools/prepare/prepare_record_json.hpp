@@ -1,0 +1,50 @@
+#pragma once
+// prepare.json: the record of one preparation, as one JSON object, for people
+// and for the tools that read the run afterwards.
+//
+// Keys, in order (names of PrepareRecord's fields in snake case; lengths in
+// um, intensities in the source's units; null where a figure does not apply):
+//   source, source_kind ("tiff", "png", "table")
+//   source_facts  width, height, bits_per_sample, colour, luminance
+//                 ("rec709", "rec601" or null), whole_image_read
+//   cut           (images, else null) lines ("rows", "columns"),
+//                 lines_from_option, mode_height_rows, mode_width_columns,
+//                 peak_line, peak_line_from_option, first_line, last_line,
+//                 count, count_from_option
+//   table         (tables, else null) rows, header, separator ("comma",
+//                 "blanks"), position_column, intensity_column,
+//                 position_name, intensity_name, spacing_tolerance
+//   saturation    level, source ("level option", "MaxSampleValue tag",
+//                 "sBIT chunk", "camera bits option", "storage range", or
+//                 null when not checked), file_top, count, first (a list of
+//                 {column, row}), allowed
+//   background    method ("tails", "dark frame", "none"), dark_frame, value,
+//                 left_median, right_median, tail_samples, negatives_clipped
+//   noise         one_line, averaged, tail_pairs
+//   mode          peak_sample, peak_value, core_first, core_last,
+//                 extent_threshold, extent_first, extent_last
+//   positions     pitch_um, crop_first, crop_last, margin, bin_factor, dx_um,
+//                 offset_um (u = x + offset_um), surface_um, surface_guide,
+//                 reported_offset_um (u - surface = x + reported_offset_um)
+//   run           samples, dx_um (as xdat holds it), lambda_um, n_sub,
+//                 start and steps (each baseline, index_difference,
+//                 distribution_length_um, centre_um, as xdat holds them)
+//   advice        s, increment (the texts answered), s_value,
+//                 increment_value, grid_points, nn1, nn2, x1_um, x2_um,
+//                 noise (the advisor's estimate in intensity), rule
+//
+// Readers find a value by its key; the order and the layout (two blanks per
+// level, one key a line) may change.
+
+#include <string>
+
+#include "runfiles/run_description.hpp"
+#include "tools/advise/advice.hpp"
+#include "tools/prepare/prepare_line.hpp"
+
+namespace wgindex::prepare {
+
+std::string prepareRecordJson(const PreparedLine& line, const runfiles::RunDescription& run,
+                              const advise::Advice& advice);
+
+}  // namespace wgindex::prepare

@@ -1,0 +1,172 @@
+#include "tools/prepare/prepared_run.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "runfiles/measured_samples.hpp"
+#include "runfiles/run_answers.hpp"
+#include "runfiles/run_files.hpp"
+#include "tools/advise/measured_profile.hpp"
+#include "tools/prepare/prepare_record_json.hpp"
+#include "tools/prepare/run_directory.hpp"
+#include "tools/prepare/run_setup.hpp"
+
+namespace wgindex::prepare {
+namespace {
+
+// The one place the advisor is asked: on the files as the run will read
+// them, as intensities.
+advise::Advice adviseOn(const std::filesystem::path& runDirectory) {
+  return advise::makeAdvice(advise::readMeasuredProfile(runDirectory, true));
+}
+
+std::string shown(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+std::string percentOf(double part, double whole) {
+  return whole > 0.0 ? shown(100.0 * part / whole) + " % of the peak" : "";
+}
+
+std::string topSource(const SaturationFacts& s, int32_t bits) {
+  switch (s.source) {
+    case RangeTopSource::LevelOption: return "the --saturation level";
+    case RangeTopSource::MaxSampleValueTag: return "the file's MaxSampleValue tag";
+    case RangeTopSource::SignificantBitsChunk: return "the file's sBIT chunk";
+    case RangeTopSource::CameraBitsOption: return "--camera-bits";
+    case RangeTopSource::StorageRange: return "the file's " + std::to_string(bits) + "-bit range";
+    case RangeTopSource::None: break;
+  }
+  return "";
+}
+
+std::string sourceLine(const PrepareRecord& r) {
+  const SourceFacts& f = r.sourceFacts;
+  if (f.kind == SourceKind::Table) {
+    const TableFacts& t = *r.table;
+    return "a table of " + std::to_string(t.rows) + " rows (" + (t.separator == ',' ? "CSV" : "blank-separated") +
+           (t.header ? ", with a header" : "") + "), positions from column " + std::to_string(t.positionColumn) +
+           (t.positionName.empty() ? "" : " '" + t.positionName + "'") + ", intensities from column " +
+           std::to_string(t.intensityColumn) + (t.intensityName.empty() ? "" : " '" + t.intensityName + "'");
+  }
+  std::string kind = f.kind == SourceKind::Tiff ? "TIFF" : "PNG";
+  std::string colour = f.colour;
+  if (f.luminance) colour += " reduced to luminance";
+  return "a " + kind + " of " + std::to_string(f.width) + " x " + std::to_string(f.height) + " pixels, " +
+         std::to_string(f.bitsPerSample) + "-bit " + colour;
+}
+
+std::string cutLine(const CutFacts& c) {
+  const bool rows = c.lines == CutLines::Rows;
+  const std::string line = rows ? "row" : "column";
+  std::string why = c.linesFromOption ? "as asked"
+                                      : "across the mode's narrow extent (" + std::to_string(*c.modeHeightRows) +
+                                            " rows and " + std::to_string(*c.modeWidthColumns) +
+                                            " columns at or above half-way)";
+  return "lines are " + line + "s, " + why + "; " + std::to_string(c.count) + " " + line + (c.count == 1 ? "" : "s") +
+         " averaged, " + std::to_string(c.firstLine) + " to " + std::to_string(c.lastLine) + ", around " + line + " " +
+         std::to_string(c.peakLine) + (c.peakLineFromOption ? " (as asked)" : " (where the most light falls)");
+}
+
+std::string noiseLine(const PrepareRecord& r) {
+  const NoiseFacts& n = r.noise;
+  const int32_t lines = r.cut ? r.cut->count : 1;
+  std::string text = shown(n.oneLine) + " in one line (" + percentOf(n.oneLine, r.mode.peakValue) + ")";
+  if (lines > 1) {
+    text += ", " + shown(n.averaged) + " in the average of " + std::to_string(lines) + " (" +
+            percentOf(n.averaged, r.mode.peakValue) + "; one line's over the square root of " +
+            std::to_string(lines) + " would be " + shown(n.oneLine / std::sqrt(static_cast<double>(lines))) + ")";
+  }
+  return text + ", from " + std::to_string(n.tailPairs) + " neighbouring pairs in the far tails";
+}
+
+std::string backgroundLine(const BackgroundFacts& b) {
+  std::string text;
+  switch (b.method) {
+    case Background::Tails:
+      text = shown(b.value) + " subtracted, the median of " + std::to_string(b.tailSamples) +
+             " far-tail samples (beyond one half-maximum width on either side of the core)";
+      if (b.leftMedian && b.rightMedian) text += "; the sides' own medians " + shown(*b.leftMedian) + " and " + shown(*b.rightMedian);
+      break;
+    case Background::DarkFrame: text = "the dark frame " + b.darkFrame.string() + " subtracted pixel by pixel"; break;
+    case Background::None: text = "none subtracted (--no-background)"; break;
+  }
+  return text + "; " + std::to_string(b.negativesClipped) + " samples below zero set to 0";
+}
+
+std::string saturationLine(const PrepareRecord& r) {
+  const SaturationFacts& s = r.saturation;
+  if (!s.level) return "not checked (a table is checked only at a --saturation level)";
+  std::string text = "at or above " + shown(*s.level) + " (from " + topSource(s, r.sourceFacts.bitsPerSample) + ")";
+  if (s.count == 0) return "none " + text;
+  return std::to_string(s.count) + " samples " + text + ", allowed by --allow-saturated";
+}
+
+std::string positionsLine(const PositionFacts& p, std::size_t samples) {
+  std::string text = "samples " + std::to_string(p.cropFirst) + " to " + std::to_string(p.cropLast) + " of the line";
+  text += p.surfaceGuide ? " (from the surface on, a margin of " + std::to_string(p.margin) + " beyond the mode)"
+                         : " (the mode's extent and a margin of " + std::to_string(p.margin) + " on each side)";
+  text += ", binned by " + std::to_string(p.binFactor) + ": " + std::to_string(samples) + " samples, dx " +
+          shown(p.dx) + " um";
+  return text;
+}
+
+std::string offsetLine(const PositionFacts& p) {
+  std::string text = "the program's x lies at the measurement's u = x + " + shown(p.offset) + " um";
+  if (p.surface) {
+    text += "; from the surface at " + shown(*p.surface) + " um: x + " + shown(p.reportedOffset) + " um";
+    if (p.surfaceGuide) text += " (the surface at the program's x = " + shown(-p.reportedOffset) + " um)";
+  }
+  return text;
+}
+
+}  // namespace
+
+PreparedRun prepareRun(const PrepareCommand& command) {
+  checkFreshTarget(command.directory);
+  PreparedRun run;
+  run.line = prepareLine(command.line);
+  run.description = runDescription(run.line, command.lambda, command.nSub);
+
+  using namespace runfiles;
+  StagedDirectory staged(command.directory);
+  staged.write(RUN_DESCRIPTION.name, runDescriptionText(run.description));
+  staged.write(MEASURED_PROFILE.name, measuredSamplesText(run.line.samples));
+  run.advice = adviseOn(staged.path());
+  if (run.advice.range.nn1 == 0) {
+    throw InputError(command.line.source.string() +
+                     ": no stretch of the prepared mode is bright enough above its noise to be reconstructed "
+                     "(the advisor found no range)");
+  }
+  staged.write(ANSWERS, runAnswersText(runAnswers(run.advice)));
+  staged.write(PREPARE_RECORD, prepareRecordJson(run.line, run.description, run.advice));
+  staged.commit();
+  return run;
+}
+
+std::string summaryText(const PrepareCommand& command, const PreparedRun& run) {
+  const PrepareRecord& r = run.line.record;
+  const advise::Advice& a = run.advice;
+  std::ostringstream t;
+  t << "wgindex-prepare: " << r.source.string() << " -> " << command.directory.string() << "\n";
+  t << "  source:      " << sourceLine(r) << "\n";
+  if (r.cut) t << "  cut:         " << cutLine(*r.cut) << "\n";
+  t << "  noise:       " << noiseLine(r) << "\n";
+  t << "  background:  " << backgroundLine(r.background) << "\n";
+  t << "  saturation:  " << saturationLine(r) << "\n";
+  t << "  mode:        peak " << shown(r.mode.peakValue) << " at sample " << r.mode.peakSample
+    << " of the line, half-maximum core " << r.mode.coreFirst << " to " << r.mode.coreLast << "\n";
+  t << "  crop:        " << positionsLine(r.positions, run.line.samples.size()) << "\n";
+  t << "  positions:   " << offsetLine(r.positions) << "\n";
+  t << "  advice:      s = " << a.sText << ", increment = " << a.incrementText << " um (" << a.gridPoints
+    << " grid points), range " << a.range.nn1 << " to " << a.range.nn2 << " (x " << shown(a.range.x1) << " to "
+    << shown(a.range.x2) << " um)\n";
+  t << "wrote xdat, dfield.dat, answers.txt and " << runfiles::PREPARE_RECORD << "; run it with\n";
+  t << "  cd " << command.directory.string() << " && wgindex < answers.txt > console.txt\n";
+  return t.str();
+}
+
+}  // namespace wgindex::prepare

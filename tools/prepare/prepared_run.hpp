@@ -1,0 +1,41 @@
+#pragma once
+// wgindex-prepare's work: from the command to the run directory.
+//
+// prepareRun checks that DIR is fresh (run_directory.hpp) before it reads
+// anything, prepares the line (prepareLine), writes xdat and dfield.dat into
+// a staging directory beside DIR with the run's own writers (runfiles/), asks
+// the advisor for s, the increment and the range on exactly those files (the
+// advisor reads them as the program will), writes answers.txt and
+// prepare.json, and only then gives the staging directory DIR's name. So DIR
+// holds either the whole run or nothing of it.
+//
+// Throws what prepareLine throws (InputError for a source that cannot be used,
+// UsageError for options that do not fit it), InputError for a DIR that is not
+// fresh or a line whose mode no range of the advisor's is bright enough to
+// reconstruct, OutputError for a file that cannot be written.
+//
+// summaryText is what the tool prints: the source, the cut and its band, the
+// noise before and after averaging, the background and how it was found, the
+// saturation level and where it came from, crop and binning, dx and the
+// offset, the advice, and how to run the program.
+
+#include <string>
+
+#include "runfiles/run_description.hpp"
+#include "tools/advise/advice.hpp"
+#include "tools/prepare/prepare_line.hpp"
+#include "tools/prepare/prepare_options.hpp"
+
+namespace wgindex::prepare {
+
+struct PreparedRun {
+  PreparedLine line;
+  runfiles::RunDescription description;
+  advise::Advice advice;
+};
+
+PreparedRun prepareRun(const PrepareCommand& command);
+
+std::string summaryText(const PrepareCommand& command, const PreparedRun& run);
+
+}  // namespace wgindex::prepare
