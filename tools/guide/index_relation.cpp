@@ -10,13 +10,13 @@
 namespace wgindex::guide {
 namespace {
 
-// The root r of (nSub + r)² = nSub² + q, written so that it keeps its digits
-// when q is small beside nSub², as it always is here; NaN when no real index
+// The root r of (n0 + r)² = n0² + q, written so that it keeps its digits
+// when q is small beside n0², as it always is here; NaN when no real index
 // has that square.
-double rootAboveSubstrate(double q, double nSub) {
-  const double square = nSub * nSub + q;
+double rootAboveSubstrate(double q, double n0) {
+  const double square = n0 * n0 + q;
   if (!(square >= 0.0)) return std::numeric_limits<double>::quiet_NaN();
-  return q / (std::sqrt(square) + nSub);
+  return q / (std::sqrt(square) + n0);
 }
 
 }  // namespace
@@ -37,6 +37,10 @@ double effectiveIndexSlope(double baseline, double nSub) {
 
 double baselineForEffectiveIndex(double neff, double nSub) {
   return waveNumberRatio() * (nSub - neff) * (nSub + neff) / (2.0 * nSub);
+}
+
+double localIndex(double delta, double neff, double nSub) {
+  return neff + rootAboveSubstrate(2.0 * nSub * delta / waveNumberRatio(), neff);
 }
 
 ProgramScale programScale(float lambda, float nSub) {

@@ -34,6 +34,12 @@ double effectiveIndexSlope(double baseline, double nSub);
 // The baseline that an effective index neff implies.
 double baselineForEffectiveIndex(double neff, double nSub);
 
+// The relation solved for the local index: the n at which a mode of effective
+// index neff gives the reconstructed δ, n = √(neff² + 2·nSub·δ/ρ); NaN where
+// no real index has that square (a δ far below the baseline, as noise gives
+// where the field is dim).
+double localIndex(double delta, double neff, double nSub);
+
 // The constants as the program forms them from the values it reads.
 struct ProgramScale {
   float waveNumber = 0.0f;  // 6.28 / λ

@@ -51,6 +51,19 @@ TEST(IndexRelation, SlopeMatchesADifferenceQuotient) {
   EXPECT_NEAR(effectiveIndexSlope(FAR_RECONSTRUCTION, N_SUB), quotient, 1e-7);
 }
 
+TEST(IndexRelation, LocalIndexInvertsTheRelationAtEveryPointOfAGuide) {
+  // delta = rho (n^2 - neff^2) / (2 nSub) written out for local indices from
+  // the substrate (delta is the baseline) to above the mode's index.
+  const double rho = waveNumberRatio();
+  for (const double n : {N_SUB, NEFF - 1e-6, NEFF, NEFF + 1e-7, N_SUB + 0.01}) {
+    const double delta = rho * (n * n - NEFF * NEFF) / (2.0 * N_SUB);
+    EXPECT_NEAR(localIndex(delta, NEFF, N_SUB), n, 1e-14) << n;
+  }
+  EXPECT_NEAR(localIndex(FAR_RECONSTRUCTION, NEFF, N_SUB), N_SUB, PROGRAM_ROUNDING);
+  // No real index lies far enough below the mode's.
+  EXPECT_TRUE(std::isnan(localIndex(-10.0, NEFF, N_SUB)));
+}
+
 TEST(IndexRelation, BaselineWithNoRealEffectiveIndexIsNotANumber) {
   // nSub^2 - 2 nSub B / rho < 0 for a baseline far above zero.
   EXPECT_TRUE(std::isnan(effectiveIndexAboveSubstrate(10.0, N_SUB)));
