@@ -57,6 +57,7 @@ struct Guide {
 struct Simulation {
   Guide guide;
   std::vector<std::optional<Vector>> copies;  // the refit of each copy, when it gave one
+  std::vector<CopyCurve> curves;              // of each copy the program ran
   Vector mean;
   Matrix covariance;
   int refits = 0;
@@ -111,6 +112,7 @@ class Calibration {
 
   Simulation simulate(const Vector& theta) const {
     Simulation s;
+    ++simulations_;
     s.guide = guideAt(theta);
     const std::vector<double> model = scaledModel(s.guide.field);
     std::vector<Vector> found;
@@ -124,9 +126,11 @@ class Calibration {
         if (clamped_) copy[i] = std::max(copy[i], 0.0);
       }
       const ProgramRun program = runOnSamples(request_.program, request_.measurement, copy);
+      if (request_.progress) request_.progress(simulations_, static_cast<int>(s.copies.size()), request_.copies);
       std::string failure = program.failure;
       if (failure.empty()) {
         try {
+          s.curves.push_back(reconstructedCurve(program.records, program.log));
           RefitRequest refit = request_.refit;
           refit.records = program.records;
           refit.log = program.log;
@@ -253,6 +257,7 @@ class Calibration {
   bool clamped_;
   double sigma_ = 0.0;
   std::vector<std::vector<double>> draws_;  // standard normal, copy k, sample i
+  mutable int simulations_ = 0;             // run so far, for the progress reports
 };
 
 // The largest miss of the copies' mean on the run's refit, in units of the
@@ -364,6 +369,7 @@ CalibratedGuide calibrateGuide(const RefitSummary& run, const CalibrationRequest
   result.neffMinusNsub = {at.guide.neff - request.refit.nSub, request.refit.neff ? 0.0 : sigma(3)};
   result.refits = at.refits;
   result.firstFailure = at.firstFailure;
+  result.curves = std::move(at.curves);
   return result;
 }
 

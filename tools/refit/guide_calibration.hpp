@@ -33,10 +33,19 @@
 //
 // Throws FitFailure when a simulation gives fewer than two refits or a
 // candidate guide has no mode.
+//
+// Beside the guide it returns the reconstructed curve of every copy of the
+// final simulation that the program ran (copy_curves.hpp): their scatter at
+// each point is that of the run's own reconstruction. A progress function,
+// when given, is told after every copy the program ran: the simulation (from
+// 1), the copy (from 1) and the copies per simulation.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "tools/refit/copy_curves.hpp"
 #include "tools/refit/refit_run.hpp"
 #include "tools/refit/program_runner.hpp"
 
@@ -50,6 +59,7 @@ struct CalibrationRequest {
   double lambda = 0.0;  // µm
   RunMeasurement measurement;
   RefitRequest refit;  // nSub, neff and starts for the copies' refits
+  std::function<void(int simulation, int copy, int copies)> progress;
 };
 
 struct CalibratedGuide {
@@ -62,6 +72,7 @@ struct CalibratedGuide {
   int32_t steps = 0;   // Newton steps taken
   bool settled = false;
   std::string firstFailure;
+  std::vector<CopyCurve> curves;  // of the final guide's copies
 };
 
 CalibratedGuide calibrateGuide(const RefitSummary& run, const CalibrationRequest& request);

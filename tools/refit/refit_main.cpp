@@ -20,9 +20,14 @@
 #include "tools/common/interruption.hpp"
 #include "tools/common/one_run.hpp"
 #include "tools/common/output_file.hpp"
+#include "runfiles/profile_table.hpp"
+#include "runfiles/run_description.hpp"
 #include "tools/common/run_tool.hpp"
+#include "tools/refit/calibration_progress.hpp"
 #include "tools/refit/guide_calibration.hpp"
+#include "tools/refit/index_profile_table.hpp"
 #include "tools/refit/input_error.hpp"
+#include "tools/refit/prepared_offset.hpp"
 #include "tools/refit/program_runner.hpp"
 #include "tools/refit/refit_options.hpp"
 #include "tools/refit/refit_report.hpp"
@@ -55,6 +60,54 @@ double substrateIndex(const RefitOptions& options, const std::optional<wgindex::
   if (options.nSub) return *options.nSub;
   if (log && log->nSub() && *log->nSub() > 0.0) return *log->nSub();
   throw InputError(*options.log + ": shows no substrate index in its parameter table; give --nsub N");
+}
+
+// neff as given, else as the calibration found it, else as the baseline implies.
+void chooseEffectiveIndex(const RefitOptions& options, const RefitSummary& summary, double nSub,
+                          const std::optional<CalibratedGuide>& calibrated, ProfileRequest& p) {
+  if (options.neff) {
+    p.neff = *options.neff;
+    p.neffSource = "given (--neff)";
+  } else if (calibrated) {
+    p.neff = nSub + calibrated->neffMinusNsub.value;
+    p.neffSigma = calibrated->neffMinusNsub.sigma;
+    p.neffSource = "the calibrated guide";
+  } else {
+    p.neff = nSub + summary.neffMinusNsub.value;
+    p.neffSigma = summary.neffMinusNsub.sigma;
+    p.neffSource = "the refit's baseline";
+  }
+}
+
+// The measurement's coordinate, when the run was prepared from a measurement.
+void choosePositions(ProfileRequest& p) {
+  using namespace wgindex::runfiles;
+  if (!std::filesystem::exists(PREPARE_RECORD)) {
+    p.xFrom = "the program's own";
+    return;
+  }
+  const std::string name(PREPARE_RECORD);
+  p.xOffset = preparedOffset(fileText(name, name),
+                             readRunDescription(fileText(RUN_DESCRIPTION.name, RUN_DESCRIPTION.name)));
+  p.xFrom = "in the measurement's coordinate (the offset in " + name + ")";
+}
+
+ProfileRequest profileRequest(const RefitOptions& options, const RefitRequest& request, const RefitSummary& summary,
+                              std::optional<CalibratedGuide>& calibrated) {
+  ProfileRequest p;
+  p.records = request.records;
+  p.log = *request.log;
+  p.logName = request.logName;
+  p.nSub = request.nSub;
+  chooseEffectiveIndex(options, summary, request.nSub, calibrated, p);
+  choosePositions(p);
+  if (calibrated) {
+    p.copies = std::move(calibrated->curves);
+    p.copiesGuide = {request.nSub, calibrated->dn.value, calibrated->width.value, calibrated->centre.value,
+                     options.surface};
+    p.copiesNeff = request.nSub + calibrated->neffMinusNsub.value;
+  }
+  return p;
 }
 
 void refit(const RefitOptions& options) {
@@ -96,6 +149,11 @@ void refit(const RefitOptions& options) {
     // Ctrl-C or SIGTERM waits for the copy's run to end and its scratch
     // directory to go; the tool then dies of it.
     const wgindex::tools::InterruptionGuard scratchRunsRemoved;
+    std::optional<CalibrationProgress> progress;
+    if (options.progress) {
+      progress.emplace();
+      c.progress = [&progress](int simulation, int copy, int copies) { progress->report(simulation, copy, copies); };
+    }
     calibrated = calibrateGuide(summary, c);
   }
 
@@ -103,8 +161,18 @@ void refit(const RefitOptions& options) {
   context.logName = request.logName;
   context.nSub = request.nSub;
   if (request.log) context.lambda = request.log->lambda();
-  wgindex::tools::writeWholeFile("refit.json", reportJson(summary, calibrated), "refit.json");
-  wgindex::tools::writeStandardOutput(reportText(summary, context, calibrated));
+  std::string report = reportText(summary, context, calibrated);
+  std::optional<std::string> profile;
+  if (request.log) {
+    const ProfileRequest p = profileRequest(options, request, summary, calibrated);
+    const IndexProfileTable table = indexProfileTable(p);
+    const std::string name(wgindex::runfiles::PROFILE_TABLE);
+    wgindex::tools::writeWholeFile(name, wgindex::runfiles::profileTableText(table.rows), name);
+    profile = profileJson(p, table);
+    report += profileReport(p, table);
+  }
+  wgindex::tools::writeWholeFile("refit.json", reportJson(summary, calibrated, profile), "refit.json");
+  wgindex::tools::writeStandardOutput(report);
 }
 
 int refitCommand(const std::vector<std::string>& arguments) {

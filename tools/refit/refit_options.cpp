@@ -8,7 +8,7 @@ namespace wgindex::refit {
 
 const char* const HELP_TEXT = R"(Usage: wgindex-refit [--log FILE] [--neff N] [--nsub N]
                      [--calibrate R [--surface] [--answers FILE] [--program PATH]
-                      [--seed S]]
+                      [--seed S] [--progress]]
 
 Run in the directory of a wgindex run. Reads indy.dat and fits
 
@@ -67,6 +67,9 @@ Options:
   --seed S        seed of the copies' noise, a whole number (default: one taken
                   from dfield.dat, so that a run always gets the same copies and
                   different measurements different ones)
+  --progress      with --calibrate: report each copy the program ran on
+                  standard error, as a bar on a terminal and a line per copy
+                  otherwise
   --help          show this text
 
 Output: amplitude A, width w, centre c and baseline B with their 1-sigma
@@ -89,6 +92,26 @@ The files must be of one finished run: the console output ends with the
 program's closing message, and when xdat and the answers are there, indy.dat's
 positions are the grid points of their range. A run that fails leaves the
 indy.dat of the run before it; the refit refuses such a mixture.
+
+With --log the refit also writes profile.csv, the index profile n(x) with its
+band, one row per point of the fitted range, under the header
+x_um,delta,n,n_sigma,trusted:
+  x_um     the position: the program's x plus, when the run has a
+           prepare.json (wgindex-prepare), its offset back to the
+           measurement's coordinate (from the surface, when one was given)
+  delta    indy.dat's second column / 1000
+  n        sqrt(neff^2 + 2 nSub delta / rho), with neff from --neff, else
+           from the calibrated guide (--calibrate), else from the baseline
+  n_sigma  with --calibrate: the standard deviation over the copies of the
+           calibrated guide, each reconstructed by wgindex, of the n their
+           delta gives at the point (and, when neff is estimated, its share
+           in quadrature); empty without
+  trusted  1 where wgindex computed the point and the smoothed amplitude is
+           at least 0.1 of its peak over the range, else 0 (the values of a 0
+           row are not to be read as data)
+refit.json then holds the member profile (file, rows, trusted, banded,
+copies, neff, neff_sigma, neff_source, x_offset_um, x_from,
+trusted_field_share).
 
 Exit status: 0 on success, 1 for a missing or malformed input file, files of
 different runs, or when no fit converges, 2 for bad usage.
@@ -128,6 +151,10 @@ RefitOptions parseOptions(const std::vector<std::string>& arguments) {
       options.surface = true;
       continue;
     }
+    if (option == "--progress") {
+      options.progress = true;
+      continue;
+    }
     const bool takesValue = option == "--log" || option == "--neff" || option == "--nsub" || option == "--calibrate" ||
                             option == "--answers" || option == "--program" || option == "--seed";
     if (!takesValue) throw UsageError("unknown argument '" + option + "'");
@@ -141,7 +168,7 @@ RefitOptions parseOptions(const std::vector<std::string>& arguments) {
     if (option == "--seed") options.seed = static_cast<uint64_t>(wholeNumberWithin(option, value, 0, INT64_MAX));
   }
   if (options.copies == 0) {
-    for (const char* dependent : {"--surface", "--program", "--seed"}) {
+    for (const char* dependent : {"--surface", "--program", "--seed", "--progress"}) {
       if (seen.count(dependent) != 0) throw UsageError(std::string(dependent) + " needs --calibrate");
     }
   }

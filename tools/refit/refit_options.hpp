@@ -3,12 +3,12 @@
 //
 //   wgindex-refit [--log FILE] [--neff N] [--nsub N]
 //                 [--calibrate R [--surface] [--answers FILE] [--program PATH]
-//                  [--seed S]]
+//                  [--seed S] [--progress]]
 //
 // parseOptions accepts each option once, in any order, with its value as the
 // next argument: N finite and above 1, R a whole number from 2 to 10000, S a
 // whole number from 0 up. It throws UsageError, whose text names the offending argument,
-// for anything else, for --surface, --program or --seed without
+// for anything else, for --surface, --program, --seed or --progress without
 // --calibrate, for --calibrate without --log, and when neither --log nor
 // --nsub gives the substrate index.
 
@@ -34,6 +34,7 @@ struct RefitOptions {
   std::string answers = "answers.txt";
   std::optional<std::string> program;  // default: wgindex beside this tool
   std::optional<uint64_t> seed;        // default: from the measurement
+  bool progress = false;               // report each copy of the calibration on standard error
 };
 
 RefitOptions parseOptions(const std::vector<std::string>& arguments);

@@ -128,7 +128,8 @@ std::string reportText(const RefitSummary& s, const ReportContext& context,
   return text;
 }
 
-std::string reportJson(const RefitSummary& s, const std::optional<CalibratedGuide>& calibrated) {
+std::string reportJson(const RefitSummary& s, const std::optional<CalibratedGuide>& calibrated,
+                       const std::optional<std::string>& profile) {
   std::string json = "{\n";
   json += "  \"amplitude\": " + jsonEstimate(s.amplitude) + ",\n";
   json += "  \"width\": " + jsonEstimate(s.width) + ",\n";
@@ -157,6 +158,7 @@ std::string reportJson(const RefitSummary& s, const std::optional<CalibratedGuid
     json += "    \"settled\": " + std::string(g.settled ? "true" : "false") + "\n";
     json += "  }";
   }
+  if (profile) json += ",\n  \"profile\": " + *profile;
   return json + "\n}\n";
 }
 

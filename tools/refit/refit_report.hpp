@@ -7,7 +7,9 @@
 // guide when there is one, and the notes the numbers need (a centre outside
 // the points used, the smoothing's bias).
 // reportJson writes one JSON object (keys in the help text); a value that is
-// not a number (no real effective index for the baseline) is null.
+// not a number (no real effective index for the baseline) is null. A profile
+// member, when given (an object's JSON text), is written last under the key
+// "profile".
 
 #include <optional>
 #include <string>
@@ -25,6 +27,7 @@ struct ReportContext {
 
 std::string reportText(const RefitSummary& summary, const ReportContext& context,
                        const std::optional<CalibratedGuide>& calibrated);
-std::string reportJson(const RefitSummary& summary, const std::optional<CalibratedGuide>& calibrated);
+std::string reportJson(const RefitSummary& summary, const std::optional<CalibratedGuide>& calibrated,
+                       const std::optional<std::string>& profile = std::nullopt);
 
 }  // namespace wgindex::refit

@@ -1,0 +1,21 @@
+#include "tools/refit/copy_curves.hpp"
+
+#include <set>
+
+#include "tools/refit/point_selection.hpp"
+
+namespace wgindex::refit {
+
+CopyCurve reconstructedCurve(const std::vector<runfiles::IndexRecord>& records, const runfiles::ConsoleCapture& log) {
+  const PointSelection selection = selectPoints(records, &log, "the console output of a copy");
+  // Positions are the same stored values in both lists, so they compare exactly.
+  std::set<double> computed;
+  for (const Point& p : selection.points) computed.insert(p.x);
+  CopyCurve curve;
+  for (const runfiles::IndexRecord& r : records) {
+    curve.push_back(computed.contains(r.x) ? std::optional<double>(r.deltaN1000) : std::nullopt);
+  }
+  return curve;
+}
+
+}  // namespace wgindex::refit

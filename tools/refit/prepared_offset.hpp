@@ -1,0 +1,21 @@
+#pragma once
+// The offset that leads a run's x back to the measurement it was prepared
+// from, read from the run's prepare.json (wgindex-prepare,
+// tools/prepare/prepare_record_json.hpp).
+//
+// preparedOffset(json, xdat) returns positions.reported_offset_um: the
+// measurement's coordinate, from the surface when one was given, of the
+// program's x is x + offset. The record must be this run's: its run.samples
+// and run.dx_um (the 32-bit value xdat holds) must be xdat's count and
+// spacing. Throws InputError, naming prepare.json, for a missing or
+// unreadable key or a record of another run.
+
+#include <string>
+
+#include "runfiles/run_description.hpp"
+
+namespace wgindex::refit {
+
+double preparedOffset(const std::string& json, const runfiles::RunDescription& xdat);
+
+}  // namespace wgindex::refit
