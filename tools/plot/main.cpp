@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "runfiles/file_text.hpp"
+#include "runfiles/profile_table.hpp"
 #include "runfiles/run_files.hpp"
 #include "tools/common/one_run.hpp"
 #include "tools/common/output_file.hpp"
 #include "tools/common/run_tool.hpp"
+#include "tools/plot/index_panel.hpp"
 #include "tools/plot/plot_data.hpp"
 #include "tools/plot/plot_options.hpp"
 #include "tools/plot/profile_figure.hpp"
@@ -62,6 +64,11 @@ void plot(const PlotOptions& o) {
   // A refitted run shows wgindex-refit's Gaussian beside the program's own.
   if (std::filesystem::exists(std::filesystem::path(o.directory) / "refit.json")) {
     data.refit = refitCurve(readRefit(runFile(o, "refit.json"), "refit.json"), data.model);
+  }
+  // The index profile of a refitted run, with its band.
+  if (std::filesystem::exists(std::filesystem::path(o.directory) / PROFILE_TABLE)) {
+    data.indexProfile = readProfileTable(runFile(o, PROFILE_TABLE), PROFILE_TABLE);
+    checkProfileTable(data.indexProfile, index);
   }
   wgindex::tools::writeWholeFile(picture, profileFigure(data), picture.string());
 }

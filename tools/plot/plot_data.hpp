@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "runfiles/console_capture.hpp"
+#include "runfiles/profile_table.hpp"
 #include "runfiles/run_records.hpp"
 #include "tools/tool_errors.hpp"
 
@@ -63,6 +64,7 @@ struct PlotData {
   double rangeFrom = 0.0;       // the fitted range [um]
   double rangeTo = 0.0;
   bool rangeFromConsole = false;  // the smoothed amplitude over the range came from the listing
+  std::vector<runfiles::ProfileRow> indexProfile;  // profile.csv, when the run has one
 };
 
 PlotData plotData(const std::vector<EchoRecord>& echo, const std::vector<TableRow>& table,

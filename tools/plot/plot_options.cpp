@@ -14,13 +14,19 @@ Draws the result of a wgindex run, in the run directory, as profile.svg:
               against position, the fitted range shaded;
   panel two   over the fitted range, the reconstructed index difference x 1000
               (dots) and the fitted Gaussian x 1000 (line); when the directory
-              holds refit.json of wgindex-refit, its Gaussian as a second line.
+              holds refit.json of wgindex-refit, its Gaussian as a second line;
+  panel three when the directory holds profile.csv of wgindex-refit: the
+              index profile n(x) over the fitted range, the trusted points as
+              a line with their 1-sigma band shaded, the points not trusted as
+              hollow rings (only those within the axis the trusted ones set).
 
-Reads dfiel.dat, splin.dat and indy.dat, and refuses them unless they are of
-one finished run: the console output given ends with the program's closing
-message, the counts are those xdat asks for, and indy.dat's positions are the
-grid points of the range in answers.txt (when xdat and answers.txt are in the
-directory). A run that fails leaves the indy.dat of the run before it.
+Reads dfiel.dat, splin.dat and indy.dat (and refit.json and profile.csv when
+they are there; a profile.csv of another run is refused), and refuses them
+unless they are of one finished run: the console output given ends with the
+program's closing message, the counts are those xdat asks for, and indy.dat's
+positions are the grid points of the range in answers.txt (when xdat and
+answers.txt are in the directory). A run that fails leaves the indy.dat of the
+run before it.
 
 splin.dat holds only the first npts
 smoothed points, so with an increment below the sample spacing the smoothed

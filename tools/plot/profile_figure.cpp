@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "tools/plot/axis_ticks.hpp"
+#include "tools/plot/index_panel.hpp"
+#include "tools/plot/panel_parts.hpp"
 #include "tools/plot/svg_document.hpp"
 
 namespace wgindex::plot {
@@ -11,13 +13,8 @@ namespace {
 
 constexpr double WIDTH = 820.0;
 constexpr double HEIGHT = 790.0;
-constexpr double LEFT = 80.0;
-constexpr double PLOT_WIDTH = 700.0;
-constexpr double PANEL_HEIGHT = 260.0;
 constexpr double FIRST_TOP = 70.0;
 constexpr double SECOND_TOP = 460.0;
-constexpr int TICK_AIM = 8;
-constexpr double TICK_LENGTH = 5.0;
 // The share of reconstructed points that sets panel two's axis, on either
 // side of the median.
 constexpr double CENTRAL_SHARE = 0.96;
@@ -30,136 +27,6 @@ const char* const RECONSTRUCTED_COLOUR = "#1f5fa8";
 const char* const MODEL_COLOUR = "#e67e22";
 const char* const REFIT_COLOUR = "#27ae60";
 const char* const RANGE_COLOUR = "#eaf1fb";
-const char* const GRID_COLOUR = "#e3e3e3";
-
-struct Frame {
-  double top = 0.0;
-  AxisTicks x;
-  AxisTicks y;
-  double px(double v) const { return LEFT + (v - x.low) / (x.high - x.low) * PLOT_WIDTH; }
-  double py(double v) const { return top + PANEL_HEIGHT - (v - y.low) / (y.high - y.low) * PANEL_HEIGHT; }
-};
-
-struct Span {
-  double low = INFINITY;
-  double high = -INFINITY;
-  void add(double v) {
-    low = std::min(low, v);
-    high = std::max(high, v);
-  }
-  void add(const Curve& c) {
-    for (const auto& p : c) add(p.second);
-  }
-};
-
-Span xSpan(const Curve& c) {
-  Span s;
-  for (const auto& p : c) s.add(p.first);
-  return s;
-}
-
-void drawAxes(SvgDocument& svg, const Frame& f, const std::string& xLabel, const std::string& yLabel) {
-  const double bottom = f.top + PANEL_HEIGHT;
-  svg.open("g", {{"class", "x-axis"}, {"stroke", "black"}});
-  for (double v : f.x.values) {
-    svg.element("line", {{"class", "grid"}, {"x1", px(f.px(v))}, {"x2", px(f.px(v))}, {"y1", px(f.top)},
-                         {"y2", px(bottom)}, {"stroke", GRID_COLOUR}});
-    svg.element("line", {{"class", "tick"}, {"x1", px(f.px(v))}, {"x2", px(f.px(v))}, {"y1", px(bottom)},
-                         {"y2", px(bottom + TICK_LENGTH)}});
-    svg.text(tickLabel(v, f.x.step), {{"class", "tick-label"}, {"x", px(f.px(v))}, {"y", px(bottom + 20.0)},
-                                      {"text-anchor", "middle"}, {"stroke", "none"}});
-  }
-  svg.text(xLabel, {{"x", px(LEFT + PLOT_WIDTH / 2.0)}, {"y", px(bottom + 42.0)}, {"text-anchor", "middle"},
-                    {"stroke", "none"}});
-  svg.close();
-  svg.open("g", {{"class", "y-axis"}, {"stroke", "black"}});
-  for (double v : f.y.values) {
-    svg.element("line", {{"class", "grid"}, {"x1", px(LEFT)}, {"x2", px(LEFT + PLOT_WIDTH)}, {"y1", px(f.py(v))},
-                         {"y2", px(f.py(v))}, {"stroke", GRID_COLOUR}});
-    svg.element("line", {{"class", "tick"}, {"x1", px(LEFT - TICK_LENGTH)}, {"x2", px(LEFT)}, {"y1", px(f.py(v))},
-                         {"y2", px(f.py(v))}});
-    svg.text(tickLabel(v, f.y.step), {{"class", "tick-label"}, {"x", px(LEFT - 9.0)}, {"y", px(f.py(v) + 4.5)},
-                                      {"text-anchor", "end"}, {"stroke", "none"}});
-  }
-  const double middle = f.top + PANEL_HEIGHT / 2.0;
-  svg.text(yLabel, {{"x", px(LEFT - 58.0)}, {"y", px(middle)}, {"text-anchor", "middle"}, {"stroke", "none"},
-                    {"transform", "rotate(-90 " + px(LEFT - 58.0) + " " + px(middle) + ")"}});
-  svg.close();
-  svg.element("rect", {{"x", px(LEFT)}, {"y", px(f.top)}, {"width", px(PLOT_WIDTH)}, {"height", px(PANEL_HEIGHT)},
-                       {"fill", "none"}, {"stroke", "black"}});
-}
-
-void drawCurve(SvgDocument& svg, const Frame& f, const Curve& c, const char* cls, const char* colour) {
-  Curve pixels;
-  for (const auto& [x, y] : c) pixels.emplace_back(f.px(x), f.py(y));
-  svg.element("polyline", {{"class", cls}, {"points", pointList(pixels)}, {"fill", "none"}, {"stroke", colour},
-                           {"stroke-width", "1.6"}, {"stroke-linejoin", "round"}});
-}
-
-void drawDot(SvgDocument& svg, double x, double y, const char* cls, const char* colour, double radius) {
-  svg.element("circle", {{"class", cls}, {"cx", px(x)}, {"cy", px(y)}, {"r", px(radius)}, {"fill", colour}});
-}
-
-// A triangle of half-width 4 around (x, y), pointing up (direction -1) or
-// down (+1) in pixels.
-std::string trianglePath(double x, double y, double direction) {
-  const double base = y - 3.0 * direction;
-  const double tip = y + 4.0 * direction;
-  std::string d = "M";
-  d += px(x - 4.0);
-  d += ",";
-  d += px(base);
-  d += " L";
-  d += px(x + 4.0);
-  d += ",";
-  d += px(base);
-  d += " L";
-  d += px(x);
-  d += ",";
-  d += px(tip);
-  d += " Z";
-  return d;
-}
-
-struct LegendEntry {
-  enum class Mark { Dot, Line, Band, Triangle } mark;
-  const char* colour;
-  std::string label;
-};
-
-// One row of entries above the panel's frame, flush right.
-void drawLegend(SvgDocument& svg, double top, const std::vector<LegendEntry>& entries) {
-  constexpr double MARK = 26.0;
-  constexpr double GAP = 18.0;
-  // DejaVu Sans at 13 px averages about 7.2 px a character.
-  constexpr double CHARACTER = 7.2;
-  double width = 0.0;
-  for (const LegendEntry& e : entries) width += MARK + CHARACTER * static_cast<double>(e.label.size()) + GAP;
-  double x = LEFT + PLOT_WIDTH - width + GAP + 10.0;
-  const double y = top - 10.0;
-  svg.open("g", {{"class", "legend"}});
-  for (const LegendEntry& e : entries) {
-    switch (e.mark) {
-      case LegendEntry::Mark::Dot:
-        svg.element("circle", {{"cx", px(x)}, {"cy", px(y - 4.5)}, {"r", "3"}, {"fill", e.colour}});
-        break;
-      case LegendEntry::Mark::Line:
-        svg.element("line", {{"x1", px(x - 10.0)}, {"x2", px(x + 10.0)}, {"y1", px(y - 4.5)}, {"y2", px(y - 4.5)},
-                             {"stroke", e.colour}, {"stroke-width", "2"}});
-        break;
-      case LegendEntry::Mark::Band:
-        svg.element("rect", {{"x", px(x - 10.0)}, {"y", px(y - 10.5)}, {"width", "20"}, {"height", "12"},
-                             {"fill", e.colour}, {"stroke", "#b8c9e3"}});
-        break;
-      case LegendEntry::Mark::Triangle:
-        svg.element("path", {{"d", trianglePath(x, y - 4.5, -1.0)}, {"fill", e.colour}});
-        break;
-    }
-    svg.text(e.label, {{"x", px(x + 16.0)}, {"y", px(y)}});
-    x += MARK + CHARACTER * static_cast<double>(e.label.size()) + GAP;
-  }
-  svg.close();
-}
 
 void amplitudePanel(SvgDocument& svg, const PlotData& d) {
   Span x = xSpan(d.measured);
@@ -255,10 +122,12 @@ void indexPanel(SvgDocument& svg, const PlotData& d) {
 }  // namespace
 
 std::string profileFigure(const PlotData& data) {
-  SvgDocument svg(WIDTH, HEIGHT);
+  const bool profile = !data.indexProfile.empty();
+  SvgDocument svg(WIDTH, profile ? HEIGHT + PROFILE_PANEL_SPACE : HEIGHT);
   svg.element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "white"}});
   amplitudePanel(svg, data);
   indexPanel(svg, data);
+  if (profile) profilePanel(svg, data.indexProfile, SECOND_TOP + PROFILE_PANEL_SPACE);
   return svg.finish();
 }
 

@@ -10,6 +10,9 @@
 // amplitude do not flatten the rest; the points beyond it are drawn as
 // triangles on the edge they lie past, and the legend counts them.
 //
+// When the run holds profile.csv, panel three shows n(x) with its band
+// (index_panel.hpp) and the page grows by PROFILE_PANEL_SPACE.
+//
 // Elements carry classes for checks: "measured", "smoothed", "reconstructed",
 // "model", "clipped", and in each panel's "x-axis" and "y-axis" groups a
 // "tick" line and a "tick-label" text per tick.

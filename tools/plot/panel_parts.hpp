@@ -1,0 +1,68 @@
+#pragma once
+// The parts every panel of the picture is drawn with: its frame on the page
+// (a plot area of PLOT_WIDTH x PANEL_HEIGHT pixels, LEFT from the page's left
+// edge, at a given top), its axes with ticks, grid lines and labels, curves,
+// dots, the triangles of points beyond an axis, and a legend above it.
+//
+// Elements carry the classes the picture's checks look for: in each panel's
+// "x-axis" and "y-axis" groups a "tick" line and a "tick-label" text per
+// tick, and "grid" lines.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tools/plot/axis_ticks.hpp"
+#include "tools/plot/plot_data.hpp"
+#include "tools/plot/svg_document.hpp"
+
+namespace wgindex::plot {
+
+inline constexpr double LEFT = 80.0;
+inline constexpr double PLOT_WIDTH = 700.0;
+inline constexpr double PANEL_HEIGHT = 260.0;
+inline constexpr int TICK_AIM = 8;
+inline constexpr double TICK_LENGTH = 5.0;
+inline constexpr const char* GRID_COLOUR = "#e3e3e3";
+
+struct Frame {
+  double top = 0.0;
+  AxisTicks x;
+  AxisTicks y;
+  double px(double v) const { return LEFT + (v - x.low) / (x.high - x.low) * PLOT_WIDTH; }
+  double py(double v) const { return top + PANEL_HEIGHT - (v - y.low) / (y.high - y.low) * PANEL_HEIGHT; }
+};
+
+struct Span {
+  double low = INFINITY;
+  double high = -INFINITY;
+  void add(double v) {
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  void add(const Curve& c) {
+    for (const auto& p : c) add(p.second);
+  }
+};
+
+Span xSpan(const Curve& c);
+
+void drawAxes(SvgDocument& svg, const Frame& f, const std::string& xLabel, const std::string& yLabel);
+void drawCurve(SvgDocument& svg, const Frame& f, const Curve& c, const char* cls, const char* colour);
+void drawDot(SvgDocument& svg, double x, double y, const char* cls, const char* colour, double radius);
+
+// A triangle of half-width 4 around (x, y), pointing up (direction -1) or
+// down (+1) in pixels.
+std::string trianglePath(double x, double y, double direction);
+
+struct LegendEntry {
+  enum class Mark { Dot, Line, Band, Triangle, Ring } mark;
+  const char* colour;
+  std::string label;
+};
+
+// One row of entries above the panel's frame, flush right.
+void drawLegend(SvgDocument& svg, double top, const std::vector<LegendEntry>& entries);
+
+}  // namespace wgindex::plot
