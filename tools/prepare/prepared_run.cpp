@@ -118,7 +118,7 @@ std::string offsetLine(const PositionFacts& p) {
   std::string text = "the program's x lies at the measurement's u = x + " + shown(p.offset) + " um";
   if (p.surface) {
     text += "; from the surface at " + shown(*p.surface) + " um: x + " + shown(p.reportedOffset) + " um";
-    if (p.surfaceGuide) text += " (the surface at the program's x = " + shown(-p.reportedOffset) + " um)";
+    if (p.surfaceGuide) text += " (the surface at the program's x = " + shown(0.0 - p.reportedOffset) + " um)";
   }
   return text;
 }
