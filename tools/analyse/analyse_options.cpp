@@ -1,0 +1,80 @@
+#include "tools/analyse/analyse_options.hpp"
+
+#include "tools/common/option_values.hpp"
+
+namespace wgindex::analyse {
+
+const char* const HELP_TEXT = R"(Usage: wgindex-analyse SOURCE DIR [the options of wgindex-prepare] [--neff N]
+                        [--copies R]
+
+From a camera image of a planar guide's output facet, or a line scan, to its
+index profile n(x) with a 1-sigma band, in one command. Runs, each beside
+this tool, and leaves every file in DIR:
+
+  1. wgindex-prepare SOURCE DIR [its options]   the run directory: xdat,
+     dfield.dat, answers.txt, prepare.json (see wgindex-prepare --help)
+  2. wgindex < answers.txt > console.txt        in DIR: dfiel.dat, splin.dat,
+     indy.dat, console.txt
+  3. wgindex-refit --log console.txt [--neff N] --calibrate R [--surface]
+     in DIR, its report in refit.txt: refit.json and profile.csv (x_um, delta,
+     n, n_sigma, trusted); --surface when prepare was given --surface-guide
+  4. wgindex-plot --log console.txt             in DIR: profile.svg, with n(x)
+     and its band in panel three
+
+While the calibration runs each copy is reported on standard error (a bar on
+a terminal, a line per copy otherwise).
+
+Options of its own:
+  --neff N     the mode's effective index, measured separately (a prism
+               coupler, say): it fixes the refit's baseline and gives n(x)
+               its absolute level. Without it neff comes from the calibrated
+               guide, which on noisy data over the mode's core alone is often
+               not found (the refit then ends with status 1): give it when
+               you have it
+  --copies R   the calibration's copies per simulation, 2 to 10000; default
+               40. The band's own uncertainty is about 1 / sqrt(2 (R - 1))
+               of it; the time grows in proportion to R
+  --help       show this text
+
+Every other option is wgindex-prepare's and is checked as it checks it.
+
+Exit status: 0 when every step succeeded; 2 for bad usage (also when
+wgindex-prepare finds the options do not fit the source); 1 when a step
+fails (its own message says why; DIR keeps what the steps before it wrote).
+)";
+
+AnalyseCommand parseAnalyseCommand(const std::vector<std::string>& arguments) {
+  AnalyseCommand c;
+  bool neffGiven = false, copiesGiven = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--help") {
+      c.help = true;
+      return c;
+    }
+    if (a == "--neff" || a == "--copies") {
+      bool& given = a == "--neff" ? neffGiven : copiesGiven;
+      if (given) throw UsageError(a + " given twice");
+      given = true;
+      const std::string& value = tools::optionValue(arguments, i);
+      if (a == "--neff") {
+        c.neff = tools::finiteNumber(a, value);
+        if (!(*c.neff > 1.0)) throw UsageError("--neff must be above 1, not " + value);
+      } else {
+        const long long r = tools::wholeNumber(a, value);
+        if (r < 2 || r > 10000) throw UsageError("--copies must lie between 2 and 10000, not " + value);
+        c.copies = static_cast<int32_t>(r);
+      }
+      continue;
+    }
+    c.prepareArguments.push_back(a);
+  }
+  c.prepare = prepare::parsePrepareCommand(c.prepareArguments);
+  if (c.prepare.help) c.help = true;
+  if (c.neff && !(*c.neff > c.prepare.nSub)) {
+    throw UsageError("--neff must lie above the substrate index --nsub for a guided mode");
+  }
+  return c;
+}
+
+}  // namespace wgindex::analyse

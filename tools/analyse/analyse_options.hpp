@@ -1,0 +1,42 @@
+#pragma once
+// The command line of wgindex-analyse, and the help text.
+//
+//   wgindex-analyse SOURCE DIR [the options of wgindex-prepare] [--neff N]
+//                   [--copies R]
+//
+// parseAnalyseCommand takes --neff and --copies (each once, with its value
+// as the next argument: N finite and above 1, R a whole number from 2 to
+// 10000, default DEFAULT_COPIES) and hands every other argument, in order, to
+// wgindex-prepare's own reader (tools/prepare/prepare_options.hpp), so that
+// bad usage is refused before anything runs, in prepare's words. Throws
+// UsageError naming the argument.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/prepare/prepare_options.hpp"
+
+namespace wgindex::analyse {
+
+using tools::UsageError;
+
+// The calibration's copies: enough for a band whose own scatter is about
+// 1 / sqrt(2 (R - 1)) = 11 % of it, few enough that the shipped example is
+// analysed in well under a minute (README, "From a camera image to n(x)").
+inline constexpr int32_t DEFAULT_COPIES = 40;
+
+struct AnalyseCommand {
+  bool help = false;
+  prepare::PrepareCommand prepare;
+  std::vector<std::string> prepareArguments;  // as given, for wgindex-prepare
+  std::optional<double> neff;
+  int32_t copies = DEFAULT_COPIES;
+};
+
+AnalyseCommand parseAnalyseCommand(const std::vector<std::string>& arguments);
+
+extern const char* const HELP_TEXT;
+
+}  // namespace wgindex::analyse

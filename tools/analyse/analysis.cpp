@@ -1,0 +1,88 @@
+#include "tools/analyse/analysis.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "runfiles/file_text.hpp"
+#include "runfiles/run_files.hpp"
+#include "tools/analyse/child_process.hpp"
+
+namespace wgindex::analyse {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* REFIT_REPORT = "refit.txt";
+
+struct Programs {
+  fs::path prepare = programBeside("wgindex-prepare");
+  fs::path program = programBeside("wgindex");
+  fs::path refit = programBeside("wgindex-refit");
+  fs::path plot = programBeside("wgindex-plot");
+};
+
+void step(const char* what) {
+  std::printf("\n== %s\n", what);
+  std::fflush(stdout);
+}
+
+void require(int status, const std::string& what) {
+  if (status != 0) throw std::runtime_error(what + " ended with status " + std::to_string(status));
+}
+
+std::vector<std::string> refitArguments(const AnalyseCommand& c) {
+  std::vector<std::string> a{"--log", std::string(runfiles::CONSOLE_CAPTURE)};
+  if (c.neff) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", *c.neff);
+    a.insert(a.end(), {"--neff", text});
+  }
+  a.insert(a.end(), {"--calibrate", std::to_string(c.copies), "--progress"});
+  if (c.prepare.line.surfaceGuide) a.push_back("--surface");
+  return a;
+}
+
+const char* const FILES_TEXT = R"(
+Files in %s:
+  prepare.json  how the line was cut, averaged, cleaned, cropped and binned,
+                and the advice; positions.reported_offset_um leads wgindex's x
+                back to the measurement's coordinate
+  xdat, dfield.dat, answers.txt   the run as wgindex read it
+  console.txt, dfiel.dat, splin.dat, indy.dat   what wgindex wrote
+  refit.txt, refit.json   the refitted and calibrated Gaussian guide
+  profile.csv   x_um,delta,n,n_sigma,trusted: n(x) in the measurement's
+                coordinate with its 1-sigma band; read only the rows with
+                trusted = 1
+  profile.svg   the picture: amplitude, reconstructed index difference, n(x)
+)";
+
+}  // namespace
+
+int analyse(const AnalyseCommand& c) {
+  const Programs programs;
+  const fs::path& dir = c.prepare.directory;
+
+  step("wgindex-prepare: the run directory from the source");
+  const int prepared = runChild({programs.prepare, c.prepareArguments, ".", std::nullopt, std::nullopt});
+  if (prepared != 0) {
+    std::fprintf(stderr, "wgindex-analyse: wgindex-prepare ended with status %d; nothing was run\n", prepared);
+    return prepared == 2 ? 2 : 1;
+  }
+
+  step("wgindex: the reconstruction");
+  require(runChild({programs.program, {}, dir, fs::path(runfiles::ANSWERS), fs::path(runfiles::CONSOLE_CAPTURE)}),
+          "wgindex (see " + (dir / runfiles::CONSOLE_CAPTURE).string() + ")");
+
+  step("wgindex-refit: the refit, its calibration and profile.csv");
+  require(runChild({programs.refit, refitArguments(c), dir, std::nullopt, fs::path(REFIT_REPORT)}),
+          "wgindex-refit (see " + (dir / REFIT_REPORT).string() + ")");
+  std::fputs(runfiles::fileText(dir / REFIT_REPORT, REFIT_REPORT).c_str(), stdout);
+
+  step("wgindex-plot: the picture");
+  require(runChild({programs.plot, {"--log", std::string(runfiles::CONSOLE_CAPTURE)}, dir, std::nullopt, std::nullopt}),
+          "wgindex-plot");
+  std::printf(FILES_TEXT, dir.string().c_str());
+  return 0;
+}
+
+}  // namespace wgindex::analyse

@@ -1,0 +1,82 @@
+#include "tools/analyse/child_process.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace wgindex::analyse {
+namespace {
+
+// posix_spawn's file actions, released however the run ends.
+class FileActions {
+ public:
+  FileActions() {
+    if (posix_spawn_file_actions_init(&actions_) != 0) throw std::runtime_error("cannot prepare a child process");
+  }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+std::string named(const ChildRun& run) { return run.program.filename().string(); }
+
+}  // namespace
+
+int runChild(const ChildRun& run) {
+  FileActions actions;
+  // The child enters the directory first, so that its redirections and its
+  // own files are relative to it, as the run's files are.
+  int failed = posix_spawn_file_actions_addchdir_np(actions.get(), run.directory.c_str());
+  if (failed == 0 && run.input) {
+    failed = posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, run.input->c_str(), O_RDONLY, 0);
+  }
+  if (failed == 0 && run.output) {
+    failed = posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, run.output->c_str(),
+                                              O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  }
+  if (failed != 0) throw std::runtime_error("cannot prepare " + named(run) + ": " + std::strerror(failed));
+
+  std::vector<std::string> texts{run.program.string()};
+  texts.insert(texts.end(), run.arguments.begin(), run.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& t : texts) argv.push_back(t.data());
+  argv.push_back(nullptr);
+
+  pid_t child = 0;
+  failed = posix_spawn(&child, run.program.c_str(), actions.get(), nullptr, argv.data(), environ);
+  if (failed != 0) throw std::runtime_error("cannot start " + run.program.string() + ": " + std::strerror(failed));
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("lost " + named(run) + ": " + std::strerror(errno));
+  }
+  // A file action that failed in the child (a missing answers.txt, say) ends
+  // it with status 127 before the program runs.
+  if (WIFSIGNALED(status)) {
+    throw std::runtime_error(named(run) + " was ended by signal " + std::to_string(WTERMSIG(status)));
+  }
+  return WEXITSTATUS(status);
+}
+
+std::filesystem::path programBeside(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) throw std::runtime_error("cannot find this program's own directory: " + error.message());
+  const std::filesystem::path program = self.parent_path() / name;
+  if (::access(program.c_str(), X_OK) != 0) {
+    throw std::runtime_error(name + " is not beside wgindex-analyse (" + program.string() + "): build it with the tools");
+  }
+  return program;
+}
+
+}  // namespace wgindex::analyse

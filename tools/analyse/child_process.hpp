@@ -1,0 +1,36 @@
+#pragma once
+// A companion program run as a child process, by posix_spawn: never through a
+// shell, so that no argument is ever read as shell text.
+//
+// runChild starts `program` with `arguments` (argv[1] on) in `directory`,
+// with standard input from `input` and standard output into `output` when
+// they are given (else this process's own; an output is created or
+// truncated), standard error this process's own, and waits for it. Returns
+// its exit status. Throws std::runtime_error naming the program when it
+// cannot be started, when a redirection cannot be opened, or when it ends by
+// a signal.
+//
+// programBeside(name) is the program of that name in the directory of this
+// process's own executable; std::runtime_error when it is not there or not
+// executable.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wgindex::analyse {
+
+struct ChildRun {
+  std::filesystem::path program;
+  std::vector<std::string> arguments;
+  std::filesystem::path directory = ".";
+  std::optional<std::filesystem::path> input;   // relative to directory
+  std::optional<std::filesystem::path> output;  // relative to directory
+};
+
+int runChild(const ChildRun& run);
+
+std::filesystem::path programBeside(const std::string& name);
+
+}  // namespace wgindex::analyse
