@@ -135,5 +135,48 @@ TEST(Positions, LeadBackToThePixelsAndFromTheSurface) {
   EXPECT_EQ(*p.surface, 10.0);
 }
 
+// A guide under air: rows 0 to 29 are air (background only); the surface
+// lies at row 30's centre, u = 30 pitch, and the mode peaks 8 rows below it.
+TEST(Positions, OfAGuideUnderAirStartAtTheSurface) {
+  constexpr double pitch = 0.25, surfaceRow = 30.0;
+  const auto pixel = [&](int32_t y) {
+    return y < surfaceRow ? 500.0 : std::round(500.0 + 20000.0 * testing::gaussian(y, surfaceRow + 8.0, 10.0));
+  };
+  PrepareOptions o;
+  o.source = frameOf([&](int32_t, int32_t y) { return pixel(y); }, 200);
+  o.pixelPitch = pitch;
+  o.surface = surfaceRow * pitch;
+  o.surfaceGuide = true;
+  const PreparedLine line = prepareLine(o);
+  const PositionFacts& p = line.record.positions;
+  EXPECT_TRUE(p.surfaceGuide);
+  // The first sample lies one spacing beyond the surface, at the program's
+  // x = dx: row 31; the surface is the program's x = 0 exactly.
+  EXPECT_EQ(p.cropFirst, 31);
+  EXPECT_DOUBLE_EQ(p.reportedOffset, 0.0);
+  EXPECT_EQ(line.samples.front(), pixel(31) - 500.0);
+  for (int32_t i = 1; i <= static_cast<int32_t>(line.samples.size()); ++i) {
+    EXPECT_NEAR(i * line.dx + p.reportedOffset, (p.cropFirst + i - 1 - surfaceRow) * pitch, 1e-12);
+  }
+}
+
+TEST(Positions, OfAGuideUnderAirNeedTheSurfaceBeforeThePeak) {
+  PrepareOptions o;
+  o.source = frameOf(stripeAt(50.0, 6.0));
+  o.pixelPitch = 1.0;
+  o.surfaceGuide = true;
+  for (const double surface : {55.0, -3.0}) {
+    o.surface = surface;
+    try {
+      prepareLine(o);
+      ADD_FAILURE() << "a surface at " << surface << " was taken";
+    } catch (const InputError& e) {
+      const std::string expected = o.source.string() + ": the surface at " + (surface > 0 ? "55" : "-3") + " um lies " +
+                                   (surface > 0 ? "at or beyond the mode's peak" : "before the line's first sample");
+      EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wgindex::prepare
