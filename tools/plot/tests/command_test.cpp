@@ -230,6 +230,71 @@ TEST(PlotCommand, DrawsTheRefitBesideTheProgramsFitWhenTheRunWasRefitted) {
   std::filesystem::remove_all(dir);
 }
 
+// profile.csv written by hand for the run: its x shifted by 5 um, the middle
+// half trusted with a bell of n and a band of 1e-4, the first quarter not
+// trusted (n 2.2005, within the axis), the last quarter without n.
+std::string profileTable(const std::vector<std::vector<double>>& indy) {
+  const std::size_t count = indy.size();
+  std::string text = "x_um,delta,n,n_sigma,trusted\n";
+  for (std::size_t j = 0; j < count; ++j) {
+    char row[160];
+    const bool trusted = j >= count / 4 && j < 3 * count / 4;
+    const double z = (static_cast<double>(j) - count / 2.0) / (count / 8.0);
+    if (trusted) {
+      std::snprintf(row, sizeof row, "%.6f,%.7g,%.10g,0.0001,1\n", indy[j][0] + 5.0, indy[j][1] / 1000.0,
+                    2.2 + 0.001 * std::exp(-z * z));
+    } else if (j < count / 4) {
+      std::snprintf(row, sizeof row, "%.6f,%.7g,2.2005,,0\n", indy[j][0] + 5.0, indy[j][1] / 1000.0);
+    } else {
+      std::snprintf(row, sizeof row, "%.6f,%.7g,,,0\n", indy[j][0] + 5.0, indy[j][1] / 1000.0);
+    }
+    text += row;
+  }
+  return text;
+}
+
+TEST(PlotCommand, DrawsTheIndexProfileWithItsBandWhenTheRunHasProfileCsv) {
+  const auto dir = programRun();
+  const auto indy = numbersPerLine(readFile(dir / "indy.dat"));
+  writeFile(dir / "profile.csv", profileTable(indy));
+  ASSERT_EQ(plot(dir, {"--log", "console.txt"}).status, 0);
+  const SvgReading svg = readSvg(readFile(dir / "profile.svg"));
+  ASSERT_TRUE(svg.wellFormed) << svg.error;
+  const AxisMap x = axisMap(svg, "profile-panel", "x-axis");
+  const AxisMap y = axisMap(svg, "profile-panel", "y-axis");
+  const std::size_t count = indy.size();
+
+  // One line and one band over the one run of trusted rows.
+  const std::vector<SvgElement> lines = elementsOf(svg, "profile-panel", "index-line");
+  ASSERT_EQ(lines.size(), 1u);
+  const auto line = polylinePoints(lines[0]);
+  ASSERT_EQ(line.size(), 3 * count / 4 - count / 4);
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const std::size_t j = count / 4 + k;
+    const double z = (static_cast<double>(j) - count / 2.0) / (count / 8.0);
+    EXPECT_NEAR(line[k].first, x(indy[j][0] + 5.0), WRITTEN_PIXEL) << j;
+    EXPECT_NEAR(line[k].second, y(2.2 + 0.001 * std::exp(-z * z)), WRITTEN_PIXEL) << j;
+  }
+  const std::vector<SvgElement> bands = elementsOf(svg, "profile-panel", "band");
+  ASSERT_EQ(bands.size(), 1u);
+  const auto band = polylinePoints(bands[0]);
+  ASSERT_EQ(band.size(), 2 * line.size());
+  EXPECT_NEAR(band.front().second, line.front().second + (y(2.2 + 1e-4) - y(2.2)), 2 * WRITTEN_PIXEL);
+  EXPECT_NEAR(band.back().second, line.front().second - (y(2.2 + 1e-4) - y(2.2)), 2 * WRITTEN_PIXEL);
+  // The untrusted rows with an n are rings of their own; those without none.
+  EXPECT_EQ(elementsOf(svg, "profile-panel", "untrusted").size(), count / 4);
+
+  // A table of another run is refused.
+  writeFile(dir / "profile.csv", profileTable({indy.begin(), indy.end() - 1}));
+  const ProgramResult r = plot(dir, {"--log", "console.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("profile.csv holds " + std::to_string(count - 1) + " rows and indy.dat " +
+                       std::to_string(count) + " records: the table is not this run's"),
+            std::string::npos)
+      << r.err;
+  std::filesystem::remove_all(dir);
+}
+
 TEST(PlotCommand, DrawsARunWrittenInFreeFormsAsThePlainRun) {
   const auto plain = runInputs();
   const auto fancy = makeScratchDirectory();
