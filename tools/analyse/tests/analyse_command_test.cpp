@@ -1,0 +1,107 @@
+// wgindex-analyse as a process: every step's files in DIR, the calibration's
+// progress a line per copy, bad usage refused before anything runs, and a
+// failing step named with its status.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "runfiles/profile_table.hpp"
+#include "runfiles/run_records.hpp"
+#include "tests/support/run_program.hpp"
+
+namespace wgindex::analyse {
+namespace {
+
+namespace fs = std::filesystem;
+using wgindex::testing::listDirectory;
+using wgindex::testing::ProgramResult;
+using wgindex::testing::readFile;
+using wgindex::testing::runCommand;
+
+// A small buried guide's frame: 160 pixels of 0.2 um across, 64 lines along
+// (longer than the mode is wide, as prepare tells the guide's direction).
+fs::path frame(const fs::path& dir) {
+  const ProgramResult r = runCommand(
+      dir, "", {WGINDEX_SYNTH_PROGRAM, dir.string(), "--image", "frame.png", "--lambda", "0.633", "--nsub", "2.2",
+                "--dn", "0.01", "--width", "5", "--centre", "16", "--dx", "0.2", "--npts", "160", "--lines", "64",
+                "--noise", "0.01"});
+  if (r.status != 0) throw std::runtime_error("wgindex-synth failed: " + r.err);
+  return dir / "frame.png";
+}
+
+ProgramResult analyse(const fs::path& dir, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), WGINDEX_ANALYSE_PROGRAM);
+  return runCommand(dir, "", arguments);
+}
+
+TEST(Analyse, LeavesEveryStepsFilesInTheRunDirectoryAndReportsEachCopy) {
+  const fs::path dir = wgindex::testing::makeScratchDirectory();
+  const ProgramResult r = analyse(dir, {frame(dir).string(), "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel",
+                                        "0.2", "--neff", "2.20907617691", "--copies", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(listDirectory(dir / "run"),
+            (std::vector<std::string>{"answers.txt", "console.txt", "dfiel.dat", "dfield.dat", "indy.dat",
+                                      "prepare.json", "profile.csv", "profile.svg", "refit.json", "refit.txt",
+                                      "splin.dat", "xdat"}));
+  // One row of profile.csv per record of indy.dat.
+  EXPECT_EQ(runfiles::readProfileTable(readFile(dir / "run" / "profile.csv"), "profile.csv").size(),
+            runfiles::readIndexProfile(readFile(dir / "run" / "indy.dat")).size());
+  // Standard error, not a terminal here, holds a line per copy and nothing else.
+  const std::regex copyLine("calibration: simulation [0-9]+, copy [12] of 2");
+  std::size_t lines = 0;
+  for (std::size_t start = 0; start < r.err.size(); ++lines) {
+    const std::size_t end = r.err.find('\n', start);
+    EXPECT_TRUE(std::regex_match(r.err.substr(start, end - start), copyLine)) << r.err.substr(start, end - start);
+    start = end + 1;
+  }
+  EXPECT_GE(lines, 2u);
+  EXPECT_EQ(lines % 2, 0u);
+  EXPECT_NE(r.out.find("profile.csv: n(x) at the"), std::string::npos) << r.out;
+  fs::remove_all(dir);
+}
+
+TEST(Analyse, RefusesBadUsageBeforeAnythingRuns) {
+  const fs::path dir = wgindex::testing::makeScratchDirectory();
+  const fs::path source = frame(dir);
+  const std::vector<std::string> base{source.string(), "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel", "0.2"};
+  const struct {
+    std::vector<std::string> extra;
+    std::string message;
+  } cases[] = {
+      {{"--copies", "1"}, "--copies must lie between 2 and 10000, not 1"},
+      {{"--neff", "2.1"}, "--neff must lie above the substrate index --nsub for a guided mode"},
+      {{"--copies", "3", "--copies", "4"}, "--copies given twice"},
+      {{"--bins", "2"}, "unknown option --bins"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = base;
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const ProgramResult r = analyse(dir, arguments);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err, "wgindex-analyse: " + c.message + "\nTry 'wgindex-analyse --help'.\n");
+    EXPECT_FALSE(fs::exists(dir / "run")) << c.message;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Analyse, NamesTheStepThatFailedWithItsStatus) {
+  const fs::path dir = wgindex::testing::makeScratchDirectory();
+  wgindex::testing::writeFile(dir / "flat.csv", "x,I\n" + [] {
+    std::string rows;
+    for (int k = 0; k < 40; ++k) rows += std::to_string(k) + ",5\n";
+    return rows;
+  }());
+  const ProgramResult r = analyse(dir, {"flat.csv", "run", "--lambda", "0.633", "--nsub", "2.2"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("wgindex-prepare: flat.csv: no mode in the cut"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("wgindex-analyse: wgindex-prepare ended with status 1; nothing was run"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir / "run"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace wgindex::analyse
