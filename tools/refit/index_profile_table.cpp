@@ -102,9 +102,10 @@ std::string profileJson(const ProfileRequest& r, const IndexProfileTable& t) {
 std::string profileReport(const ProfileRequest& r, const IndexProfileTable& t) {
   char text[640];
   std::snprintf(text, sizeof text,
-                "\n%s: n(x) at the %zu points of the range, x %s; n from neff = %.9g (%s);\n"
-                "%d points trusted (computed, smoothed amplitude at least %g of its peak); ",
-                std::string(runfiles::PROFILE_TABLE).c_str(), t.rows.size(), r.xFrom.c_str(), r.neff,
+                "\n%s: n(x) at the %zu points of the range, x %s: x_um = x + %.7g um;\n"
+                "n from neff = %.9g (%s); %d points trusted (computed, smoothed amplitude at least %g of its\n"
+                "peak); ",
+                std::string(runfiles::PROFILE_TABLE).c_str(), t.rows.size(), r.xFrom.c_str(), r.xOffset, r.neff,
                 r.neffSource.c_str(), t.trusted, TRUSTED_FIELD_SHARE);
   std::string report = text;
   if (r.copies.empty()) return report + "no band (n_sigma) without --calibrate\n";

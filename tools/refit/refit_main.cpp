@@ -67,7 +67,7 @@ void chooseEffectiveIndex(const RefitOptions& options, const RefitSummary& summa
                           const std::optional<CalibratedGuide>& calibrated, ProfileRequest& p) {
   if (options.neff) {
     p.neff = *options.neff;
-    p.neffSource = "given (--neff)";
+    p.neffSource = "given by --neff";
   } else if (calibrated) {
     p.neff = nSub + calibrated->neffMinusNsub.value;
     p.neffSigma = calibrated->neffMinusNsub.sigma;
@@ -83,13 +83,13 @@ void chooseEffectiveIndex(const RefitOptions& options, const RefitSummary& summa
 void choosePositions(ProfileRequest& p) {
   using namespace wgindex::runfiles;
   if (!std::filesystem::exists(PREPARE_RECORD)) {
-    p.xFrom = "the program's own";
+    p.xFrom = "is the program's own";
     return;
   }
   const std::string name(PREPARE_RECORD);
   p.xOffset = preparedOffset(fileText(name, name),
                              readRunDescription(fileText(RUN_DESCRIPTION.name, RUN_DESCRIPTION.name)));
-  p.xFrom = "in the measurement's coordinate (the offset in " + name + ")";
+  p.xFrom = "in the measurement's coordinate (the offset of " + name + ")";
 }
 
 ProfileRequest profileRequest(const RefitOptions& options, const RefitRequest& request, const RefitSummary& summary,
