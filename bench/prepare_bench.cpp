@@ -2,9 +2,12 @@
 // stripe of a guided mode on a dark level with noise, written once to a
 // temporary TIFF (uncompressed strips, as scientific cameras write) and PNG.
 // Measured: prepareLine with its defaults, so both passes (projections, then
-// the 51-line band), the line's analysis and crop. Reported beside the time:
-// the process's peak resident memory against the frame's size. The frames are
-// written row by row, so the writing adds little to that peak.
+// the 51-line band), the line's analysis and crop; and the whole of
+// wgindex-prepare's work on the TIFF (prepareRun: the line, the advice on its
+// run files, xdat, dfield.dat, answers.txt and prepare.json written into a
+// fresh directory). Reported beside the time: the process's peak resident
+// memory against the frame's size. The frames are written row by row, so the
+// writing adds little to that peak.
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "tools/prepare/prepare_line.hpp"
+#include "tools/prepare/prepared_run.hpp"
 
 namespace {
 
@@ -85,6 +89,14 @@ fs::path writePngFrame() {
   return file;
 }
 
+void reportMemory(benchmark::State& state, std::size_t samples) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["samples"] = static_cast<double>(samples);
+  state.counters["frame_MB"] = FRAME_MEGABYTES;
+  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 void cutFrame(benchmark::State& state, const fs::path& file) {
   wgindex::prepare::PrepareOptions options;
   options.source = file;
@@ -95,11 +107,7 @@ void cutFrame(benchmark::State& state, const fs::path& file) {
     samples = line.samples.size();
     benchmark::DoNotOptimize(line.samples.data());
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["samples"] = static_cast<double>(samples);
-  state.counters["frame_MB"] = FRAME_MEGABYTES;
-  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  reportMemory(state, samples);
 }
 
 void BM_Cut4096SquareTiff16(benchmark::State& state) {
@@ -113,6 +121,27 @@ void BM_Cut4096SquarePng16(benchmark::State& state) {
   cutFrame(state, file);
 }
 BENCHMARK(BM_Cut4096SquarePng16)->Unit(benchmark::kMillisecond);
+
+void BM_PrepareRun4096SquareTiff16(benchmark::State& state) {
+  static const fs::path file = writeTiffFrame();
+  wgindex::prepare::PrepareCommand command;
+  command.line.source = file;
+  command.line.pixelPitch = 0.1;
+  command.lambda = 0.633;
+  command.nSub = 2.2;
+  command.directory = fs::temp_directory_path() / "wgindex-bench-run";
+  std::size_t samples = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(command.directory);
+    state.ResumeTiming();
+    const wgindex::prepare::PreparedRun run = wgindex::prepare::prepareRun(command);
+    samples = run.line.samples.size();
+  }
+  fs::remove_all(command.directory);
+  reportMemory(state, samples);
+}
+BENCHMARK(BM_PrepareRun4096SquareTiff16)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
