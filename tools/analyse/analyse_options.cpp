@@ -27,10 +27,10 @@ a terminal, a line per copy otherwise).
 Options of its own:
   --neff N     the mode's effective index, measured separately (a prism
                coupler, say): it fixes the refit's baseline and gives n(x)
-               its absolute level. Without it neff comes from the calibrated
-               guide, which on noisy data over the mode's core alone is often
-               not found (the refit then ends with status 1): give it when
-               you have it
+               its absolute level. Without it neff comes from the refit's
+               baseline, which over the mode's core alone is poorly known (its
+               1-sigma widens the band) or not found at all (the refit or its
+               calibration then ends with status 1): give it when you have it
   --copies R   the calibration's copies per simulation, 2 to 10000; default
                40. The band's own uncertainty is about 1 / sqrt(2 (R - 1))
                of it; the time grows in proportion to R

@@ -62,16 +62,14 @@ double substrateIndex(const RefitOptions& options, const std::optional<wgindex::
   throw InputError(*options.log + ": shows no substrate index in its parameter table; give --nsub N");
 }
 
-// neff as given, else as the calibration found it, else as the baseline implies.
-void chooseEffectiveIndex(const RefitOptions& options, const RefitSummary& summary, double nSub,
-                          const std::optional<CalibratedGuide>& calibrated, ProfileRequest& p) {
+// neff as given, else as the refit's baseline implies. The calibrated guide's
+// neff is not taken: where the refit needs a calibration most, on a range of
+// the mode's core alone, the calibration's search is the likeliest not to
+// settle.
+void chooseEffectiveIndex(const RefitOptions& options, const RefitSummary& summary, double nSub, ProfileRequest& p) {
   if (options.neff) {
     p.neff = *options.neff;
     p.neffSource = "given by --neff";
-  } else if (calibrated) {
-    p.neff = nSub + calibrated->neffMinusNsub.value;
-    p.neffSigma = calibrated->neffMinusNsub.sigma;
-    p.neffSource = "the calibrated guide";
   } else {
     p.neff = nSub + summary.neffMinusNsub.value;
     p.neffSigma = summary.neffMinusNsub.sigma;
@@ -99,7 +97,7 @@ ProfileRequest profileRequest(const RefitOptions& options, const RefitRequest& r
   p.log = *request.log;
   p.logName = request.logName;
   p.nSub = request.nSub;
-  chooseEffectiveIndex(options, summary, request.nSub, calibrated, p);
+  chooseEffectiveIndex(options, summary, request.nSub, p);
   choosePositions(p);
   if (calibrated) {
     p.copies = std::move(calibrated->curves);

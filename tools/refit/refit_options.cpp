@@ -101,11 +101,12 @@ x_um,delta,n,n_sigma,trusted:
            measurement's coordinate (from the surface, when one was given)
   delta    indy.dat's second column / 1000
   n        sqrt(neff^2 + 2 nSub delta / rho), with neff from --neff, else
-           from the calibrated guide (--calibrate), else from the baseline
-  n_sigma  with --calibrate: the standard deviation over the copies of the
-           calibrated guide, each reconstructed by wgindex, of the n their
-           delta gives at the point (and, when neff is estimated, its share
-           in quadrature); empty without
+           from the refit's baseline
+  n_sigma  with --calibrate: the root-mean-square miss, over the copies of
+           the calibrated guide each reconstructed by wgindex, of the n their
+           delta gives at the point from that guide's own n there (their
+           scatter and the smoothing's bias together), and, when neff comes
+           from the baseline, its 1-sigma's share in quadrature; empty without
   trusted  1 where wgindex computed the point and the smoothed amplitude is
            at least 0.1 of its peak over the range, else 0 (the values of a 0
            row are not to be read as data)
