@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -70,17 +71,20 @@ TEST_P(EndToEnd, PutsTheTrueProfileWithinItsBandAtEveryTrustedPoint) {
 
   const std::vector<runfiles::ProfileRow> rows = runfiles::readProfileTable(readFile(dir / "run" / "profile.csv"), "profile.csv");
   int trusted = 0;
-  double first = INFINITY, last = -INFINITY;
+  double first = INFINITY, last = -INFINITY, largest = 0.0;
   for (const runfiles::ProfileRow& row : rows) {
     if (!row.trusted) continue;
     ++trusted;
     first = std::min(first, row.x);
     last = std::max(last, row.x);
     ASSERT_TRUE(row.n && row.nSigma) << "x = " << row.x;
+    largest = std::max(largest, std::abs(*row.n - trueIndex(truth, g.surface, row.x)) / *row.nSigma);
     EXPECT_LE(std::abs(*row.n - trueIndex(truth, g.surface, row.x)), BAND_MULTIPLE * *row.nSigma)
         << "x = " << row.x << ": n " << *row.n << ", truth " << trueIndex(truth, g.surface, row.x) << ", band "
         << *row.nSigma;
   }
+  std::printf("%s: %d trusted points from %g to %g um, the largest miss %.2f n_sigma\n", g.name, trusted, first, last,
+              largest);
   // The trusted points span the guide's peak.
   EXPECT_GT(trusted, 50);
   EXPECT_LT(first, truth.number("centre_um"));
@@ -161,6 +165,8 @@ TEST(BandOfLines, OfFiftyAtTwoPerCentNoiseIsAsAccurateAsTheSquareRootSays) {
 
   const Accuracy one = accuracyOfBand(dir / "frame.tif", truth, 1);
   const Accuracy fifty = accuracyOfBand(dir / "frame.tif", truth, 50);
+  std::printf("one line: %.3f %% of the peak over %d samples; 50 lines: %.3f %% over %d (the tails' estimate %.3f %%)\n",
+              100.0 * one.rms, one.samples, 100.0 * fifty.rms, fifty.samples, 100.0 * fifty.noise.averaged / peak);
   EXPECT_NEAR(one.rms, PIXEL_NOISE, RMS_TOLERANCE * PIXEL_NOISE) << one.samples << " samples";
   EXPECT_NEAR(fifty.rms, PIXEL_NOISE / std::sqrt(50.0), RMS_TOLERANCE * PIXEL_NOISE / std::sqrt(50.0))
       << fifty.samples << " samples";
