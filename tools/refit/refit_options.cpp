@@ -7,8 +7,8 @@
 namespace wgindex::refit {
 
 const char* const HELP_TEXT = R"(Usage: wgindex-refit [--log FILE] [--neff N] [--nsub N]
-                     [--calibrate R [--surface] [--answers FILE] [--program PATH]
-                      [--seed S] [--progress]]
+                     [--calibrate R [--surface] [--answers FILE]
+                      [--program PATH] [--seed S] [--progress]]
 
 Run in the directory of a wgindex run. Reads indy.dat and fits
 
