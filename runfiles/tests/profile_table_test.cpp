@@ -28,7 +28,9 @@ TEST(ProfileTable, ReadsBackWhatIsWrittenToItsDigits) {
     EXPECT_NEAR(back[j].x, rows[j].x, 1e-6);
     EXPECT_DOUBLE_EQ(back[j].delta, rows[j].delta);
     EXPECT_EQ(back[j].n.has_value(), rows[j].n.has_value());
-    if (rows[j].n) EXPECT_NEAR(*back[j].n, *rows[j].n, 1e-9);
+    if (rows[j].n) {
+      EXPECT_NEAR(*back[j].n, *rows[j].n, 1e-9);
+    }
     EXPECT_EQ(back[j].nSigma, rows[j].nSigma);
     EXPECT_EQ(back[j].trusted, rows[j].trusted);
   }

@@ -223,7 +223,6 @@ std::string runFacts(const runfiles::RunDescription& d) {
 }
 
 std::string adviceFacts(const advise::Advice& a) {
-  const bool weighted = a.smoothing.rule == advise::SmoothingRule::AmplitudeWeightedCrossValidation;
   return Object()
       .add("s", quoted(a.sText))
       .add("increment", quoted(a.incrementText))
@@ -234,8 +233,7 @@ std::string adviceFacts(const advise::Advice& a) {
       .add("nn2", whole(a.range.nn2))
       .add("x1_um", stored(a.range.x1))
       .add("x2_um", stored(a.range.x2))
-      .add("noise", number(a.smoothing.noise))
-      .add("rule", quoted(weighted ? "amplitude-weighted cross-validation" : "discrepancy of the estimated noise"))
+      .add("noise", number(a.smoothing.noise.value))
       .text(1);
 }
 

@@ -31,7 +31,7 @@
 //                 distribution_length_um, centre_um, as xdat holds them)
 //   advice        s, increment (the texts answered), s_value,
 //                 increment_value, grid_points, nn1, nn2, x1_um, x2_um,
-//                 noise (the advisor's estimate in intensity), rule
+//                 noise (the advisor's estimate, in intensity)
 //
 // Readers find a value by its key; the order and the layout (two blanks per
 // level, one key a line) may change.

@@ -29,7 +29,7 @@ struct ModeLine {
   std::vector<double> index;      // n(x)
   std::vector<double> intensity;  // brightest pixel 1
   double neff = 0.0;
-  std::size_t guidedModes = 0;
+  int guidedModes = 0;
   double peakX = 0.0;  // the intensity maximum, between pixels
 };
 
@@ -69,10 +69,12 @@ ModeLine modeLine(const SynthOptions& o) {
   // The solver's stretch reaches over every sample position i * dx up to one
   // beyond the frame's last pixel.
   const int samples = static_cast<int>(std::ceil(lastX / o.dx)) + 1;
-  const guide::SampledMode mode = guide::sampleGuidedMode(profile, {lambda, o.dx, samples, o.mode, 0});
+  guide::SamplingRequest request{lambda, o.dx, samples, o.mode, 0};
+  request.listGuidedModes = false;
+  const guide::SampledMode mode = guide::sampleGuidedMode(profile, request);
   ModeLine line;
   line.neff = mode.neff;
-  line.guidedModes = mode.guidedIndices.size();
+  line.guidedModes = mode.guidedCount;
   line.peakX = peakPosition(mode);
   for (int32_t k = 0; k < o.npts; ++k) {
     const double x = c.firstX + k * o.dx;
