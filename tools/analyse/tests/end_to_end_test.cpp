@@ -85,19 +85,22 @@ TEST_P(EndToEnd, PutsTheTrueProfileWithinItsBandAtEveryTrustedPoint) {
   }
   std::printf("%s: %d trusted points from %g to %g um, the largest miss %.2f n_sigma\n", g.name, trusted, first, last,
               largest);
-  // The trusted points span the guide's peak.
+  // The trusted points reach over half the guide's width at least (where the
+  // mode's amplitude is a tenth of its peak or more), and across the peak of
+  // a buried one (a surface guide's lies at the surface, which the
+  // smoothing's free end keeps the range off).
   EXPECT_GT(trusted, 50);
-  EXPECT_LT(first, truth.number("centre_um"));
-  EXPECT_GT(last, truth.number("centre_um"));
+  EXPECT_GT(last - first, 0.5 * truth.number("width_um"));
+  if (!g.surface) {
+    EXPECT_LT(first, truth.number("centre_um"));
+    EXPECT_GT(last, truth.number("centre_um"));
+  }
   fs::remove_all(dir);
 }
 
-// Buried: the issue's crystal guide. Under air: a glass guide whose peak lies
-// 3 um below the surface, so that the advisor's range holds both flanks; with
-// the peak at the surface the range holds one flank only, the calibrated
-// guide misses the true width by up to a fifth and its copies' band misses
-// the reconstruction's scatter with it (README, "From a camera image to
-// n(x)").
+// Buried: the crystal guide of examples/buried-crystal. Under air: the glass
+// guide of examples/surface-glass, its index highest at the surface, with 30
+// pixels of air above it in the frame.
 INSTANTIATE_TEST_SUITE_P(
     Guides, EndToEnd,
     ::testing::Values(
@@ -107,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
               {"--lambda", "0.633", "--nsub", "2.2", "--pixel", "0.2"},
               "frame.tif"},
         Guide{"SurfaceGlassPng",
-              {"--surface", "--lambda", "1.55", "--nsub", "1.5", "--dn", "0.01", "--width", "4", "--centre", "3",
+              {"--surface", "--lambda", "1.55", "--nsub", "1.5", "--dn", "0.01", "--width", "4", "--centre", "0",
                "--dx", "0.2", "--npts", "300", "--first-x", "-6", "--lines", "200", "--noise", "0.02", "--seed",
                "3"},
               {"--lambda", "1.55", "--nsub", "1.5", "--pixel", "0.2", "--surface", "6", "--surface-guide"},
