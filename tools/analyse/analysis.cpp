@@ -62,6 +62,11 @@ int analyse(const AnalyseCommand& c) {
   const Programs programs;
   const fs::path& dir = c.prepare.directory;
 
+  if (!c.neff) {
+    std::printf(
+        "note: without --neff the level of n(x) comes from the refit's free baseline, which over the\n"
+        "mode's core alone is poorly determined and may lie far off; give the measured neff when you have it\n");
+  }
   step("wgindex-prepare: the run directory from the source");
   const int prepared = runChild({programs.prepare, c.prepareArguments, ".", std::nullopt, std::nullopt});
   if (prepared != 0) {

@@ -14,8 +14,9 @@
 // std::runtime_error, naming the step, when a later step fails or a program
 // cannot be run.
 //
-// The report of the refit and a list of DIR's files with their meaning go to
-// standard output at the end.
+// Without a given neff a note says first what that costs. The report of the
+// refit and a list of DIR's files with their meaning go to standard output at
+// the end.
 
 #include "tools/analyse/analyse_options.hpp"
 
