@@ -160,16 +160,20 @@ void refit(const RefitOptions& options) {
   context.nSub = request.nSub;
   if (request.log) context.lambda = request.log->lambda();
   std::string report = reportText(summary, context, calibrated);
-  std::optional<std::string> profile;
+  std::optional<std::string> profile, profileText;
   if (request.log) {
     const ProfileRequest p = profileRequest(options, request, summary, calibrated);
     const IndexProfileTable table = indexProfileTable(p);
-    const std::string name(wgindex::runfiles::PROFILE_TABLE);
-    wgindex::tools::writeWholeFile(name, wgindex::runfiles::profileTableText(table.rows), name);
+    profileText = wgindex::runfiles::profileTableText(table.rows);
     profile = profileJson(p, table);
     report += profileReport(p, table);
   }
+  // refit.json first: where it cannot be written, nothing of the refit is.
   wgindex::tools::writeWholeFile("refit.json", reportJson(summary, calibrated, profile), "refit.json");
+  if (profileText) {
+    const std::string name(wgindex::runfiles::PROFILE_TABLE);
+    wgindex::tools::writeWholeFile(name, *profileText, name);
+  }
   wgindex::tools::writeStandardOutput(report);
 }
 
