@@ -84,7 +84,8 @@ std::vector<float> gridPositions(float firstX, float lastX, float increment, int
 std::vector<std::string_view> runFileNames() {
   std::vector<std::string_view> names{runfiles::RUN_DESCRIPTION.name};
   for (const runfiles::RunFile& file : runfiles::DATA_FILES) names.push_back(file.name);
-  names.insert(names.end(), {runfiles::ANSWERS, runfiles::CONSOLE_CAPTURE, REFIT_RESULT});
+  names.insert(names.end(), {runfiles::ANSWERS, runfiles::CONSOLE_CAPTURE, REFIT_RESULT, runfiles::PREPARE_RECORD,
+                             runfiles::PROFILE_TABLE});
   return names;
 }
 

@@ -41,7 +41,8 @@
 // refuseRunFileAsOutput(option, output, directory, alsoRead) throws
 // UsageError when the output the option names would replace a file of the
 // run: a file by the name of one in the directory (xdat, dfield.dat,
-// dfiel.dat, splin.dat, indy.dat, answers.txt, console.txt, refit.json),
+// dfiel.dat, splin.dat, indy.dat, answers.txt, console.txt, refit.json,
+// prepare.json, profile.csv),
 // or the same file as one of them or as alsoRead (through a link).
 
 #include <cstddef>
