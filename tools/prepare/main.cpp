@@ -1,10 +1,10 @@
 // wgindex-prepare: makes a wgindex run directory from a camera image or a line
 // scan (see --help).
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/common/output_file.hpp"
 #include "tools/common/run_tool.hpp"
 #include "tools/prepare/prepare_options.hpp"
 #include "tools/prepare/prepared_run.hpp"
@@ -15,11 +15,11 @@ int prepareCommand(const std::vector<std::string>& arguments) {
   using namespace wgindex::prepare;
   const PrepareCommand command = parsePrepareCommand(arguments);
   if (command.help) {
-    std::fputs(HELP_TEXT, stdout);
+    wgindex::tools::writeStandardOutput(HELP_TEXT);
     return 0;
   }
   const PreparedRun run = prepareRun(command);
-  std::fputs(summaryText(command, run).c_str(), stdout);
+  wgindex::tools::writeStandardOutput(summaryText(command, run));
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "runfiles/run_answers.hpp"
 #include "runfiles/run_files.hpp"
 #include "tools/advise/measured_profile.hpp"
+#include "tools/common/interruption.hpp"
 #include "tools/prepare/prepare_record_json.hpp"
 #include "tools/prepare/run_directory.hpp"
 #include "tools/prepare/run_setup.hpp"
@@ -132,6 +133,9 @@ PreparedRun prepareRun(const PrepareCommand& command) {
   run.description = runDescription(run.line, command.lambda, command.nSub);
 
   using namespace runfiles;
+  // Ctrl-C, SIGTERM or SIGHUP wait until the staging directory is renamed or
+  // removed; the tool then dies of the signal.
+  const tools::InterruptionGuard stagingGone;
   StagedDirectory staged(command.directory);
   staged.write(RUN_DESCRIPTION.name, runDescriptionText(run.description));
   staged.write(MEASURED_PROFILE.name, measuredSamplesText(run.line.samples));
@@ -143,6 +147,7 @@ PreparedRun prepareRun(const PrepareCommand& command) {
   }
   staged.write(ANSWERS, runAnswersText(runAnswers(run.advice)));
   staged.write(PREPARE_RECORD, prepareRecordJson(run.line, run.description, run.advice));
+  tools::throwIfInterrupted();
   staged.commit();
   return run;
 }

@@ -7,7 +7,9 @@
 // the advisor for s, the increment and the range on exactly those files (the
 // advisor reads them as the program will), writes answers.txt and
 // prepare.json, and only then gives the staging directory DIR's name. So DIR
-// holds either the whole run or nothing of it.
+// holds either the whole run or nothing of it, also when Ctrl-C, SIGTERM or
+// SIGHUP comes meanwhile (tools/common/interruption.hpp: the tool dies of
+// the signal once the staging directory is gone).
 //
 // Throws what prepareLine throws (InputError for a source that cannot be used,
 // UsageError for options that do not fit it), InputError for a DIR that is not

@@ -16,16 +16,14 @@
 // Each throws OutputError naming the file and the system's reason.
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "tools/tool_errors.hpp"
+
 namespace wgindex::prepare {
 
-class OutputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using tools::OutputError;
 
 void checkFreshTarget(const std::filesystem::path& target);
 
