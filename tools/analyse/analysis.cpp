@@ -6,6 +6,8 @@
 #include "runfiles/file_text.hpp"
 #include "runfiles/run_files.hpp"
 #include "tools/analyse/child_process.hpp"
+#include "tools/common/interruption.hpp"
+#include "tools/common/output_file.hpp"
 
 namespace wgindex::analyse {
 namespace {
@@ -21,10 +23,13 @@ struct Programs {
   fs::path plot = programBeside("wgindex-plot");
 };
 
-void step(const char* what) {
-  std::printf("\n== %s\n", what);
-  std::fflush(stdout);
+// Written out before the next step's child writes to the same output.
+void say(const std::string& text) {
+  tools::writeStandardOutput(text);
+  if (std::fflush(stdout) != 0) throw tools::OutputError("cannot write standard output");
 }
+
+void step(const char* what) { say("\n== " + std::string(what) + "\n"); }
 
 void require(int status, const std::string& what) {
   if (status != 0) throw std::runtime_error(what + " ended with status " + std::to_string(status));
@@ -42,8 +47,8 @@ std::vector<std::string> refitArguments(const AnalyseCommand& c) {
   return a;
 }
 
-const char* const FILES_TEXT = R"(
-Files in %s:
+std::string filesText(const fs::path& dir) {
+  return "\nFiles in " + dir.string() + ":" + R"(
   prepare.json  how the line was cut, averaged, cleaned, cropped and binned,
                 and the advice; positions.reported_offset_um leads wgindex's x
                 back to the measurement's coordinate
@@ -55,16 +60,18 @@ Files in %s:
                 trusted = 1
   profile.svg   the picture: amplitude, reconstructed index difference, n(x)
 )";
+}
 
 }  // namespace
 
 int analyse(const AnalyseCommand& c) {
   const Programs programs;
+  // A signal is sent on to the step that runs; the tool dies of it after.
+  const tools::InterruptionGuard stepEnded;
   const fs::path& dir = c.prepare.directory;
 
   if (!c.neff) {
-    std::printf(
-        "note: without --neff the level of n(x) comes from the refit's free baseline, which over the\n"
+    say("note: without --neff the level of n(x) comes from the refit's free baseline, which over the\n"
         "mode's core alone is poorly determined and may lie far off; give the measured neff when you have it\n");
   }
   step("wgindex-prepare: the run directory from the source");
@@ -81,12 +88,12 @@ int analyse(const AnalyseCommand& c) {
   step("wgindex-refit: the refit, its calibration and profile.csv");
   require(runChild({programs.refit, refitArguments(c), dir, std::nullopt, fs::path(REFIT_REPORT)}),
           "wgindex-refit (see " + (dir / REFIT_REPORT).string() + ")");
-  std::fputs(runfiles::fileText(dir / REFIT_REPORT, REFIT_REPORT).c_str(), stdout);
+  say(runfiles::fileText(dir / REFIT_REPORT, REFIT_REPORT));
 
   step("wgindex-plot: the picture");
   require(runChild({programs.plot, {"--log", std::string(runfiles::CONSOLE_CAPTURE)}, dir, std::nullopt, std::nullopt}),
           "wgindex-plot");
-  std::printf(FILES_TEXT, dir.string().c_str());
+  say(filesText(dir));
   return 0;
 }
 

@@ -8,7 +8,9 @@
 // truncated), standard error this process's own, and waits for it. Returns
 // its exit status. Throws std::runtime_error naming the program when it
 // cannot be started, when a redirection cannot be opened, or when it ends by
-// a signal.
+// a signal. Under an InterruptionGuard (tools/common/interruption.hpp) a
+// Ctrl-C, SIGTERM or SIGHUP is sent on to the child, and once it has ended
+// runChild throws Interrupted.
 //
 // programBeside(name) is the program of that name in the directory of this
 // process's own executable; std::runtime_error when it is not there or not

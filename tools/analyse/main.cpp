@@ -1,12 +1,12 @@
 // wgindex-analyse: from a camera image or a line scan to n(x) with its band,
 // in one command (see --help).
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/analyse/analyse_options.hpp"
 #include "tools/analyse/analysis.hpp"
+#include "tools/common/output_file.hpp"
 #include "tools/common/run_tool.hpp"
 
 namespace {
@@ -15,7 +15,7 @@ int analyseCommand(const std::vector<std::string>& arguments) {
   using namespace wgindex::analyse;
   const AnalyseCommand command = parseAnalyseCommand(arguments);
   if (command.help) {
-    std::fputs(HELP_TEXT, stdout);
+    wgindex::tools::writeStandardOutput(HELP_TEXT);
     return 0;
   }
   return analyse(command);
