@@ -1,13 +1,7 @@
-// PNG rows through libpng.
-//
-// libpng reports an error by calling its error function, which must not
-// return; ours keeps the text and longjmps back to the setjmp in guarded().
-// Every libpng call that can fail runs inside guarded(), through a lambda that
-// holds nothing with a destructor, so the jump leaves no C++ object behind;
-// the exception is thrown only after guarded() has returned.
+// PNG rows through libpng; its errors come back as tools/common's
+// image_library_messages.hpp says.
 
 #include <png.h>
-#include <setjmp.h>
 
 #include <algorithm>
 #include <bit>
@@ -18,29 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/image_library_messages.hpp"
 #include "tools/prepare/image_reader.hpp"
 
 namespace wgindex::prepare {
 namespace {
-
-struct PngMessage {
-  char text[512] = "";
-};
-
-[[noreturn]] void keepPngError(png_structp png, png_const_charp text) {
-  auto* message = static_cast<PngMessage*>(png_get_error_ptr(png));
-  std::snprintf(message->text, sizeof message->text, "%s", text);
-  png_longjmp(png, 1);
-}
-
-void dropPngWarning(png_structp, png_const_charp) {}
-
-template <class Step>
-bool guarded(png_structp png, const Step& step) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  step();
-  return true;
-}
 
 // The open file and libpng's structures, released however the reader ends.
 struct PngHandles {
@@ -89,11 +65,11 @@ class PngReader final : public ImageReader {
   void open() {
     handles_.stream = std::fopen(file_.c_str(), "rb");
     if (handles_.stream == nullptr) fail(std::string("cannot open: ") + std::strerror(errno));
-    handles_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message_, keepPngError, dropPngWarning);
+    handles_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message_, tools::keepPngError, tools::dropPngWarning);
     if (handles_.png != nullptr) handles_.info = png_create_info_struct(handles_.png);
     if (handles_.png == nullptr || handles_.info == nullptr) fail("libpng cannot start");
     png_set_user_limits(handles_.png, MAX_FRAME_SIDE, MAX_FRAME_SIDE);
-    if (!guarded(handles_.png, [&] {
+    if (!tools::pngGuarded(handles_.png, [&] {
           png_init_io(handles_.png, handles_.stream);
           png_read_info(handles_.png, handles_.info);
         })) {
@@ -114,7 +90,7 @@ class PngReader final : public ImageReader {
     if (layout_.bitsPerSample == 16 && std::endian::native == std::endian::little) png_set_swap(handles_.png);
     layout_.wholeImage = png_get_interlace_type(handles_.png, handles_.info) != PNG_INTERLACE_NONE;
     if (layout_.wholeImage) png_set_interlace_handling(handles_.png);
-    if (!guarded(handles_.png, [&] { png_read_update_info(handles_.png, handles_.info); })) failInLibpng("the image's layout cannot be read");
+    if (!tools::pngGuarded(handles_.png, [&] { png_read_update_info(handles_.png, handles_.info); })) failInLibpng("the image's layout cannot be read");
     layout_.channels = png_get_channels(handles_.png, handles_.info);
     rowBytes_ = png_get_rowbytes(handles_.png, handles_.info);
     const std::size_t bytesPerSample = static_cast<std::size_t>(layout_.bitsPerSample / 8);
@@ -158,7 +134,7 @@ class PngReader final : public ImageReader {
   void decodeThrough(int32_t y) {
     for (; nextRow_ <= y; ++nextRow_) {
       png_bytep into = stored_.data() + (keepsRows_ ? static_cast<std::size_t>(nextRow_) * rowBytes_ : 0);
-      if (!guarded(handles_.png, [&] { png_read_row(handles_.png, into, nullptr); })) {
+      if (!tools::pngGuarded(handles_.png, [&] { png_read_row(handles_.png, into, nullptr); })) {
         failInLibpng("row " + std::to_string(nextRow_) + " cannot be read");
       }
     }
@@ -171,7 +147,7 @@ class PngReader final : public ImageReader {
     std::vector<png_bytep> rows(static_cast<std::size_t>(layout_.height));
     for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = stored_.data() + y * rowBytes_;
     png_bytepp rowPointers = rows.data();
-    if (!guarded(handles_.png, [&] { png_read_image(handles_.png, rowPointers); })) failInLibpng("the image cannot be read");
+    if (!tools::pngGuarded(handles_.png, [&] { png_read_image(handles_.png, rowPointers); })) failInLibpng("the image cannot be read");
   }
 
   void widen(const png_byte* stored) {
@@ -183,7 +159,7 @@ class PngReader final : public ImageReader {
   }
 
   std::filesystem::path file_;
-  PngMessage message_;
+  tools::LibraryMessage message_;
   PngHandles handles_;  // after message_, which libpng's error function writes
   std::size_t rowBytes_ = 0;
   bool keepsRows_ = false;

@@ -4,7 +4,6 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,24 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/image_library_messages.hpp"
 #include "tools/prepare/image_reader.hpp"
 
 namespace wgindex::prepare {
 namespace {
-
-struct TiffMessage {
-  char text[512] = "";
-};
-
-int keepTiffError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
-  auto* message = static_cast<TiffMessage*>(user);
-  char detail[400];
-  std::vsnprintf(detail, sizeof detail, format, arguments);
-  std::snprintf(message->text, sizeof message->text, "%s%s%s", module ? module : "", module ? ": " : "", detail);
-  return 1;  // handled: libtiff's process-wide handler stays silent
-}
-
-int dropTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 // Some of libtiff's messages bypass a file's own handlers.
 void silenceLibtiff() {
@@ -74,8 +60,8 @@ class TiffReader final : public ImageReader {
   void open() {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, MAX_BUFFER_BYTES);
-    TIFFOpenOptionsSetErrorHandlerExtR(options, keepTiffError, &message_);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, dropTiffWarning, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tools::keepTiffError, &message_);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tools::dropTiffWarning, nullptr);
     // "m": read, not map: a mapped file would count whole in the resident memory.
     tiff_.reset(TIFFOpenExt(file_.c_str(), "rm", options));
     TIFFOpenOptionsFree(options);
@@ -246,7 +232,7 @@ class TiffReader final : public ImageReader {
   }
 
   std::filesystem::path file_;
-  TiffMessage message_;
+  tools::LibraryMessage message_;
   std::unique_ptr<TIFF, CloseTiff> tiff_;  // after message_, which its handlers write
   uint16_t storedBits_ = 8;
   uint16_t storedSamples_ = 1;

@@ -1,26 +1,21 @@
 // Camera frames through libtiff and libpng.
 //
-// libtiff reports errors by return codes and a handler, which keeps the text
-// for the exception. libpng reports them by calling its error function, which
-// must not return: ours keeps the text and longjmps back to the setjmp in
-// guarded(); every libpng call runs inside guarded() through a lambda that
-// holds nothing with a destructor, and the exception is thrown only after
-// guarded() has returned.
+// Both libraries' errors come back as tools/common's
+// image_library_messages.hpp says.
 
 #include <fcntl.h>
 #include <png.h>
-#include <setjmp.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tools/common/image_library_messages.hpp"
 #include "tools/synth/image_file.hpp"
 #include "tools/synth/run_files.hpp"
 
@@ -29,19 +24,7 @@ namespace {
 
 constexpr uint32_t ROWS_PER_STRIP = 16;
 
-struct LibraryMessage {
-  char text[512] = "";
-};
-
-int keepTiffError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
-  auto* message = static_cast<LibraryMessage*>(user);
-  char detail[400];
-  std::vsnprintf(detail, sizeof detail, format, arguments);
-  std::snprintf(message->text, sizeof message->text, "%s%s%s", module ? module : "", module ? ": " : "", detail);
-  return 1;
-}
-
-int dropTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+using tools::LibraryMessage;
 
 class TiffWriter final : public GrayImageWriter {
  public:
@@ -54,8 +37,8 @@ class TiffWriter final : public GrayImageWriter {
     const int duplicate = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
     if (duplicate < 0) fail(std::string("cannot be created: ") + std::strerror(errno));
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, keepTiffError, &message_);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, dropTiffWarning, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, tools::keepTiffError, &message_);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tools::dropTiffWarning, nullptr);
     tiff_ = TIFFFdOpenExt(duplicate, file.c_str(), "w", options);
     TIFFOpenOptionsFree(options);
     if (tiff_ == nullptr) {
@@ -118,33 +101,18 @@ class TiffWriter final : public GrayImageWriter {
   std::vector<uint8_t> packed_;
 };
 
-[[noreturn]] void keepPngError(png_structp png, png_const_charp text) {
-  auto* message = static_cast<LibraryMessage*>(png_get_error_ptr(png));
-  std::snprintf(message->text, sizeof message->text, "%s", text);
-  png_longjmp(png, 1);
-}
-
-void dropPngWarning(png_structp, png_const_charp) {}
-
-template <class Step>
-bool guarded(png_structp png, const Step& step) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  step();
-  return true;
-}
-
 class PngWriter final : public GrayImageWriter {
  public:
   PngWriter(const std::filesystem::path& file, int32_t width, int32_t height, int32_t bits) : file_(file) {
     stream_ = std::fopen(file.c_str(), "wb");
     if (stream_ == nullptr) fail(std::string("cannot be created: ") + std::strerror(errno));
-    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message_, keepPngError, dropPngWarning);
+    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message_, tools::keepPngError, tools::dropPngWarning);
     if (png_ != nullptr) info_ = png_create_info_struct(png_);
     if (png_ == nullptr || info_ == nullptr) fail("libpng cannot start");
     png_structp png = png_;
     png_infop info = info_;
     std::FILE* stream = stream_;
-    if (!guarded(png, [&] {
+    if (!tools::pngGuarded(png, [&] {
           png_init_io(png, stream);
           png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bits,
                        PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -173,13 +141,13 @@ class PngWriter final : public GrayImageWriter {
     }
     png_structp png = png_;
     png_bytep data = packed_.data();
-    if (!guarded(png, [&] { png_write_row(png, data); })) fail("a row cannot be written");
+    if (!tools::pngGuarded(png, [&] { png_write_row(png, data); })) fail("a row cannot be written");
   }
 
   void finish() override {
     png_structp png = png_;
     png_infop info = info_;
-    if (!guarded(png, [&] { png_write_end(png, info); })) fail("cannot be written to its end");
+    if (!tools::pngGuarded(png, [&] { png_write_end(png, info); })) fail("cannot be written to its end");
     std::FILE* stream = stream_;
     stream_ = nullptr;
     if (std::ferror(stream) != 0 || std::fclose(stream) != 0) fail(std::string("cannot be closed: ") + std::strerror(errno));

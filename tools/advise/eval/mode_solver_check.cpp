@@ -24,6 +24,7 @@
 #include "tools/advise/eval/evaluation_cases.hpp"
 #include "tools/guide/index_profile.hpp"
 #include "tools/guide/mode_sampling.hpp"
+#include "tools/guide/slab_modes.hpp"
 
 namespace {
 
@@ -50,28 +51,8 @@ const Slab SLABS[] = {
 };
 constexpr double SLAB_CENTRE = 10.0;
 constexpr int SLAB_SAMPLES = 200;
-// Bisection of the dispersion relation: 200 halvings reach the last bit.
-constexpr int HALVINGS = 200;
-
-double normalisedFrequency(const Slab& s) {
-  const double k0 = 2.0 * std::numbers::pi / s.lambda;
-  return k0 * s.halfWidth * std::sqrt(s.core * s.core - s.cladding * s.cladding);
-}
-
 double exactIndex(const Slab& s, int m) {
-  const double V = normalisedFrequency(s);
-  const auto mismatch = [&](double u) {
-    const double v = std::sqrt(std::max(V * V - u * u, 0.0));
-    return m % 2 == 0 ? u * std::sin(u) - v * std::cos(u) : -u * std::cos(u) - v * std::sin(u);
-  };
-  double lo = m * std::numbers::pi / 2;
-  double hi = std::min((m + 1) * std::numbers::pi / 2, V);
-  for (int i = 0; i < HALVINGS; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    (mismatch(lo) < 0) == (mismatch(mid) < 0) ? lo = mid : hi = mid;
-  }
-  const double k0 = 2.0 * std::numbers::pi / s.lambda;
-  return std::sqrt(s.core * s.core - (lo / s.halfWidth) * (lo / s.halfWidth) / (k0 * k0));
+  return exactSlabIndex({s.core, s.cladding, s.halfWidth, s.lambda}, m);
 }
 
 void slabs() {

@@ -12,6 +12,7 @@
 #include "tools/guide/index_profile.hpp"
 #include "tools/guide/mode_sampling.hpp"
 #include "tools/guide/mode_solver.hpp"
+#include "tools/guide/slab_modes.hpp"
 
 namespace wgindex::guide {
 namespace {
@@ -26,32 +27,10 @@ struct Slab {
 
 void PrintTo(const Slab& s, std::ostream* os) { *os << s.name; }
 
-double normalisedFrequency(const Slab& s) {
-  const double k0 = 2.0 * std::numbers::pi / s.lambda;
-  return k0 * s.halfWidth * std::sqrt(s.core * s.core - s.cladding * s.cladding);
-}
-
-// Exact effective index of TE mode m of a symmetric slab: with u = κa and
-// v = γa, u² + v² = V², and u·tan u = v (even m) or −u·cot u = v (odd m), with u
-// in (mπ/2, (m+1)π/2). Bisection to the last bit.
-double exactIndex(const Slab& s, int m) {
-  const double V = normalisedFrequency(s);
-  const auto mismatch = [&](double u) {
-    const double v = std::sqrt(std::max(V * V - u * u, 0.0));
-    return m % 2 == 0 ? u * std::sin(u) - v * std::cos(u) : -u * std::cos(u) - v * std::sin(u);
-  };
-  double lo = m * std::numbers::pi / 2;
-  double hi = std::min((m + 1) * std::numbers::pi / 2, V);
-  for (int i = 0; i < 200; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    (mismatch(lo) < 0) == (mismatch(mid) < 0) ? lo = mid : hi = mid;
-  }
-  const double k0 = 2.0 * std::numbers::pi / s.lambda;
-  const double kappa = lo / s.halfWidth;
-  return std::sqrt(s.core * s.core - kappa * kappa / (k0 * k0));
-}
-
-int exactModeCount(const Slab& s) { return static_cast<int>(std::floor(2.0 * normalisedFrequency(s) / std::numbers::pi)) + 1; }
+// The exact modes, independent of the finite differences.
+StepIndexSlab geometry(const Slab& s) { return {s.core, s.cladding, s.halfWidth, s.lambda}; }
+double exactIndex(const Slab& s, int m) { return exactSlabIndex(geometry(s), m); }
+int exactModeCount(const Slab& s) { return exactSlabModeCount(geometry(s)); }
 
 // Nodes every `step` from −reach to +reach, the interfaces on nodes.
 ModeSolver slabSolver(const Slab& s, double step, double reach) {
