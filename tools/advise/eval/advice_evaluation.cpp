@@ -62,7 +62,7 @@ struct SweepPoint {
 };
 
 struct CaseResult {
-  CaseSpec spec;
+  CaseSetup setup;
   std::vector<SweepPoint> curve;
   std::string failure;  // empty when the case ran
   AdvisorOutput advice;
@@ -74,7 +74,7 @@ struct CaseResult {
   double coreRatio() const { return advised.core / bestCore.error; }
   double noisePowerRegionRatio() const { return noisePower.region / bestRegion.error; }
   double noisePowerCoreRatio() const { return noisePower.core / bestCore.error; }
-  double noiseRatio() const { return advice.noise / spec.noise; }
+  double noiseRatio() const { return advice.noise / setup.noise; }
 };
 
 std::string sText(double s) {
@@ -95,13 +95,13 @@ void sweep(const Programs& programs, const SyntheticCase& run, CaseResult& resul
   }
 }
 
-CaseResult evaluate(const Programs& programs, const CaseSpec& spec, const std::filesystem::path& scratch) {
+CaseResult evaluate(const Programs& programs, const CaseSetup& setup, const std::filesystem::path& scratch) {
   CaseResult result;
-  result.spec = spec;
+  result.setup = setup;
   const std::filesystem::path dir =
-      scratch / (std::string(spec.guide.name) + "-" + sText(spec.noise) + "-" + std::to_string(spec.seed));
+      scratch / (std::string(setup.guide.name) + "-" + sText(setup.noise) + "-" + std::to_string(setup.seed));
   try {
-    const SyntheticCase run = makeCase(programs, spec, dir);
+    const SyntheticCase run = makeCase(programs, setup, dir);
     result.advice = adviseOn(programs, run);
     result.advised = indexErrors(programs, run, result.advice.s);
     result.noisePower = indexErrors(programs, run, run.values.at("s"));
@@ -113,7 +113,7 @@ CaseResult evaluate(const Programs& programs, const CaseSpec& spec, const std::f
   return result;
 }
 
-std::vector<CaseResult> evaluateAll(const Programs& programs, const std::vector<CaseSpec>& cases, int jobs) {
+std::vector<CaseResult> evaluateAll(const Programs& programs, const std::vector<CaseSetup>& cases, int jobs) {
   std::string pattern = (std::filesystem::temp_directory_path() / "wgindex-advice-evaluation-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory");
   const std::filesystem::path scratch = pattern;
@@ -155,11 +155,11 @@ void printCurve(const CaseResult& r) {
 
 void printCase(const CaseResult& r) {
   if (!r.failure.empty()) {
-    std::printf("%-26s %5.3f %4d  FAILED: %s\n", r.spec.guide.name, r.spec.noise, r.spec.seed, r.failure.c_str());
+    std::printf("%-26s %5.3f %4d  FAILED: %s\n", r.setup.guide.name, r.setup.noise, r.setup.seed, r.failure.c_str());
     return;
   }
   std::printf("%-26s %5.3f %4d  noise %5.2f  s %-9s best %-9s %-9s | region %.4f %5.2f%s | core %.4f %5.2f%s\n",
-              r.spec.guide.name, r.spec.noise, r.spec.seed, r.noiseRatio(), r.advice.s.c_str(),
+              r.setup.guide.name, r.setup.noise, r.setup.seed, r.noiseRatio(), r.advice.s.c_str(),
               sText(r.bestRegion.s).c_str(), sText(r.bestCore.s).c_str(), r.advised.region, r.regionRatio(),
               r.bestRegion.atEnd ? "!" : " ", r.advised.core, r.coreRatio(), r.bestCore.atEnd ? "!" : " ");
 }
@@ -298,9 +298,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path build = std::filesystem::absolute(options.build);
   const Programs programs{(build / "wgindex").string(), (build / "wgindex-synth").string(),
                           (build / "wgindex-advise").string()};
-  std::vector<CaseSpec> cases = caseSet(options.set);
+  std::vector<CaseSetup> cases = caseSet(options.set);
   if (!options.only.empty()) {
-    std::erase_if(cases, [&](const CaseSpec& c) { return c.guide.name != options.only; });
+    std::erase_if(cases, [&](const CaseSetup& c) { return c.guide.name != options.only; });
   }
   const std::vector<CaseResult> results = evaluateAll(programs, cases, options.jobs);
   std::printf("%-26s %5s %4s  %-11s %-11s %-19s | region: RMS/dn ratio | core: RMS/dn ratio\n", "guide", "noise",
@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
   for (double noise : {0.005, 0.01, 0.02}) {
     std::vector<CaseResult> level;
     for (const CaseResult& r : results) {
-      if (r.spec.noise == noise) level.push_back(r);
+      if (r.setup.noise == noise) level.push_back(r);
     }
     if (level.empty() || level.size() == results.size()) continue;
     printSummary("at " + sText(100 * noise) + " % noise", summarise(level));

@@ -49,8 +49,8 @@ const double HELD_OUT_NOISES[] = {0.005, 0.01, 0.02};
 const int HELD_OUT_SEEDS[] = {101, 102, 103, 104, 105};
 
 template <std::size_t G, std::size_t N, std::size_t S>
-std::vector<CaseSpec> everyCombination(const Guide (&guides)[G], const double (&noises)[N], const int (&seeds)[S]) {
-  std::vector<CaseSpec> cases;
+std::vector<CaseSetup> everyCombination(const Guide (&guides)[G], const double (&noises)[N], const int (&seeds)[S]) {
+  std::vector<CaseSetup> cases;
   for (const Guide& g : guides) {
     for (double noise : noises) {
       for (int seed : seeds) cases.push_back({g, noise, seed});
@@ -61,7 +61,7 @@ std::vector<CaseSpec> everyCombination(const Guide (&guides)[G], const double (&
 
 }  // namespace
 
-std::vector<CaseSpec> caseSet(const std::string& name) {
+std::vector<CaseSetup> caseSet(const std::string& name) {
   if (name == "check") return everyCombination(CHECK_GUIDES, CHECK_NOISES, CHECK_SEEDS);
   if (name == "tuning") return everyCombination(TUNING_GUIDES, TUNING_NOISES, TUNING_SEEDS);
   if (name == "held-out") return everyCombination(HELD_OUT_GUIDES, HELD_OUT_NOISES, HELD_OUT_SEEDS);

@@ -24,6 +24,6 @@
 
 namespace wgindex::evaluation {
 
-std::vector<CaseSpec> caseSet(const std::string& name);
+std::vector<CaseSetup> caseSet(const std::string& name);
 
 }  // namespace wgindex::evaluation

@@ -77,7 +77,7 @@ void gaussianGuides() {
   double worst = 0.0;
   std::set<std::string> seen;
   for (const char* set : {"check", "tuning", "held-out"}) {
-    for (const wgindex::evaluation::CaseSpec& c : wgindex::evaluation::caseSet(set)) {
+    for (const wgindex::evaluation::CaseSetup& c : wgindex::evaluation::caseSet(set)) {
       const wgindex::evaluation::Guide& g = c.guide;
       if (!seen.insert(g.name).second) continue;
       // As the generator sets it up: the values as the program stores them.

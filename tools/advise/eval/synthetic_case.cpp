@@ -51,14 +51,14 @@ void readTruth(SyntheticCase& run) {
 void findRegion(SyntheticCase& run) {
   const double dx = std::stod(run.values.at("dx_um"));
   const double low = dx + advise::FREE_END_SAMPLES * dx;
-  const double high = run.spec.guide.npts * dx - advise::FREE_END_SAMPLES * dx;
+  const double high = run.setup.guide.npts * dx - advise::FREE_END_SAMPLES * dx;
   for (const TruthPoint& p : run.grid) {
     if (p.x < low || p.x > high || p.field < REGION_FIELD) continue;
     if (run.regionFirst == 0) run.regionFirst = p.k;
     run.regionLast = p.k;
   }
   if (run.regionLast - run.regionFirst < 3) {
-    throw std::runtime_error("the case " + std::string(run.spec.guide.name) + " has no region to judge");
+    throw std::runtime_error("the case " + std::string(run.setup.guide.name) + " has no region to judge");
   }
 }
 
@@ -74,7 +74,7 @@ double indyValue(const std::string& field) {
 
 }  // namespace
 
-std::vector<std::string> synthArguments(const CaseSpec& c) {
+std::vector<std::string> synthArguments(const CaseSetup& c) {
   const Guide& g = c.guide;
   std::vector<std::string> a = {"--lambda", realText(g.lambda), "--nsub",  realText(g.nSub),
                                 "--dn",     realText(g.dn),     "--width", realText(g.width),
@@ -89,15 +89,15 @@ std::vector<std::string> synthArguments(const CaseSpec& c) {
   return a;
 }
 
-SyntheticCase makeCase(const Programs& programs, const CaseSpec& spec, const std::filesystem::path& directory) {
+SyntheticCase makeCase(const Programs& programs, const CaseSetup& setup, const std::filesystem::path& directory) {
   SyntheticCase run;
-  run.spec = spec;
+  run.setup = setup;
   run.directory = directory;
   std::filesystem::create_directories(directory);
   std::vector<std::string> argv = {programs.synth, directory.string()};
-  for (const std::string& a : synthArguments(spec)) argv.push_back(a);
+  for (const std::string& a : synthArguments(setup)) argv.push_back(a);
   if (runIn(directory, argv, "", ".synth") != 0) {
-    throw std::runtime_error("wgindex-synth failed for " + std::string(spec.guide.name) + complaint(run, ".synth"));
+    throw std::runtime_error("wgindex-synth failed for " + std::string(setup.guide.name) + complaint(run, ".synth"));
   }
   readTruth(run);
   findRegion(run);
@@ -109,7 +109,7 @@ IndexErrors indexErrors(const Programs& programs, const SyntheticCase& run, cons
   // before the region and two after it. The fit is stopped at its first question.
   const int nn1 = run.regionFirst - 1;
   const int nn2 = run.regionLast + 2;
-  const std::string answers = std::string(run.spec.guide.field ? "0" : "1") + "\n" + s + "\n" +
+  const std::string answers = std::string(run.setup.guide.field ? "0" : "1") + "\n" + s + "\n" +
                               run.values.at("increment_um") + "\n" + std::to_string(nn1) + "\n" +
                               std::to_string(nn2) + "\n0\n";
   const std::string answerFile = ".answers-" + s;
@@ -120,12 +120,12 @@ IndexErrors indexErrors(const Programs& programs, const SyntheticCase& run, cons
     std::fclose(f);
   }
   if (runIn(run.directory, {programs.wgindex}, answerFile, ".console") != 0) {
-    throw std::runtime_error("wgindex failed with s = " + s + " on " + std::string(run.spec.guide.name) +
+    throw std::runtime_error("wgindex failed with s = " + s + " on " + std::string(run.setup.guide.name) +
                              complaint(run, ".console"));
   }
   std::filesystem::remove(run.directory / answerFile);
   std::istringstream indy(fileText(run.directory / "indy.dat"));
-  const double dn = run.spec.guide.dn;
+  const double dn = run.setup.guide.dn;
   double regionSum = 0.0;
   double coreSum = 0.0;
   int regionCount = 0;
@@ -143,16 +143,16 @@ IndexErrors indexErrors(const Programs& programs, const SyntheticCase& run, cons
     }
   }
   if (regionCount != run.regionLast - run.regionFirst + 1 || coreCount == 0) {
-    throw std::runtime_error("indy.dat of " + std::string(run.spec.guide.name) + " does not cover the region");
+    throw std::runtime_error("indy.dat of " + std::string(run.setup.guide.name) + " does not cover the region");
   }
   return {std::sqrt(regionSum / regionCount), std::sqrt(coreSum / coreCount)};
 }
 
 AdvisorOutput adviseOn(const Programs& programs, const SyntheticCase& run) {
   std::vector<std::string> argv = {programs.advise};
-  if (run.spec.guide.field) argv.push_back("--field");
+  if (run.setup.guide.field) argv.push_back("--field");
   if (runIn(run.directory, argv, "", ".advice") != 0) {
-    throw std::runtime_error("wgindex-advise failed on " + std::string(run.spec.guide.name) + complaint(run, ".advice"));
+    throw std::runtime_error("wgindex-advise failed on " + std::string(run.setup.guide.name) + complaint(run, ".advice"));
   }
   AdvisorOutput advice;
   std::istringstream out(fileText(run.directory / ".advice"));
@@ -169,7 +169,7 @@ AdvisorOutput adviseOn(const Programs& programs, const SyntheticCase& run) {
       if (open != std::string::npos) advice.noiseSource = line.substr(open);
     }
   }
-  if (advice.s.empty()) throw std::runtime_error("wgindex-advise gave no s on " + std::string(run.spec.guide.name));
+  if (advice.s.empty()) throw std::runtime_error("wgindex-advise gave no s on " + std::string(run.setup.guide.name));
   return advice;
 }
 

@@ -45,7 +45,7 @@ struct Guide {
   bool field;  // field amplitudes instead of intensities
 };
 
-struct CaseSpec {
+struct CaseSetup {
   Guide guide;
   double noise;  // standard deviation, share of the peak
   int seed;
@@ -59,7 +59,7 @@ struct TruthPoint {
 };
 
 struct SyntheticCase {
-  CaseSpec spec;
+  CaseSetup setup;
   std::filesystem::path directory;
   std::map<std::string, std::string> values;  // truth.txt's key-value lines
   std::vector<TruthPoint> grid;
@@ -81,11 +81,11 @@ struct AdvisorOutput {
   int nn2 = 0;
 };
 
-SyntheticCase makeCase(const Programs& programs, const CaseSpec& spec, const std::filesystem::path& directory);
+SyntheticCase makeCase(const Programs& programs, const CaseSetup& setup, const std::filesystem::path& directory);
 IndexErrors indexErrors(const Programs& programs, const SyntheticCase& run, const std::string& s);
 AdvisorOutput adviseOn(const Programs& programs, const SyntheticCase& run);
 
 // wgindex-synth's command line for a case, without the program and directory.
-std::vector<std::string> synthArguments(const CaseSpec& spec);
+std::vector<std::string> synthArguments(const CaseSetup& setup);
 
 }  // namespace wgindex::evaluation
