@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "runfiles/run_files.hpp"
 
 namespace wgindex::plot {
 namespace {
@@ -37,7 +38,9 @@ Curve refitCurve(const RefitGaussian& g, const Curve& model) {
   for (const auto& point : model) {
     const double z = (point.first - g.centre) / g.width;
     const double value = 1000.0 * (g.baseline + g.amplitude * std::exp(-z * z));
-    if (!std::isfinite(value)) throw InputError("refit.json: the refitted Gaussian is not finite over the range");
+    if (!std::isfinite(value)) {
+      throw InputError(std::string(runfiles::REFIT_RECORD) + ": the refitted Gaussian is not finite over the range");
+    }
     curve.emplace_back(point.first, value);
   }
   return curve;
