@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "runfiles/reconstruction_rules.hpp"
 #include "runfiles/run_files.hpp"
 #include "tools/plot/panel_parts.hpp"
 
@@ -67,7 +68,7 @@ void checkProfileTable(const std::vector<runfiles::ProfileRow>& rows, const std:
                      std::to_string(index.size()) + " records: the table is not this run's");
   }
   for (std::size_t j = 0; j < rows.size(); ++j) {
-    const double delta = index[j].deltaN1000 / 1000.0;
+    const double delta = index[j].deltaN1000 / runfiles::RECORD_INDEX_SCALE;
     if (std::abs(rows[j].delta - delta) > TABLE_DIGITS * std::abs(delta)) {
       throw InputError(name + " line " + std::to_string(j + 2) + " holds another delta than indy.dat line " +
                        std::to_string(j + 1) + ": the table is not this run's");

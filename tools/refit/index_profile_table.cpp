@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "runfiles/reconstruction_rules.hpp"
 #include "tools/guide/index_relation.hpp"
 #include "tools/refit/point_selection.hpp"
 
@@ -28,7 +29,7 @@ std::optional<double> bandAt(const ProfileRequest& r, const guide::IndexProfile&
   int count = 0;
   for (const CopyCurve& copy : r.copies) {
     if (copy.size() != r.records.size() || !copy[j]) continue;
-    const double nCopy = guide::localIndex(*copy[j] / 1000.0, r.copiesNeff, r.nSub);
+    const double nCopy = guide::localIndex(*copy[j] / runfiles::RECORD_INDEX_SCALE, r.copiesNeff, r.nSub);
     if (!std::isfinite(nCopy)) continue;
     squares += (nCopy - truth) * (nCopy - truth);
     ++count;
@@ -50,7 +51,7 @@ IndexProfileTable indexProfileTable(const ProfileRequest& r) {
     const runfiles::IndexRecord& record = r.records[j];
     runfiles::ProfileRow row;
     row.x = record.x + r.xOffset;
-    row.delta = record.deltaN1000 / 1000.0;
+    row.delta = record.deltaN1000 / runfiles::RECORD_INDEX_SCALE;
     const auto field = fields.find(record.x);
     if (field != fields.end()) {
       const double n = guide::localIndex(row.delta, r.neff, r.nSub);
