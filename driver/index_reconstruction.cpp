@@ -20,6 +20,7 @@ constexpr int RECONSTRUCTION_TABLE = runfiles::RECONSTRUCTION_TABLE.unit;
 
 using runfiles::FIELD_THRESHOLD;
 using runfiles::NEGATIVE_FIELD_REPLACEMENT;
+using runfiles::RECORD_INDEX_SCALE;
 
 void writeParameterTable(const RunState& run) {
   for (std::string_view heading : runfiles::PARAMETER_HEADING) writeFree(CONSOLE, {IoItem::of(heading)});
@@ -60,7 +61,7 @@ void reconstructRange(RunState& run) {
     run.deltaN(i) = round32(secondDifference);
     if (run.ySmooth(i) < FIELD_THRESHOLD) continue;
     run.deltaN(i) = round32(-((ext(run.deltaN(i)) / run.ySmooth(i)) / indexScale));
-    writeFree(CONSOLE, {IoItem::of(run.xSmooth(i)), IoItem::of(round32(ext(run.deltaN(i)) * 1000.0L)),
+    writeFree(CONSOLE, {IoItem::of(run.xSmooth(i)), IoItem::of(round32(ext(run.deltaN(i)) * RECORD_INDEX_SCALE)),
                         IoItem::of(run.ySmooth(i))});
   }
 }

@@ -3,6 +3,7 @@
 #include "numeric/floating_point.hpp"
 #include "numeric/math_functions.hpp"
 #include "runfiles/dialogue.hpp"
+#include "runfiles/reconstruction_rules.hpp"
 #include "runfiles/run_files.hpp"
 #include "textio/write_formatted.hpp"
 #include "textio/write_free.hpp"
@@ -34,8 +35,8 @@ void reportResult(const RunState& run) {
   for (int32_t i = run.nn1; i <= run.nn2; ++i) {
     const float nModel = fittedModel(g, run.xSmooth(i));
     writeFree(INDEX_PROFILE,
-              {IoItem::of(run.xSmooth(i)), IoItem::of(round32(ext(run.deltaN(i)) * 1000.0L)),
-               IoItem::of(round32(ext(nModel) * 1000.0L))});
+              {IoItem::of(run.xSmooth(i)), IoItem::of(round32(ext(run.deltaN(i)) * runfiles::RECORD_INDEX_SCALE)),
+               IoItem::of(round32(ext(nModel) * runfiles::RECORD_INDEX_SCALE))});
   }
 }
 

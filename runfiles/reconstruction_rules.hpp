@@ -13,6 +13,9 @@
 // where the field is at least FIELD_THRESHOLD; below it the bare second
 // difference stands. A negative smoothed field in the range is first
 // replaced by NEGATIVE_FIELD_REPLACEMENT (after it has been listed).
+//
+// indy.dat and the console's listing of the reconstructed points show the
+// index difference, and indy.dat the fitted model, times RECORD_INDEX_SCALE.
 
 namespace wgindex::runfiles {
 
@@ -21,5 +24,7 @@ inline constexpr float TWO_PI_AS_USED = static_cast<float>(TWO_PI_AS_WRITTEN);
 
 inline constexpr float FIELD_THRESHOLD = 1.0E-5f;
 inline constexpr float NEGATIVE_FIELD_REPLACEMENT = 1.0E-5f;
+
+inline constexpr double RECORD_INDEX_SCALE = 1000.0;
 
 }  // namespace wgindex::runfiles

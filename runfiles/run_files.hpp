@@ -37,6 +37,9 @@ inline constexpr RunFile DATA_FILES[] = {PROFILE_ECHO, MEASURED_PROFILE, RECONST
 // Beside a run: the operator's answers, one per line, and the captured console.
 inline constexpr std::string_view ANSWERS = "answers.txt";
 inline constexpr std::string_view CONSOLE_CAPTURE = "console.txt";
+// Beside a refitted run: the refit's record (wgindex-refit, which
+// wgindex-plot draws).
+inline constexpr std::string_view REFIT_RECORD = "refit.json";
 // Beside a run made from a measurement: the record of its preparation
 // (wgindex-prepare), and the index profile with its band (wgindex-refit,
 // profile_table.hpp).

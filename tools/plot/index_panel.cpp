@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "runfiles/reconstruction_rules.hpp"
 #include "runfiles/run_files.hpp"
 #include "tools/plot/panel_parts.hpp"
 
@@ -67,7 +68,7 @@ void checkProfileTable(const std::vector<runfiles::ProfileRow>& rows, const std:
                      std::to_string(index.size()) + " records: the table is not this run's");
   }
   for (std::size_t j = 0; j < rows.size(); ++j) {
-    const double delta = index[j].deltaN1000 / 1000.0;
+    const double delta = index[j].deltaN1000 / runfiles::RECORD_INDEX_SCALE;
     if (std::abs(rows[j].delta - delta) > TABLE_DIGITS * std::abs(delta)) {
       throw InputError(name + " line " + std::to_string(j + 2) + " holds another delta than indy.dat line " +
                        std::to_string(j + 1) + ": the table is not this run's");
@@ -81,7 +82,7 @@ void profilePanel(SvgDocument& svg, const std::vector<runfiles::ProfileRow>& row
   for (const runfiles::ProfileRow& r : rows) x.add(r.x);
   const Span y = indexSpan(rows, !runs.empty());
   const Frame f{top, axisTicks(x.low, x.high, TICK_AIM), axisTicks(y.low, y.high, TICK_AIM)};
-  svg.text("Index profile n(x) with its 1-sigma band (profile.csv)",
+  svg.text("Index profile n(x) with its 1-sigma band (" + std::string(runfiles::PROFILE_TABLE) + ")",
            {{"x", px(LEFT)}, {"y", px(top - 36.0)}, {"font-size", "15"}, {"font-weight", "bold"}});
   svg.open("g", {{"class", "panel"}, {"id", "profile-panel"}});
   drawAxes(svg, f, "position x_um [µm] (the measurement's coordinate for a prepared run)", "refractive index n");

@@ -62,8 +62,8 @@ void plot(const PlotOptions& o) {
   PlotData data = plotData(echo, table, index, listing);
   requireOneRun(o, echo, table, index);
   // A refitted run shows wgindex-refit's Gaussian beside the program's own.
-  if (std::filesystem::exists(std::filesystem::path(o.directory) / "refit.json")) {
-    data.refit = refitCurve(readRefit(runFile(o, "refit.json"), "refit.json"), data.model);
+  if (std::filesystem::exists(std::filesystem::path(o.directory) / REFIT_RECORD)) {
+    data.refit = refitCurve(readRefit(runFile(o, REFIT_RECORD), std::string(REFIT_RECORD)), data.model);
   }
   // The index profile of a refitted run, with its band.
   if (std::filesystem::exists(std::filesystem::path(o.directory) / PROFILE_TABLE)) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "runfiles/reconstruction_rules.hpp"
+#include "runfiles/run_files.hpp"
 
 namespace wgindex::plot {
 namespace {
@@ -36,8 +38,10 @@ Curve refitCurve(const RefitGaussian& g, const Curve& model) {
   Curve curve;
   for (const auto& point : model) {
     const double z = (point.first - g.centre) / g.width;
-    const double value = 1000.0 * (g.baseline + g.amplitude * std::exp(-z * z));
-    if (!std::isfinite(value)) throw InputError("refit.json: the refitted Gaussian is not finite over the range");
+    const double value = runfiles::RECORD_INDEX_SCALE * (g.baseline + g.amplitude * std::exp(-z * z));
+    if (!std::isfinite(value)) {
+      throw InputError(std::string(runfiles::REFIT_RECORD) + ": the refitted Gaussian is not finite over the range");
+    }
     curve.emplace_back(point.first, value);
   }
   return curve;

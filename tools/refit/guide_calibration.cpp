@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "runfiles/reconstruction_rules.hpp"
 #include "tools/guide/index_profile.hpp"
 #include "tools/guide/index_relation.hpp"
 #include "tools/guide/mode_sampling.hpp"
@@ -18,6 +19,7 @@ namespace {
 
 using Vector = Eigen::VectorXd;
 using Matrix = Eigen::MatrixXd;
+using runfiles::RECORD_INDEX_SCALE;
 
 // Fine nodes per sample spacing of the mode solver: the field's shape at the
 // samples is then right to far better than any measurement's noise.
@@ -94,7 +96,7 @@ class Calibration {
     if (fixedNeff_) {
       theta << std::log(run_.width.value), run_.centre.value;
     } else {
-      theta << run_.amplitude.value * 1000.0, std::log(run_.width.value), run_.centre.value;
+      theta << run_.amplitude.value * RECORD_INDEX_SCALE, std::log(run_.width.value), run_.centre.value;
     }
     return theta;
   }
@@ -170,8 +172,8 @@ class Calibration {
     if (fixedNeff_) {
       t << std::log(refit.width.value), refit.centre.value;
     } else {
-      // In the file's units (1000 · index), of order one like the others.
-      t << refit.amplitude.value * 1000.0, std::log(refit.width.value), refit.centre.value;
+      // In the file's units (RECORD_INDEX_SCALE · index), of order one like the others.
+      t << refit.amplitude.value * RECORD_INDEX_SCALE, std::log(refit.width.value), refit.centre.value;
     }
     return t;
   }
@@ -193,7 +195,9 @@ class Calibration {
   }
 
   Guide guideAt(const Vector& theta) const {
-    if (!fixedNeff_) return guideWith(theta(0) / (1000.0 * guide::waveNumberRatio()), std::exp(theta(1)), theta(2));
+    if (!fixedNeff_) {
+      return guideWith(theta(0) / (RECORD_INDEX_SCALE * guide::waveNumberRatio()), std::exp(theta(1)), theta(2));
+    }
     return guideWithNeff(std::exp(theta(0)), theta(1));
   }
 

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
-#include "runfiles/run_files.hpp"
+#include "runfiles/reconstruction_rules.hpp"
 #include "tools/guide/index_relation.hpp"
 #include "tools/refit/point_selection.hpp"
 
@@ -30,7 +29,7 @@ std::optional<double> bandAt(const ProfileRequest& r, const guide::IndexProfile&
   int count = 0;
   for (const CopyCurve& copy : r.copies) {
     if (copy.size() != r.records.size() || !copy[j]) continue;
-    const double nCopy = guide::localIndex(*copy[j] / 1000.0, r.copiesNeff, r.nSub);
+    const double nCopy = guide::localIndex(*copy[j] / runfiles::RECORD_INDEX_SCALE, r.copiesNeff, r.nSub);
     if (!std::isfinite(nCopy)) continue;
     squares += (nCopy - truth) * (nCopy - truth);
     ++count;
@@ -38,22 +37,6 @@ std::optional<double> bandAt(const ProfileRequest& r, const guide::IndexProfile&
   if (count < 2) return std::nullopt;
   const double fromNeff = r.neff / n * r.neffSigma;
   return std::sqrt(squares / count + fromNeff * fromNeff);
-}
-
-std::string number(double v) {
-  if (!std::isfinite(v)) return "null";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.10g", v);
-  return text;
-}
-
-std::string quoted(const std::string& s) {
-  std::string text = "\"";
-  for (const char c : s) {
-    if (c == '"' || c == '\\') text += '\\';
-    text += c;
-  }
-  return text + "\"";
 }
 
 }  // namespace
@@ -68,7 +51,7 @@ IndexProfileTable indexProfileTable(const ProfileRequest& r) {
     const runfiles::IndexRecord& record = r.records[j];
     runfiles::ProfileRow row;
     row.x = record.x + r.xOffset;
-    row.delta = record.deltaN1000 / 1000.0;
+    row.delta = record.deltaN1000 / runfiles::RECORD_INDEX_SCALE;
     const auto field = fields.find(record.x);
     if (field != fields.end()) {
       const double n = guide::localIndex(row.delta, r.neff, r.nSub);
@@ -81,37 +64,6 @@ IndexProfileTable indexProfileTable(const ProfileRequest& r) {
     table.rows.push_back(row);
   }
   return table;
-}
-
-std::string profileJson(const ProfileRequest& r, const IndexProfileTable& t) {
-  std::string json = "{\n";
-  json += "    \"file\": " + quoted(std::string(runfiles::PROFILE_TABLE)) + ",\n";
-  json += "    \"rows\": " + std::to_string(t.rows.size()) + ",\n";
-  json += "    \"trusted\": " + std::to_string(t.trusted) + ",\n";
-  json += "    \"banded\": " + std::to_string(t.banded) + ",\n";
-  json += "    \"copies\": " + std::to_string(r.copies.size()) + ",\n";
-  json += "    \"neff\": " + number(r.neff) + ",\n";
-  json += "    \"neff_sigma\": " + number(r.neffSigma) + ",\n";
-  json += "    \"neff_source\": " + quoted(r.neffSource) + ",\n";
-  json += "    \"x_offset_um\": " + number(r.xOffset) + ",\n";
-  json += "    \"x_from\": " + quoted(r.xFrom) + ",\n";
-  json += "    \"trusted_field_share\": " + number(TRUSTED_FIELD_SHARE) + "\n";
-  return json + "  }";
-}
-
-std::string profileReport(const ProfileRequest& r, const IndexProfileTable& t) {
-  char text[640];
-  std::snprintf(text, sizeof text,
-                "\n%s: n(x) at the %zu points of the range, x %s: x_um = x + %.7g um;\n"
-                "n from neff = %.9g (%s); %d points trusted (computed, smoothed amplitude at least %g of its\n"
-                "peak); ",
-                std::string(runfiles::PROFILE_TABLE).c_str(), t.rows.size(), r.xFrom.c_str(), r.xOffset, r.neff,
-                r.neffSource.c_str(), t.trusted, TRUSTED_FIELD_SHARE);
-  std::string report = text;
-  if (r.copies.empty()) return report + "no band (n_sigma) without --calibrate\n";
-  std::snprintf(text, sizeof text, "the band n_sigma at %d points from the %zu copies of the calibrated guide\n",
-                t.banded, r.copies.size());
-  return report + text;
 }
 
 }  // namespace wgindex::refit

@@ -69,11 +69,4 @@ struct IndexProfileTable {
 
 IndexProfileTable indexProfileTable(const ProfileRequest& request);
 
-// The "profile" member of refit.json: the file, its counts, neff and how it
-// was had, the offset of x and where it came from, the rule of trust.
-std::string profileJson(const ProfileRequest& request, const IndexProfileTable& table);
-
-// One paragraph for the refit's report.
-std::string profileReport(const ProfileRequest& request, const IndexProfileTable& table);
-
 }  // namespace wgindex::refit

@@ -169,11 +169,8 @@ void refit(const RefitOptions& options) {
     report += profileReport(p, table);
   }
   // refit.json first: where it cannot be written, nothing of the refit is.
-  wgindex::tools::writeWholeFile("refit.json", reportJson(summary, calibrated, profile), "refit.json");
-  if (profileText) {
-    const std::string name(wgindex::runfiles::PROFILE_TABLE);
-    wgindex::tools::writeWholeFile(name, *profileText, name);
-  }
+  wgindex::tools::writeWholeFile(REFIT_RECORD, reportJson(summary, calibrated, profile), REFIT_RECORD);
+  if (profileText) wgindex::tools::writeWholeFile(PROFILE_TABLE, *profileText, PROFILE_TABLE);
   wgindex::tools::writeStandardOutput(report);
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "runfiles/run_files.hpp"
 #include "tools/tool_errors.hpp"
 
 namespace wgindex::refit {
@@ -31,7 +32,7 @@ struct RefitOptions {
   std::optional<double> nSub;
   int32_t copies = 0;  // of the calibration; 0: none
   bool surface = false;
-  std::string answers = "answers.txt";
+  std::string answers{runfiles::ANSWERS};
   std::optional<std::string> program;  // default: wgindex beside this tool
   std::optional<uint64_t> seed;        // default: from the measurement
   bool progress = false;               // report each copy of the calibration on standard error

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "runfiles/run_files.hpp"
 #include "tools/guide/index_relation.hpp"
 
 namespace wgindex::refit {
@@ -160,6 +161,34 @@ std::string reportJson(const RefitSummary& s, const std::optional<CalibratedGuid
   }
   if (profile) json += ",\n  \"profile\": " + *profile;
   return json + "\n}\n";
+}
+
+std::string profileJson(const ProfileRequest& r, const IndexProfileTable& t) {
+  std::string json = "{\n";
+  json += "    \"file\": " + jsonText(std::string(runfiles::PROFILE_TABLE)) + ",\n";
+  json += "    \"rows\": " + std::to_string(t.rows.size()) + ",\n";
+  json += "    \"trusted\": " + std::to_string(t.trusted) + ",\n";
+  json += "    \"banded\": " + std::to_string(t.banded) + ",\n";
+  json += "    \"copies\": " + std::to_string(r.copies.size()) + ",\n";
+  json += "    \"neff\": " + jsonNumber(r.neff) + ",\n";
+  json += "    \"neff_sigma\": " + jsonNumber(r.neffSigma) + ",\n";
+  json += "    \"neff_source\": " + jsonText(r.neffSource) + ",\n";
+  json += "    \"x_offset_um\": " + jsonNumber(r.xOffset) + ",\n";
+  json += "    \"x_from\": " + jsonText(r.xFrom) + ",\n";
+  json += "    \"trusted_field_share\": " + jsonNumber(TRUSTED_FIELD_SHARE) + "\n";
+  return json + "  }";
+}
+
+std::string profileReport(const ProfileRequest& r, const IndexProfileTable& t) {
+  std::string report = format(
+      "\n%s: n(x) at the %zu points of the range, x %s: x_um = x + %.7g um;\n"
+      "n from neff = %.9g (%s); %d points trusted (computed, smoothed amplitude at least %g of its\n"
+      "peak); ",
+      std::string(runfiles::PROFILE_TABLE).c_str(), t.rows.size(), r.xFrom.c_str(), r.xOffset, r.neff,
+      r.neffSource.c_str(), t.trusted, TRUSTED_FIELD_SHARE);
+  if (r.copies.empty()) return report + "no band (n_sigma) without --calibrate\n";
+  return report + format("the band n_sigma at %d points from the %zu copies of the calibrated guide\n", t.banded,
+                         r.copies.size());
 }
 
 }  // namespace wgindex::refit

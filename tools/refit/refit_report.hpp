@@ -10,11 +10,16 @@
 // not a number (no real effective index for the baseline) is null. A profile
 // member, when given (an object's JSON text), is written last under the key
 // "profile".
+// profileJson is that member for the rows of profile.csv
+// (index_profile_table.hpp): the file, its counts, neff and how it was had,
+// the offset of x and where it came from, the rule of trust; profileReport
+// is their paragraph for the report's text.
 
 #include <optional>
 #include <string>
 
 #include "tools/refit/guide_calibration.hpp"
+#include "tools/refit/index_profile_table.hpp"
 #include "tools/refit/refit_run.hpp"
 
 namespace wgindex::refit {
@@ -29,5 +34,8 @@ std::string reportText(const RefitSummary& summary, const ReportContext& context
                        const std::optional<CalibratedGuide>& calibrated);
 std::string reportJson(const RefitSummary& summary, const std::optional<CalibratedGuide>& calibrated,
                        const std::optional<std::string>& profile = std::nullopt);
+
+std::string profileJson(const ProfileRequest& request, const IndexProfileTable& table);
+std::string profileReport(const ProfileRequest& request, const IndexProfileTable& table);
 
 }  // namespace wgindex::refit

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runfiles/reconstruction_rules.hpp"
 #include "tools/guide/index_relation.hpp"
 #include "tools/refit/point_selection.hpp"
 
 namespace wgindex::refit {
 namespace {
 
-// indy.dat holds index differences times 1000; the fit works in those units,
-// where the values are of order one.
-constexpr double FILE_SCALE = 1000.0;
+// indy.dat holds index differences times RECORD_INDEX_SCALE; the fit works in
+// those units, where the values are of order one.
+constexpr double FILE_SCALE = runfiles::RECORD_INDEX_SCALE;
 
 // The program's result table as a start: it shows the width as a length and
 // all four values; where a value was too wide for its field, the fit's final

@@ -23,7 +23,8 @@ using wgindex::testing::runCommand;
 using wgindex::testing::writeInFreeForms;
 
 // The buried guide of the shipped examples with 0.5 % noise; its effective
-// index as the generator solved it.
+// index as the generator solves it (the line "neff" of the truth.txt that
+// wgindex-synth writes, examples/buried-crystal/truth.txt).
 const std::vector<std::string> GUIDE = {"--lambda", "0.633", "--nsub", "2.2",  "--dn",    "0.01", "--width",
                                         "5",        "--centre", "20",  "--dx", "0.2",     "--npts", "200",
                                         "--noise",  "0.005",    "--seed", "3"};

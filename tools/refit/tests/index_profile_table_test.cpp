@@ -57,7 +57,8 @@ TEST(IndexProfileTable, HoldsEveryRecordWithItsPositionIndexAndTrust) {
 
 TEST(IndexProfileTable, BandIsTheCopiesRootMeanSquareMissOfTheirGuidesIndex) {
   ProfileRequest r = request();
-  // The copies' guide: dn 0.01, w 2 um, centre 2.5 um, buried; its neff 1.5025.
+  // The copies' guide: dn 0.01, w 2 um, centre 2.5 um, buried, with the neff
+  // 1.5025 the request gives for it (the table solves no mode).
   r.copiesGuide = {N_SUB, 0.01, 2.0, 2.5, false};
   r.copiesNeff = 1.5025;
   const auto guideIndex = [](double x) { return N_SUB + 0.01 * std::exp(-std::pow((x - 2.5) / 2.0, 2)); };

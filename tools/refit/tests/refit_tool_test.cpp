@@ -1,13 +1,8 @@
 // wgindex-refit as a whole, run in hand-made run directories.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,36 +14,13 @@ namespace wgindex::refit {
 namespace {
 
 using namespace testing;
+using wgindex::testing::ProgramResult;
+using wgindex::testing::readFile;
+using wgindex::testing::writeFile;
 
-struct ToolResult {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-std::string readText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-ToolResult runTool(const std::filesystem::path& directory, const std::vector<std::string>& arguments) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int out = ::open((directory / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open((directory / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || ::chdir(directory.c_str()) != 0) ::_exit(125);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv{const_cast<char*>(WGINDEX_REFIT_PROGRAM)};
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(WGINDEX_REFIT_PROGRAM, argv.data());
-    ::_exit(126);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {readText(directory / ".out"), readText(directory / ".err"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+ProgramResult runTool(const std::filesystem::path& directory, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), WGINDEX_REFIT_PROGRAM);
+  return wgindex::testing::runCommand(directory, "", arguments);
 }
 
 // The number after "key": in the JSON (the first occurrence after `after`).
@@ -101,11 +73,11 @@ constexpr double EXACT_INDEX = 1e-8;
 constexpr double JSON_DIGITS = 1e-12;
 
 TEST_F(RefitToolTest, RefitsWithAFreeBaselineAndWritesTheJson) {
-  const ToolResult r = runTool(directory_, {"--log", "console.txt"});
+  const ProgramResult r = runTool(directory_, {"--log", "console.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("points used: 84"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("3 not reconstructed (0.0)"), std::string::npos) << r.out;
-  const std::string json = readText(directory_ / "refit.json");
+  const std::string json = readFile(directory_ / "refit.json");
   EXPECT_NEAR(jsonValue(json, "value", "width"), WIDTH, EXACT_WIDTH);
   EXPECT_NEAR(jsonValue(json, "value", "centre"), CENTRE, EXACT_WIDTH);
   EXPECT_NEAR(jsonValue(json, "value", "baseline"), BASELINE / 1000.0, EXACT_INDEX);
@@ -122,23 +94,23 @@ TEST_F(RefitToolTest, AnEffectiveIndexFixesTheBaseline) {
   // nSub as the program's reader takes the console's 2.2000000: the 32-bit
   // value nearest 2.2, the one the run computed with.
   const double neff = 2.209;
-  const ToolResult r = runTool(directory_, {"--log", "console.txt", "--neff", "2.209"});
+  const ProgramResult r = runTool(directory_, {"--log", "console.txt", "--neff", "2.209"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string json = readText(directory_ / "refit.json");
+  const std::string json = readFile(directory_ / "refit.json");
   EXPECT_NEAR(jsonValue(json, "value", "baseline"), guide::baselineForEffectiveIndex(neff, 2.2f), JSON_DIGITS);
   EXPECT_EQ(jsonValue(json, "sigma", "baseline"), 0.0);
   EXPECT_NE(json.find("\"fixed\": true"), std::string::npos);
 }
 
 TEST_F(RefitToolTest, WithoutTheConsoleTheSubstrateIndexIsGiven) {
-  const ToolResult r = runTool(directory_, {"--nsub", "2.2"});
+  const ProgramResult r = runTool(directory_, {"--nsub", "2.2"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NEAR(jsonValue(readText(directory_ / "refit.json"), "value", "width"), WIDTH, EXACT_WIDTH);
+  EXPECT_NEAR(jsonValue(readFile(directory_ / "refit.json"), "value", "width"), WIDTH, EXACT_WIDTH);
 }
 
 TEST_F(RefitToolTest, HelpExplainsAndOpensNothing) {
   std::filesystem::remove(directory_ / "indy.dat");
-  const ToolResult r = runTool(directory_, {"--help"});
+  const ProgramResult r = runTool(directory_, {"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Usage: wgindex-refit"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(directory_ / "refit.json"));
@@ -158,7 +130,7 @@ TEST_F(RefitToolTest, BadUsageEndsWithStatus2) {
       {"--log", "console.txt", "--neff", "2.1"},  // below nSub: no guided mode
   };
   for (const auto& arguments : cases) {
-    const ToolResult r = runTool(directory_, arguments);
+    const ProgramResult r = runTool(directory_, arguments);
     std::string shown;
     for (const auto& a : arguments) shown += a + " ";
     EXPECT_EQ(r.status, 2) << shown << r.err;
@@ -184,7 +156,7 @@ TEST_F(RefitToolTest, MissingOrMalformedFilesEndWithStatus1AndNameTheFile) {
     } else {
       writeFile(directory_ / c.file, c.content);
     }
-    const ToolResult r = runTool(directory_, c.arguments);
+    const ProgramResult r = runTool(directory_, c.arguments);
     EXPECT_EQ(r.status, 1) << c.file;
     EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
   }
@@ -197,7 +169,7 @@ TEST_F(RefitToolTest, AProfileFlatterThanAnyGaussianIsExplained) {
     indy += freeRecord({x, 1.0f - 0.1f * (x - 50.0f) * (x - 50.0f), 0.0f}) + "\r\n";
   }
   writeFile(directory_ / "indy.dat", indy);
-  const ToolResult r = runTool(directory_, {"--nsub", "2.2"});
+  const ProgramResult r = runTool(directory_, {"--nsub", "2.2"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("--neff"), std::string::npos) << r.err;
 }

@@ -1,8 +1,6 @@
 #pragma once
 // Lines laid out as the program lays them out, for hand-made run files.
 
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 
@@ -58,11 +56,6 @@ inline std::string resultTable(float centre, float dn, float width, float baseli
                  onConsole(joined({" ", fixed(centre, 10, 7), "   ", fixed(dn, 10, 7), "   ", fixed(width, 10, 7),
                                    "   ", fixed(baseline, 10, 7)})),
                  "Stop - Program terminated.\r\n\r\n"});
-}
-
-inline void writeFile(const std::filesystem::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 }  // namespace wgindex::refit::testing

@@ -2,16 +2,11 @@
 // surface Gaussian guides, clean and noisy), reconstructed by wgindex and
 // refitted by wgindex-refit.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -25,32 +20,15 @@ namespace wgindex::refit {
 namespace {
 
 using namespace testing;
+using wgindex::testing::ProgramResult;
+using wgindex::testing::readFile;
+using wgindex::testing::writeFile;
 
-std::string readText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs a program in the directory, standard input and output from and to the
-// files named (none when empty); its exit status.
-int run(const std::string& program, const std::vector<std::string>& arguments, const std::filesystem::path& directory,
-        const std::string& in = "", const std::string& out = "") {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(125);
-    if (!in.empty()) ::dup2(::open(in.c_str(), O_RDONLY), 0);
-    ::dup2(::open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-    ::dup2(::open("/dev/null", O_WRONLY), 2);
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(126);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs a program in the directory with the given standard input.
+ProgramResult run(const std::string& program, std::vector<std::string> arguments,
+                  const std::filesystem::path& directory, const std::string& input = "") {
+  arguments.insert(arguments.begin(), program);
+  return wgindex::testing::runCommand(directory, input, arguments);
 }
 
 double jsonValue(const std::string& json, const std::string& key, const std::string& after = "",
@@ -91,9 +69,10 @@ struct RefitOutcome {
 // and range when `withRange` and the advisor suggests a range (otherwise the
 // synthetic run's stay).
 void takeAdvice(const std::filesystem::path& directory, bool withRange) {
-  ASSERT_EQ(run(WGINDEX_ADVISE_PROGRAM, {}, directory, "", ".advice"), 0);
+  const ProgramResult advised = run(WGINDEX_ADVISE_PROGRAM, {}, directory);
+  ASSERT_EQ(advised.status, 0);
   std::map<std::string, std::vector<std::string>> advice;
-  std::istringstream lines(readText(directory / ".advice"));
+  std::istringstream lines(advised.out);
   std::string line;
   while (std::getline(lines, line)) {
     const std::size_t equals = line.find(" = ");
@@ -102,7 +81,7 @@ void takeAdvice(const std::filesystem::path& directory, bool withRange) {
     std::string v;
     while (values >> v) advice[line.substr(0, equals)].push_back(v);
   }
-  std::istringstream given(readText(directory / "answers.txt"));
+  std::istringstream given(readFile(directory / "answers.txt"));
   std::vector<std::string> answers;
   for (std::string v; given >> v;) answers.push_back(v);
   ASSERT_GE(answers.size(), 5u);
@@ -146,14 +125,16 @@ class SyntheticTruth : public ::testing::Test {
                                       std::to_string(seed)};
     if (g.surface) synth.push_back("--surface");
     if (g.surface && noise > 0.01) synth.insert(synth.end(), {"--range", SURFACE_NOISY_RANGE});
-    EXPECT_EQ(run(WGINDEX_SYNTH_PROGRAM, synth, "/"), 0);
+    EXPECT_EQ(run(WGINDEX_SYNTH_PROGRAM, synth, "/").status, 0);
     // On the surface guide the advisor's range keeps a few points at the peak
     // (it asks for twelve samples inside the measured stretch), too few for a
     // Gaussian: wgindex-synth's range stays there.
     if (advised) takeAdvice(directory_, !g.surface);
-    EXPECT_EQ(run(WGINDEX_PROGRAM, {}, directory_, "answers.txt", "console.txt"), 0);
+    const ProgramResult program = run(WGINDEX_PROGRAM, {}, directory_, readFile(directory_ / "answers.txt"));
+    EXPECT_EQ(program.status, 0);
+    writeFile(directory_ / "console.txt", program.out);
     RefitOutcome r;
-    std::istringstream truth(readText(directory_ / "truth.txt"));
+    std::istringstream truth(readFile(directory_ / "truth.txt"));
     std::string key;
     while (truth >> key) {
       if (key == "neff") truth >> r.neff;
@@ -162,8 +143,8 @@ class SyntheticTruth : public ::testing::Test {
       if (a == "NEFF") a = formatNeff(r.neff);
     }
     refitArguments.insert(refitArguments.begin(), {"--log", "console.txt"});
-    r.status = run(WGINDEX_REFIT_PROGRAM, refitArguments, directory_);
-    r.json = readText(directory_ / "refit.json");
+    r.status = run(WGINDEX_REFIT_PROGRAM, refitArguments, directory_).status;
+    r.json = readFile(directory_ / "refit.json");
     return r;
   }
 
