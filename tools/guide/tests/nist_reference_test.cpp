@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,12 +138,21 @@ TEST_P(NistReferenceProblem, ReproducesCertifiedParametersAndStandardDeviations)
 
   ASSERT_TRUE(fit.converged) << fit.solverReport;
   ASSERT_TRUE(fit.covarianceKnown);
+  double leastParameterDigits = std::numeric_limits<double>::infinity();
+  double leastSigmaDigits = std::numeric_limits<double>::infinity();
   for (std::size_t j = 0; j < problem.certified.size(); ++j) {
-    EXPECT_GE(logRelativeError(fit.parameters[j], problem.certified[j]), PARAMETER_DIGITS)
+    const double parameterDigits = logRelativeError(fit.parameters[j], problem.certified[j]);
+    const double sigmaDigits = logRelativeError(fit.sigma[j], problem.certifiedSigma[j]);
+    EXPECT_GE(parameterDigits, PARAMETER_DIGITS)
         << "b" << j + 1 << " = " << fit.parameters[j] << ", certified " << problem.certified[j];
-    EXPECT_GE(logRelativeError(fit.sigma[j], problem.certifiedSigma[j]), SIGMA_DIGITS)
+    EXPECT_GE(sigmaDigits, SIGMA_DIGITS)
         << "sigma of b" << j + 1 << " = " << fit.sigma[j] << ", certified " << problem.certifiedSigma[j];
+    leastParameterDigits = std::min(leastParameterDigits, parameterDigits);
+    leastSigmaDigits = std::min(leastSigmaDigits, sigmaDigits);
   }
+  // The figures README quotes: ctest -R NistReferenceProblem -V.
+  std::printf("%s from start %d: parameters to %.1f digits, standard deviations to %.1f\n",
+              GetParam().file, GetParam().start, leastParameterDigits, leastSigmaDigits);
 }
 
 TEST(NistReferenceProblem, AParameterHeldAtItsCertifiedValueLeavesTheOthersCertified) {
