@@ -126,7 +126,7 @@ FrameCounts writeFrame(const SynthOptions& o, const ModeLine& line, const Levels
   const CameraOptions& c = *o.camera;
   const int32_t width = c.vertical ? o.npts : c.lines;
   const int32_t height = c.vertical ? c.lines : o.npts;
-  const auto writer = openGrayImage(file, width, height, c.bits, imageFormatOf(file));
+  const auto writer = openGrayImage(file, width, height, c.bits, c.format);
   std::mt19937_64 engine(o.seed);
   std::normal_distribution<double> gaussian(0.0, 1.0);
   std::vector<uint16_t> row(static_cast<std::size_t>(width));
@@ -154,7 +154,7 @@ std::string truthText(const SynthOptions& o, const std::string& commandLine, con
   t << "# Truth of a synthetic camera image of a guided mode\n";
   t << "command " << commandLine << "\n";
   t << "image " << c.file.string() << "\n";
-  t << "format " << (imageFormatOf(c.file) == ImageFormat::Tiff ? "tiff" : "png") << "\n";
+  t << "format " << (c.format == ImageFormat::Tiff ? "tiff" : "png") << "\n";
   t << "bits " << c.bits << "\n";
   t << "width_pixels " << (c.vertical ? o.npts : c.lines) << "\n";
   t << "height_pixels " << (c.vertical ? c.lines : o.npts) << "\n";

@@ -84,6 +84,8 @@ TEST_F(SynthCommand, RefusesBadUsageWithStatusTwoAndWritesNothing) {
       {"grid too fine", with(guide, {"--increment", "0.01"}), "the increment 0.01 gives 3979 grid points; the program takes 4 to 2000"},
       {"no such mode", with(guide, {"--mode", "8"}), "the guide has 8 guided modes (orders 0 to 7); mode order 8 does not exist"},
       {"start of zero length", with(guide, {"--start", "0,0.01,0,20"}), "--start needs a distribution length other than 0"},
+      {"image of another format", with(guide, {"--image", "frame.jpg"}),
+       "--image frame.jpg: the file's suffix names the format: .tif, .tiff or .png"},
   };
   for (const Refusal& refusal : refusals) {
     const ProgramResult r = runSynth(scratch, refusal.arguments);
