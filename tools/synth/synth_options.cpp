@@ -8,6 +8,8 @@
 
 #include "numeric/one_based_array.hpp"
 #include "tools/common/option_values.hpp"
+#include "tools/prepare/image_reader.hpp"
+#include "tools/prepare/mode_line.hpp"
 
 namespace wgindex::synth {
 
@@ -128,9 +130,9 @@ void requireWithin(const std::string& option, long long v, long long lo, long lo
 
 // A frame as wgindex-prepare reads it: a line across the guide of at least
 // its fewest samples, a side and a pixel count within its limits.
-constexpr long long MIN_IMAGE_PIXELS = 16;
-constexpr long long MAX_IMAGE_SIDE = 32768;
-constexpr long long MAX_IMAGE_PIXELS = 1LL << 28;
+constexpr long long MIN_IMAGE_PIXELS = prepare::MIN_LINE_SAMPLES;
+constexpr long long MAX_IMAGE_SIDE = prepare::MAX_FRAME_SIDE;
+constexpr long long MAX_IMAGE_PIXELS = prepare::MAX_FRAME_PIXELS;
 
 CameraOptions& camera(SynthOptions& o) {
   if (!o.camera) o.camera.emplace();
