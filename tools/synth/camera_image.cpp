@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tools/common/interruption.hpp"
 #include "tools/guide/index_profile.hpp"
 #include "tools/guide/mode_sampling.hpp"
 #include "tools/synth/image_file.hpp"
@@ -142,6 +143,9 @@ FrameCounts writeFrame(const SynthOptions& o, const ModeLine& line, const Levels
       row[static_cast<std::size_t>(x)] = static_cast<uint16_t>(std::clamp(value, 0.0, l.saturation));
     }
     writer->writeRow(row);
+    // A signal waits while the frame is written: it ends a long one here,
+    // and the unfinished file is removed.
+    tools::throwIfInterrupted();
   }
   writer->finish();
   return counts;

@@ -104,6 +104,28 @@ TEST_F(SynthCommand, ADirectoryThatCannotBeMadeEndsWithStatusOne) {
   EXPECT_NE(r.err.find("wgindex-synth: "), std::string::npos);
 }
 
+// An image is written beside itself and renamed into place: a write that
+// fails part of the way (a file size limit, as a full disk) leaves the image
+// that was there, and nothing beside it.
+TEST_F(SynthCommand, AnImageThatCannotBeWrittenWholeLeavesTheOneBefore) {
+  for (const std::string name : {"frame.tif", "frame.png"}) {
+    const fs::path file = scratch / "run" / name;
+    fs::create_directories(file.parent_path());
+    wgindex::testing::writeFile(file, "the frame before\n");
+    // 128 noisy lines of 200 16-bit pixels, beyond 8 blocks however compressed.
+    std::string command = "ulimit -f 8 && exec '" WGINDEX_SYNTH_PROGRAM "'";
+    for (const std::string& a : with(crystalGuide("run"), {"--image", name, "--lines", "128", "--noise", "0.01"})) {
+      command += " '" + a + "'";
+    }
+    const ProgramResult r = wgindex::testing::runCommand(scratch, "", {"/bin/sh", "-c", command});
+    EXPECT_EQ(r.status, 1) << name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("wgindex-synth: cannot write run/" + name + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(readFile(file), "the frame before\n") << name;
+    EXPECT_EQ(wgindex::testing::listDirectory(scratch / "run"), std::vector<std::string>{name});
+    fs::remove_all(scratch / "run");
+  }
+}
+
 TEST_F(SynthCommand, WritesTheRunDescriptionAndTheAnswersAsTheProgramReadsThem) {
   const ProgramResult r = runSynth(scratch, with(crystalGuide("run"), {"--field", "--go-on", "2"}));
   ASSERT_EQ(r.status, 0) << r.err;
