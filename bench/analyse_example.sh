@@ -20,7 +20,8 @@ for ((k = 1; k <= runs; ++k)); do
   cp "$example/frame.tif" "$example/truth.txt" "$scratch"/
   start=$(date +%s.%N)
   (cd "$scratch" && WGINDEX_SYNTH=true WGINDEX_ANALYSE="$build/wgindex-analyse" \
-    taskset -c 0,1 sh "$example/make.sh" > /dev/null 2>&1)
+    taskset -c 0,1 sh "$example/make.sh" > analyse.log 2>&1) ||
+    { echo "analyse_example.sh: the analysis failed; see $scratch/analyse.log" >&2; exit 1; }
   end=$(date +%s.%N)
   cmp -s "$scratch/run/profile.csv" "$example/run/profile.csv" ||
     { echo "analyse_example.sh: the analysis differs from the shipped one; see $scratch" >&2; exit 1; }

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include "tools/common/interruption.hpp"
 #include "tools/tool_errors.hpp"
 
 namespace wgindex::tools {
@@ -41,14 +41,6 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
-void writeInPlace(const std::filesystem::path& file, std::string_view text, std::string_view name) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) cannotWrite(name, errno);
-  const int failure = writeAll(fd, text);
-  const int closed = ::close(fd) == 0 ? 0 : errno;
-  if (failure != 0 || closed != 0) cannotWrite(name, failure != 0 ? failure : closed);
-}
-
 }  // namespace
 
 void writeStandardOutput(std::string_view text) {
@@ -58,35 +50,61 @@ void writeStandardOutput(std::string_view text) {
 }
 
 void writeWholeFile(const std::filesystem::path& file, std::string_view text, std::string_view name) {
-  const InterruptionGuard held;
+  ReplacingFile replacing(file, name);
+  if (const int failure = writeAll(replacing.descriptor(), text); failure != 0) cannotWrite(name, failure);
+  replacing.commit();
+}
+
+ReplacingFile::ReplacingFile(const std::filesystem::path& file, std::string_view name) : name_(name), target_(file) {
   struct stat existing{};
-  std::filesystem::path target = file;
   mode_t mode = newFileMode();
   if (::stat(file.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) cannotWrite(name, EISDIR);
-    if (!S_ISREG(existing.st_mode)) return writeInPlace(file, text, name);
+    if (!S_ISREG(existing.st_mode)) {
+      fd_ = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd_ < 0) cannotWrite(name, errno);
+      return;
+    }
     // A file that cannot be written keeps what it holds, as an open for
     // writing would leave it.
     if (::access(file.c_str(), W_OK) != 0) cannotWrite(name, errno);
     std::error_code error;
-    target = std::filesystem::canonical(file, error);
+    target_ = std::filesystem::canonical(file, error);
     if (error) cannotWrite(name, error.value());
     mode = existing.st_mode & 07777;
   }
-  const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
+  const std::filesystem::path directory = target_.has_parent_path() ? target_.parent_path() : ".";
   std::string hidden(1, '.');  // appended: GCC 12 warns wrongly about "." + string
-  hidden.append(target.filename().string()).append(".XXXXXX");
+  hidden.append(target_.filename().string()).append(".XXXXXX");
   std::string part = (directory / hidden).string();
-  const int fd = ::mkostemp(part.data(), O_CLOEXEC);
-  if (fd < 0) cannotWrite(name, errno);
-  int failure = ::fchmod(fd, mode) == 0 ? 0 : errno;
-  if (failure == 0) failure = writeAll(fd, text);
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && ::rename(part.c_str(), target.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    ::unlink(part.c_str());
+  fd_ = ::mkostemp(part.data(), O_CLOEXEC);
+  if (fd_ < 0) cannotWrite(name, errno);
+  part_ = std::move(part);
+  if (::fchmod(fd_, mode) != 0) {
+    const int failure = errno;
+    discard();
     cannotWrite(name, failure);
   }
+}
+
+ReplacingFile::~ReplacingFile() { discard(); }
+
+void ReplacingFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!part_.empty()) ::unlink(part_.c_str());
+  part_.clear();
+}
+
+void ReplacingFile::commit() {
+  int failure = ::close(fd_) == 0 ? 0 : errno;
+  fd_ = -1;
+  if (failure == 0 && !part_.empty() && ::rename(part_.c_str(), target_.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    discard();
+    cannotWrite(name_, failure);
+  }
+  part_.clear();
 }
 
 }  // namespace wgindex::tools

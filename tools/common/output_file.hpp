@@ -16,14 +16,44 @@
 //   "Permission denied") when it fails; the new file is then removed. Ctrl-C,
 //   SIGTERM and SIGHUP wait until the file is complete or removed
 //   (interruption.hpp).
+// ReplacingFile(file, name) is that replacement for a file that a library
+//   writes through a descriptor (an image through libtiff or libpng): the new
+//   file beside it, made as writeWholeFile makes it, is descriptor();
+//   commit() closes it, checked, and renames it into place (a device is
+//   written in place and only closed). A ReplacingFile that goes without
+//   commit removes its new file, so the file keeps what it held; the signals
+//   wait while it lives. Each step throws as writeWholeFile does.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+
+#include "tools/common/interruption.hpp"
 
 namespace wgindex::tools {
 
 void writeStandardOutput(std::string_view text);
 
 void writeWholeFile(const std::filesystem::path& file, std::string_view text, std::string_view name);
+
+class ReplacingFile {
+ public:
+  ReplacingFile(const std::filesystem::path& file, std::string_view name);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  int descriptor() const { return fd_; }
+  void commit();
+
+ private:
+  void discard();
+
+  InterruptionGuard held_;
+  std::string name_;
+  std::filesystem::path target_;
+  std::string part_;  // the new file beside the target; empty when written in place
+  int fd_ = -1;
+};
 
 }  // namespace wgindex::tools

@@ -185,11 +185,11 @@ PreparedLine prepareLine(const PrepareOptions& options) {
   record.mode = finished.mode;
   record.positions = finished.positions;
   prepared.samples = std::move(finished.samples);
-  prepared.dx = record.positions.dx;
-  prepared.offset = record.positions.offset;
   return prepared;
 }
 
-double measurementPosition(const PreparedLine& line, int32_t i) { return i * line.dx + line.offset; }
+double measurementPosition(const PreparedLine& line, int32_t i) {
+  return i * line.record.positions.dx + line.record.positions.offset;
+}
 
 }  // namespace wgindex::prepare

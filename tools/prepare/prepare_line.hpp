@@ -3,9 +3,9 @@
 //
 // prepareLine reads the SOURCE named in the options, a camera image of the
 // guide's output facet or a line scan exported as a table, and returns the
-// samples of one line across the guide, with dx, the offset back to the
-// measurement's own coordinate and a record of every choice it made and every
-// figure it measured (PrepareRecord, below).
+// samples of one line across the guide with a record of every choice it made
+// and every figure it measured (PrepareRecord, below), among them dx and the
+// offset back to the measurement's own coordinate (its positions).
 //
 // The kind of source is told by its first bytes, never by its name: a TIFF
 // (libtiff), a PNG (libpng) or, when the bytes are text, a table. Images must be
@@ -228,9 +228,7 @@ struct PrepareRecord {
 };
 
 struct PreparedLine {
-  std::vector<float> samples;  // intensities, sample i at i * dx
-  double dx = 0.0;
-  double offset = 0.0;
+  std::vector<float> samples;  // intensities, sample i at i * record.positions.dx
   PrepareRecord record;
 };
 

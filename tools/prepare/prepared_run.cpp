@@ -169,8 +169,10 @@ std::string summaryText(const PrepareCommand& command, const PreparedRun& run) {
   t << "  advice:      s = " << a.sText << ", increment = " << a.incrementText << " um (" << a.gridPoints
     << " grid points), range " << a.range.nn1 << " to " << a.range.nn2 << " (x " << shown(a.range.x1) << " to "
     << shown(a.range.x2) << " um)\n";
-  t << "wrote xdat, dfield.dat, answers.txt and " << runfiles::PREPARE_RECORD << "; run it with\n";
-  t << "  cd " << command.directory.string() << " && wgindex < answers.txt > console.txt\n";
+  using namespace runfiles;
+  t << "wrote " << RUN_DESCRIPTION.name << ", " << MEASURED_PROFILE.name << ", " << ANSWERS << " and "
+    << PREPARE_RECORD << "; run it with\n";
+  t << "  cd " << command.directory.string() << " && wgindex < " << ANSWERS << " > " << CONSOLE_CAPTURE << "\n";
   return t.str();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/common/output_file.hpp"
 #include "tools/tool_errors.hpp"
 
 namespace wgindex::prepare {
@@ -73,14 +74,7 @@ StagedDirectory::~StagedDirectory() {
 }
 
 void StagedDirectory::write(std::string_view name, const std::string& text) const {
-  const fs::path file = staging_ / name;
-  const std::string shown = (target_ / name).string();
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (out == nullptr) throw OutputError("cannot create " + shown + ": " + systemReason());
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
-  const std::string reason = written ? std::string() : systemReason();
-  if (std::fclose(out) != 0 && written) throw OutputError("cannot close " + shown + ": " + systemReason());
-  if (!written) throw OutputError("cannot write " + shown + ": " + reason);
+  tools::writeWholeFile(staging_ / name, text, (target_ / name).string());
 }
 
 void StagedDirectory::commit() {

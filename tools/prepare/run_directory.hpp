@@ -9,11 +9,13 @@
 // A StagedDirectory is a hidden directory beside the target
 // (".NAME.prepare-XXXXXX" in the same parent, so that the last step is a
 // rename within one file system), with the permissions a new directory gets
-// under the umask. write puts a file into it, checking every write and the
-// close; commit renames it to the target, which must then still be absent or
-// an empty directory. Until commit, and whenever commit fails, the target is
-// left as it was and the staging directory is removed when the object goes.
-// Each throws OutputError naming the file and the system's reason.
+// under the umask. write puts a file into it, every write and the close
+// checked (tools/common/output_file.hpp's writeWholeFile, the message naming
+// the file as it will lie in the target); commit renames it to the target,
+// which must then still be absent or an empty directory. Until commit, and
+// whenever commit fails, the target is left as it was and the staging
+// directory is removed when the object goes. Each throws OutputError naming
+// the file and the system's reason.
 
 #include <filesystem>
 #include <string>

@@ -28,9 +28,10 @@ ModeStart modeStart(const PreparedLine& line, double lambda, double nSub) {
 
 runfiles::RunDescription runDescription(const PreparedLine& line, double lambda, double nSub) {
   runfiles::RunDescription d;
-  d.dx = static_cast<float>(line.dx);
+  const double dx = line.record.positions.dx;
+  d.dx = static_cast<float>(dx);
   d.npts = static_cast<int32_t>(line.samples.size());
-  d.guideDepth = static_cast<float>((d.npts - 1) * line.dx);
+  d.guideDepth = static_cast<float>((d.npts - 1) * dx);
   d.lambda = static_cast<float>(lambda);
   d.nSub = static_cast<float>(nSub);
   const ModeStart m = modeStart(line, lambda, nSub);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,24 @@ bool isText(std::string_view head) {
   });
 }
 
+// What a source that is not a regular file is, by its kind; nothing for a
+// regular file or one that is not there (its opening says so).
+std::optional<std::string> notAFile(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  switch (fs::status(file, error).type()) {
+    case fs::file_type::directory: return "a directory";
+    case fs::file_type::fifo: return "a FIFO";
+    case fs::file_type::character: return "a character device";
+    case fs::file_type::block: return "a block device";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::regular:
+    case fs::file_type::not_found:
+    case fs::file_type::none: return std::nullopt;
+    default: return "a file of an unknown kind";
+  }
+}
+
 std::string headOf(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw InputError("cannot open " + file.string() + ": " + std::strerror(errno));
@@ -52,7 +71,8 @@ std::string headOf(const std::filesystem::path& file) {
 }  // namespace
 
 SourceKind detectSource(const std::filesystem::path& file) {
-  if (std::filesystem::is_directory(file)) throw InputError(file.string() + " is a directory, not an image or a table");
+  // Opening a FIFO would wait for its writer, and a device may never end.
+  if (const auto kind = notAFile(file)) throw InputError(file.string() + " is " + *kind + ", not an image or a table");
   const std::string head = headOf(file);
   if (head.empty()) throw InputError(file.string() + " is empty");
   for (const std::string_view tiff : {"II*\0"sv, "MM\0*"sv, "II+\0"sv, "MM\0+"sv}) {

@@ -8,8 +8,10 @@
 // Other image formats a lab may meet (JPEG, GIF, BMP, binary PGM/PPM, JPEG
 // 2000) are refused by name, anything else binary as neither image nor text.
 //
-// Throws InputError naming the file when it cannot be opened, is empty or is of
-// a kind the preparation does not read.
+// Throws InputError naming the file when it is not a regular file ("SOURCE is
+// a FIFO, not an image or a table": a directory, a FIFO, whose opening would
+// wait for a writer, a device or a socket), cannot be opened, is empty or is
+// of a kind the preparation does not read.
 
 #include <filesystem>
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tools/common/interruption.hpp"
 #include "tools/guide/index_profile.hpp"
 #include "tools/guide/mode_sampling.hpp"
 #include "tools/synth/image_file.hpp"
@@ -126,7 +127,7 @@ FrameCounts writeFrame(const SynthOptions& o, const ModeLine& line, const Levels
   const CameraOptions& c = *o.camera;
   const int32_t width = c.vertical ? o.npts : c.lines;
   const int32_t height = c.vertical ? c.lines : o.npts;
-  const auto writer = openGrayImage(file, width, height, c.bits, imageFormatOf(file));
+  const auto writer = openGrayImage(file, width, height, c.bits, c.format);
   std::mt19937_64 engine(o.seed);
   std::normal_distribution<double> gaussian(0.0, 1.0);
   std::vector<uint16_t> row(static_cast<std::size_t>(width));
@@ -142,6 +143,9 @@ FrameCounts writeFrame(const SynthOptions& o, const ModeLine& line, const Levels
       row[static_cast<std::size_t>(x)] = static_cast<uint16_t>(std::clamp(value, 0.0, l.saturation));
     }
     writer->writeRow(row);
+    // A signal waits while the frame is written: it ends a long one here,
+    // and the unfinished file is removed.
+    tools::throwIfInterrupted();
   }
   writer->finish();
   return counts;
@@ -154,7 +158,7 @@ std::string truthText(const SynthOptions& o, const std::string& commandLine, con
   t << "# Truth of a synthetic camera image of a guided mode\n";
   t << "command " << commandLine << "\n";
   t << "image " << c.file.string() << "\n";
-  t << "format " << (imageFormatOf(c.file) == ImageFormat::Tiff ? "tiff" : "png") << "\n";
+  t << "format " << (c.format == ImageFormat::Tiff ? "tiff" : "png") << "\n";
   t << "bits " << c.bits << "\n";
   t << "width_pixels " << (c.vertical ? o.npts : c.lines) << "\n";
   t << "height_pixels " << (c.vertical ? c.lines : o.npts) << "\n";

@@ -30,7 +30,8 @@ namespace wgindex::synth {
 // Writes the image and truth.txt into options.directory (created if
 // missing) and returns a summary for the console. Throws UsageError when the
 // options describe no image (a frame wholly at negative x, a mode that cannot
-// be had), OutputError when a file cannot be written.
+// be had), OutputError when a file cannot be written; each file then keeps
+// what it held (image_file.hpp, tools/common/output_file.hpp).
 std::string makeCameraImage(const SynthOptions& options, const std::string& commandLine);
 
 }  // namespace wgindex::synth

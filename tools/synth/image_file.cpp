@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tools/common/image_library_messages.hpp"
+#include "tools/common/output_file.hpp"
 #include "tools/synth/image_file.hpp"
 #include "tools/synth/run_files.hpp"
 
@@ -29,12 +30,11 @@ using tools::LibraryMessage;
 class TiffWriter final : public GrayImageWriter {
  public:
   TiffWriter(const std::filesystem::path& file, int32_t width, int32_t height, int32_t bits)
-      : file_(file), width_(width), bits_(bits) {
+      : file_(file), replacing_(file, file.string()), width_(width), bits_(bits) {
     // libtiff closes its descriptor without a word on failure: it gets a
-    // duplicate, and the close of the last one, ours, is checked in finish.
-    descriptor_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor_ < 0) fail(std::string("cannot be created: ") + std::strerror(errno));
-    const int duplicate = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+    // duplicate, and the close of the last one, the replacement's, is
+    // checked at its commit.
+    const int duplicate = ::fcntl(replacing_.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (duplicate < 0) fail(std::string("cannot be created: ") + std::strerror(errno));
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, tools::keepTiffError, &message_);
@@ -60,7 +60,6 @@ class TiffWriter final : public GrayImageWriter {
 
   ~TiffWriter() override {
     if (tiff_ != nullptr) TIFFClose(tiff_);
-    if (descriptor_ >= 0) ::close(descriptor_);
   }
 
   void writeRow(std::span<const uint16_t> row) override {
@@ -80,9 +79,7 @@ class TiffWriter final : public GrayImageWriter {
     tiff_ = nullptr;
     TIFFClose(tiff);
     if (!flushed) fail("cannot be written to its end");
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    if (::close(descriptor) != 0) fail(std::string("cannot be closed: ") + std::strerror(errno));
+    replacing_.commit();
   }
 
  private:
@@ -92,20 +89,28 @@ class TiffWriter final : public GrayImageWriter {
   }
 
   std::filesystem::path file_;
+  tools::ReplacingFile replacing_;
   int32_t width_;
   int32_t bits_;
   int32_t row_ = 0;
   LibraryMessage message_;
-  int descriptor_ = -1;
   TIFF* tiff_ = nullptr;
   std::vector<uint8_t> packed_;
 };
 
 class PngWriter final : public GrayImageWriter {
  public:
-  PngWriter(const std::filesystem::path& file, int32_t width, int32_t height, int32_t bits) : file_(file) {
-    stream_ = std::fopen(file.c_str(), "wb");
-    if (stream_ == nullptr) fail(std::string("cannot be created: ") + std::strerror(errno));
+  PngWriter(const std::filesystem::path& file, int32_t width, int32_t height, int32_t bits)
+      : file_(file), replacing_(file, file.string()) {
+    // The stream has a duplicate of the replacement's descriptor, whose own
+    // close is checked at its commit.
+    const int duplicate = ::fcntl(replacing_.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (duplicate >= 0) stream_ = ::fdopen(duplicate, "wb");
+    if (stream_ == nullptr) {
+      const int failure = errno;
+      if (duplicate >= 0) ::close(duplicate);
+      fail(std::string("cannot be created: ") + std::strerror(failure));
+    }
     png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message_, tools::keepPngError, tools::dropPngWarning);
     if (png_ != nullptr) info_ = png_create_info_struct(png_);
     if (png_ == nullptr || info_ == nullptr) fail("libpng cannot start");
@@ -151,6 +156,7 @@ class PngWriter final : public GrayImageWriter {
     std::FILE* stream = stream_;
     stream_ = nullptr;
     if (std::ferror(stream) != 0 || std::fclose(stream) != 0) fail(std::string("cannot be closed: ") + std::strerror(errno));
+    replacing_.commit();
   }
 
  private:
@@ -160,6 +166,7 @@ class PngWriter final : public GrayImageWriter {
   }
 
   std::filesystem::path file_;
+  tools::ReplacingFile replacing_;
   LibraryMessage message_;
   std::FILE* stream_ = nullptr;
   png_structp png_ = nullptr;

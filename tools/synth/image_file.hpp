@@ -5,12 +5,15 @@
 // stores them). The format is told by the file's suffix: .tif or .tiff, .png
 // (case ignored).
 //
-// imageFormatOf throws UsageError for any other suffix. openGrayImage creates
-// the file; writeRow takes the rows in order, `width` samples of `bits` (8 or
-// 16) each; finish writes the end of the file and closes it. Every step throws
-// OutputError naming the file, with the library's or the system's words, when
-// the file cannot be written, and finish checks the close. A writer destroyed
-// before finish leaves an incomplete file behind, for the caller to remove.
+// imageFormatOf throws UsageError for any other suffix. openGrayImage starts
+// the file beside it, as tools/common/output_file.hpp's ReplacingFile does;
+// writeRow takes the rows in order, `width` samples of `bits` (8 or 16) each;
+// finish writes the end of the file, closes it and renames it into place.
+// Every step throws OutputError naming the file, with the library's or the
+// system's words, when the file cannot be written, and finish checks the
+// close. A writer destroyed before finish removes what it wrote, and the file
+// keeps what it held. Ctrl-C, SIGTERM and SIGHUP wait while a writer lives
+// (tools/common/interruption.hpp).
 //
 // Where wgindex-synth is built without libtiff or libpng, openGrayImage throws
 // UsageError saying so.

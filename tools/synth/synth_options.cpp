@@ -8,6 +8,8 @@
 
 #include "numeric/one_based_array.hpp"
 #include "tools/common/option_values.hpp"
+#include "tools/prepare/image_reader.hpp"
+#include "tools/prepare/mode_line.hpp"
 
 namespace wgindex::synth {
 
@@ -128,9 +130,9 @@ void requireWithin(const std::string& option, long long v, long long lo, long lo
 
 // A frame as wgindex-prepare reads it: a line across the guide of at least
 // its fewest samples, a side and a pixel count within its limits.
-constexpr long long MIN_IMAGE_PIXELS = 16;
-constexpr long long MAX_IMAGE_SIDE = 32768;
-constexpr long long MAX_IMAGE_PIXELS = 1LL << 28;
+constexpr long long MIN_IMAGE_PIXELS = prepare::MIN_LINE_SAMPLES;
+constexpr long long MAX_IMAGE_SIDE = prepare::MAX_FRAME_SIDE;
+constexpr long long MAX_IMAGE_PIXELS = prepare::MAX_FRAME_PIXELS;
 
 CameraOptions& camera(SynthOptions& o) {
   if (!o.camera) o.camera.emplace();
@@ -214,14 +216,15 @@ constexpr const char* RUN_ONLY[] = {"--field", "--s", "--increment", "--range", 
 constexpr const char* IMAGE_ONLY[] = {"--lines",      "--vertical", "--bits",    "--dark",
                                       "--peak",       "--saturation", "--envelope", "--first-x"};
 
-void validateCamera(const SynthOptions& o, const std::set<std::string>& given) {
+void validateCamera(SynthOptions& o, const std::set<std::string>& given) {
   for (const char* option : RUN_ONLY) {
     if (given.contains(option)) throw UsageError(std::string(option) + " belongs to a run directory, not to --image");
   }
-  const CameraOptions& c = *o.camera;
+  CameraOptions& c = *o.camera;
   if (c.file.empty() || c.file.filename() != c.file) {
     throw UsageError("--image needs a file name in DIR, not '" + c.file.string() + "'");
   }
+  c.format = imageFormatOf(c.file);
   requireWithin("--npts", o.npts, MIN_IMAGE_PIXELS, MAX_IMAGE_SIDE);
   if (static_cast<long long>(o.npts) * c.lines > MAX_IMAGE_PIXELS) {
     throw UsageError("a frame of " + std::to_string(o.npts) + " x " + std::to_string(c.lines) +
@@ -235,7 +238,7 @@ void validateCamera(const SynthOptions& o, const std::set<std::string>& given) {
   if (c.envelope < 0.0 || c.envelope >= 1.0) throw UsageError("--envelope must lie in [0, 1)");
 }
 
-void validate(const SynthOptions& o, const std::set<std::string>& given) {
+void validate(SynthOptions& o, const std::set<std::string>& given) {
   for (const char* required : {"--lambda", "--nsub", "--dn", "--width", "--centre", "--dx", "--npts"}) {
     if (!given.contains(required)) throw UsageError(std::string("missing ") + required);
   }

@@ -15,7 +15,8 @@
 // next argument; numbers must be finite and whole numbers where counts are
 // meant. It throws UsageError, whose text names the offending argument, for
 // anything else, and for values outside what makes a run the program can take
-// (or, with --image, a frame wgindex-prepare can read); the run's answers and
+// (or, with --image, a frame wgindex-prepare can read, in a file whose suffix
+// names its format: imageFormatOf, image_file.hpp); the run's answers and
 // start values are refused with --image, the frame's options without it.
 
 #include <array>
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/synth/image_file.hpp"
 #include "tools/tool_errors.hpp"
 
 namespace wgindex::synth {
@@ -35,6 +37,7 @@ using tools::UsageError;
 // A camera image of the mode instead of a run directory (camera_image.hpp).
 struct CameraOptions {
   std::filesystem::path file;  // in the directory; .tif, .tiff or .png
+  ImageFormat format = ImageFormat::Tiff;  // told by the file's suffix
   int32_t lines = 64;          // along the stripe
   bool vertical = false;       // the mode varies along each row, not from row to row
   int32_t bits = 16;

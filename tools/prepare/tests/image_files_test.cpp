@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "tests/support/run_program.hpp"
 #include "tools/prepare/prepare_line.hpp"
@@ -345,6 +352,41 @@ TEST(OtherFormats, AreRefusedByWhatTheyAre) {
       EXPECT_EQ(std::string(e.what()), file.string() + c.message);
     }
   }
+}
+
+// A FIFO is refused before it is opened: opening it would wait for a writer.
+// Should the source be opened all the same, a writer comes and goes, so that
+// the test ends (the source then reads as empty) instead of waiting for ever.
+TEST(SourcesThatAreNoFiles, AreRefusedWithoutWaiting) {
+  const fs::path dir = wgindex::testing::makeScratchDirectory();
+  const fs::path fifo = dir / "frame.tif";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> done = false;
+  std::thread writer([&] {
+    while (!done) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails while no reader waits
+      if (fd >= 0) ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  const struct {
+    fs::path source;
+    std::string message;
+  } cases[] = {
+      {fifo, fifo.string() + " is a FIFO, not an image or a table"},
+      {"/dev/zero", "/dev/zero is a character device, not an image or a table"},
+      {dir, dir.string() + " is a directory, not an image or a table"},
+  };
+  for (const auto& c : cases) {
+    try {
+      prepareLine(imageOptions(c.source));
+      ADD_FAILURE() << "accepted " << c.source;
+    } catch (const InputError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  done = true;
+  writer.join();
 }
 
 }  // namespace

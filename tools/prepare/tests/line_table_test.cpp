@@ -53,7 +53,7 @@ PrepareOptions tableOptions(const fs::path& file) {
 // Every delivered sample against the table's row at its position, as written.
 void expectScan(const PreparedLine& line) {
   ASSERT_FALSE(line.samples.empty());
-  EXPECT_NEAR(line.dx, STEP, 1e-12);
+  EXPECT_NEAR(line.record.positions.dx, STEP, 1e-12);
   for (int32_t i = 1; i <= static_cast<int32_t>(line.samples.size()); ++i) {
     const double k = (measurementPosition(line, i) - FIRST) / STEP;
     ASSERT_NEAR(k, std::round(k), 1e-9) << "sample " << i;
@@ -218,7 +218,7 @@ TEST(LongScan, IsBinnedByTheSmallestFactorThatLeavesTheProgramsCount) {
   EXPECT_EQ(line.record.positions.cropFirst, 0);
   EXPECT_EQ(line.record.positions.cropLast, rows - 1);
   ASSERT_EQ(line.samples.size(), 1500u);
-  EXPECT_NEAR(line.dx, 0.3, 1e-12);
+  EXPECT_NEAR(line.record.positions.dx, 0.3, 1e-12);
   for (int32_t i = 1; i <= 1500; ++i) {
     const int32_t k = 3 * (i - 1);
     // A bin lies at its middle sample's position and holds the three's mean.

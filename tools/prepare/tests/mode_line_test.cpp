@@ -108,7 +108,7 @@ TEST(Positions, LeadBackToThePixelsAndFromTheSurface) {
   const PreparedLine line = prepareLine(o);
   const PositionFacts& p = line.record.positions;
   EXPECT_DOUBLE_EQ(p.pitch, pitch);
-  EXPECT_DOUBLE_EQ(line.dx, pitch);
+  EXPECT_DOUBLE_EQ(line.record.positions.dx, pitch);
   EXPECT_EQ(p.binFactor, 1);
 
   // The extent is the run of rows above 1 % of the peak (the background is
@@ -129,7 +129,7 @@ TEST(Positions, LeadBackToThePixelsAndFromTheSurface) {
   for (int32_t i = 1; i <= static_cast<int32_t>(line.samples.size()); ++i) {
     const int32_t row = p.cropFirst + i - 1;
     EXPECT_NEAR(measurementPosition(line, i), row * pitch, 1e-9);
-    EXPECT_NEAR(i * line.dx + p.reportedOffset, row * pitch - 10.0, 1e-9);
+    EXPECT_NEAR(i * line.record.positions.dx + p.reportedOffset, row * pitch - 10.0, 1e-9);
     EXPECT_EQ(line.samples[static_cast<std::size_t>(i - 1)], pixel(row) - 500.0);
   }
   EXPECT_EQ(*p.surface, 10.0);
@@ -156,7 +156,7 @@ TEST(Positions, OfAGuideUnderAirStartAtTheSurface) {
   EXPECT_DOUBLE_EQ(p.reportedOffset, 0.0);
   EXPECT_EQ(line.samples.front(), pixel(31) - 500.0);
   for (int32_t i = 1; i <= static_cast<int32_t>(line.samples.size()); ++i) {
-    EXPECT_NEAR(i * line.dx + p.reportedOffset, (p.cropFirst + i - 1 - surfaceRow) * pitch, 1e-12);
+    EXPECT_NEAR(i * line.record.positions.dx + p.reportedOffset, (p.cropFirst + i - 1 - surfaceRow) * pitch, 1e-12);
   }
 }
 

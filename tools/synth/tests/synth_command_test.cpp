@@ -84,6 +84,8 @@ TEST_F(SynthCommand, RefusesBadUsageWithStatusTwoAndWritesNothing) {
       {"grid too fine", with(guide, {"--increment", "0.01"}), "the increment 0.01 gives 3979 grid points; the program takes 4 to 2000"},
       {"no such mode", with(guide, {"--mode", "8"}), "the guide has 8 guided modes (orders 0 to 7); mode order 8 does not exist"},
       {"start of zero length", with(guide, {"--start", "0,0.01,0,20"}), "--start needs a distribution length other than 0"},
+      {"image of another format", with(guide, {"--image", "frame.jpg"}),
+       "--image frame.jpg: the file's suffix names the format: .tif, .tiff or .png"},
   };
   for (const Refusal& refusal : refusals) {
     const ProgramResult r = runSynth(scratch, refusal.arguments);
@@ -100,6 +102,28 @@ TEST_F(SynthCommand, ADirectoryThatCannotBeMadeEndsWithStatusOne) {
   const ProgramResult r = runSynth(scratch, crystalGuide("plain/run"));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("wgindex-synth: "), std::string::npos);
+}
+
+// An image is written beside itself and renamed into place: a write that
+// fails part of the way (a file size limit, as a full disk) leaves the image
+// that was there, and nothing beside it.
+TEST_F(SynthCommand, AnImageThatCannotBeWrittenWholeLeavesTheOneBefore) {
+  for (const std::string name : {"frame.tif", "frame.png"}) {
+    const fs::path file = scratch / "run" / name;
+    fs::create_directories(file.parent_path());
+    wgindex::testing::writeFile(file, "the frame before\n");
+    // 128 noisy lines of 200 16-bit pixels, beyond 8 blocks however compressed.
+    std::string command = "ulimit -f 8 && exec '" WGINDEX_SYNTH_PROGRAM "'";
+    for (const std::string& a : with(crystalGuide("run"), {"--image", name, "--lines", "128", "--noise", "0.01"})) {
+      command += " '" + a + "'";
+    }
+    const ProgramResult r = wgindex::testing::runCommand(scratch, "", {"/bin/sh", "-c", command});
+    EXPECT_EQ(r.status, 1) << name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("wgindex-synth: cannot write run/" + name + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(readFile(file), "the frame before\n") << name;
+    EXPECT_EQ(wgindex::testing::listDirectory(scratch / "run"), std::vector<std::string>{name});
+    fs::remove_all(scratch / "run");
+  }
 }
 
 TEST_F(SynthCommand, WritesTheRunDescriptionAndTheAnswersAsTheProgramReadsThem) {
