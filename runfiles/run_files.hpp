@@ -42,6 +42,8 @@ inline constexpr std::string_view CONSOLE_CAPTURE = "console.txt";
 // profile_table.hpp).
 inline constexpr std::string_view PREPARE_RECORD = "prepare.json";
 inline constexpr std::string_view PROFILE_TABLE = "profile.csv";
+// Beside a refitted run: wgindex-refit's result, which wgindex-plot draws.
+inline constexpr std::string_view REFIT_RESULT = "refit.json";
 
 // Connects the file's unit to it, for reading or writing as its direction says;
 // a failure ends the run on OPEN. The run description is held locked for the

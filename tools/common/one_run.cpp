@@ -21,10 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The files a tool keeps beside a run: wgindex-refit's result, which
-// wgindex-plot draws.
-constexpr std::string_view REFIT_RESULT = "refit.json";
-
 std::string shown(float v) {
   std::ostringstream text;
   text << v;
@@ -84,7 +80,7 @@ std::vector<float> gridPositions(float firstX, float lastX, float increment, int
 std::vector<std::string_view> runFileNames() {
   std::vector<std::string_view> names{runfiles::RUN_DESCRIPTION.name};
   for (const runfiles::RunFile& file : runfiles::DATA_FILES) names.push_back(file.name);
-  names.insert(names.end(), {runfiles::ANSWERS, runfiles::CONSOLE_CAPTURE, REFIT_RESULT, runfiles::PREPARE_RECORD,
+  names.insert(names.end(), {runfiles::ANSWERS, runfiles::CONSOLE_CAPTURE, runfiles::REFIT_RESULT, runfiles::PREPARE_RECORD,
                              runfiles::PROFILE_TABLE});
   return names;
 }
