@@ -159,15 +159,7 @@ AdvisorOutput adviseOn(const Programs& programs, const SyntheticCase& run) {
   for (std::string line; std::getline(out, line);) {
     const std::vector<std::string> w = words(line);
     if (line.rfind("s = ", 0) == 0 && w.size() == 3) advice.s = w[2];
-    if (line.rfind("range = ", 0) == 0 && w.size() == 4) {
-      advice.nn1 = std::stoi(w[2]);
-      advice.nn2 = std::stoi(w[3]);
-    }
-    if (line.rfind("Estimated noise: ", 0) == 0 && w.size() >= 3) {
-      advice.noise = std::stod(w[2]);
-      const std::size_t open = line.find('(');
-      if (open != std::string::npos) advice.noiseSource = line.substr(open);
-    }
+    if (line.rfind("Estimated noise: ", 0) == 0 && w.size() >= 3) advice.noise = std::stod(w[2]);
   }
   if (advice.s.empty()) throw std::runtime_error("wgindex-advise gave no s on " + std::string(run.setup.guide.name));
   return advice;
