@@ -8,8 +8,9 @@
 // noise, the advised s and the index error it gives over the region and over
 // the core, each as a ratio to the least error that the sweep finds; then the
 // medians, the shares within the aims and the worst ratios, and how far below
-// the region's best s the core's lies. With --assert the
-// exit status is 1 when the figures miss the aims that a dozen cases can hold
+// the region's best s the core's lies. The exit status is 1 when a case could
+// not be run (its line says which program failed and why), and with --assert
+// also when the figures miss the aims that a dozen cases can hold
 // (ASSERTED_* below): those of the region and the noise. The core's median is
 // an aim over the held-out set; over a dozen cases it swings with two or
 // three of them, and it is printed, not asserted. --guide
@@ -330,5 +331,6 @@ int main(int argc, char** argv) {
     std::printf("%s: %s%s\n", aim.holds ? "holds " : "MISSED", aim.text.c_str(), aim.asserted ? "" : " (not checked by --assert)");
     asserted = asserted && (aim.holds || !aim.asserted);
   }
+  if (all.failed > 0) return 1;
   return options.assertAims && !asserted ? 1 : 0;
 }
