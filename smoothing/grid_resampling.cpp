@@ -52,4 +52,16 @@ GridCount resampleSpline(const SmoothingSpline& spline, float dx, PointArray& xS
   return grid;
 }
 
+std::vector<float> gridPositions(float firstKnot, float lastKnot, float dx) {
+  std::vector<float> positions;
+  const GridCount grid = countGrid(firstKnot, lastKnot, dx);
+  if (grid.outcome != GridCount::Outcome::Fits) return positions;
+  float pos = firstKnot;
+  for (int32_t k = 1; k <= grid.points; ++k) {
+    pos = round32(ext(pos) + dx);
+    positions.push_back(pos);
+  }
+  return positions;
+}
+
 }  // namespace wgindex

@@ -15,8 +15,13 @@
 // range gets its position in xSmooth(k) and the spline's value in ySmooth(k);
 // any other element is left as it was. Nothing is written unless the grid
 // fits.
+//
+// gridPositions gives the positions of grid points 1..K (element k - 1), the
+// same running sum, for the tools that lay out the program's grid without a
+// spline; none unless the grid fits.
 
 #include <cstdint>
+#include <vector>
 
 #include "numeric/one_based_array.hpp"
 #include "smoothing/reinsch_spline.hpp"
@@ -34,5 +39,7 @@ GridCount countGrid(float firstKnot, float lastKnot, float dx);
 
 GridCount resampleSpline(const SmoothingSpline& spline, float dx, PointArray& xSmooth,
                          PointArray& ySmooth);
+
+std::vector<float> gridPositions(float firstKnot, float lastKnot, float dx);
 
 }  // namespace wgindex

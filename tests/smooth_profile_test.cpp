@@ -401,6 +401,20 @@ TEST(GridResampling, GridPositionsAreARunning32BitSum) {
   EXPECT_GT(differFromProduct, 0);
 }
 
+TEST(GridResampling, PositionsWithoutASplineAreTheSameRunningSumAndNoneBeyondTheCapacity) {
+  const Profile profile = profileOf(60, 0.1f, modeHump);
+  const float dx = 0.1f;
+  const std::vector<float> positions = gridPositions(profile.x(1), profile.x(60), dx);
+  ASSERT_EQ(positions.size(), static_cast<std::size_t>(countGrid(profile.x(1), profile.x(60), dx).points));
+  float running = profile.x(1);
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    running = running + dx;
+    EXPECT_EQ(positions[k], running) << "grid point " << k + 1;
+  }
+  // 299.9 um in steps of 0.1 um: some 2998 points, more than a run holds.
+  EXPECT_TRUE(gridPositions(0.1f, 300.0f, dx).empty());
+}
+
 struct KnotCase {
   const char* name;
   float dx;

@@ -7,8 +7,8 @@
 // smoothing spreads it further, by up to six samples more at 2 % noise on a
 // surface guide, whose field is strong at the first sample. Twelve samples in
 // from either end the spline follows the data alone: the range of the
-// reconstruction keeps that far in, and the cross-validation that chooses s
-// for it judges only the samples there.
+// reconstruction keeps that far in, and so does the region whose noise and
+// samples set s (smoothing_advice.hpp), when enough samples remain there.
 
 #include <cstdint>
 

@@ -129,10 +129,10 @@ class RunCheck {
   }
 
   std::optional<RunAnswers> answers(float dx) {
-    const std::optional<std::string> answers = text(ANSWERS, "a run from it cannot start (wgindex < answers.txt)");
-    if (!answers) return std::nullopt;
+    answersText_ = text(ANSWERS, "a run from it cannot start (wgindex < answers.txt)");
+    if (!answersText_) return std::nullopt;
     try {
-      return runfiles::readReconstructionAnswers(*answers, dx, ANSWERS);
+      return runfiles::readReconstructionAnswers(*answersText_, dx, ANSWERS);
     } catch (const runfiles::ReadFailure& failure) {
       refused(failure);
       return std::nullopt;
@@ -272,7 +272,7 @@ class RunCheck {
 
   // The go-on answers, read after the five as the fit asks for them.
   void goOn(float dx, const RunAnswers& five) {
-    const std::string text = runfiles::fileText(directory_ / ANSWERS, ANSWERS);
+    const std::string& text = *answersText_;
     RunAnswers all;
     try {
       all = runfiles::readRunAnswers(text, dx, ANSWERS);
@@ -298,6 +298,7 @@ class RunCheck {
 
   fs::path directory_;
   bool intensities_;
+  std::optional<std::string> answersText_;     // answers.txt, when it could be read
   std::optional<std::vector<float>> samples_;  // all read, none a negative intensity
   bool positionsIncrease_ = false;
   std::vector<std::string> findings_;

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <system_error>
 
-#include "numeric/floating_point.hpp"
 #include "numeric/one_based_array.hpp"
 #include "runfiles/dialogue.hpp"
 #include "runfiles/file_text.hpp"
@@ -65,15 +64,14 @@ std::string offTheGrid(std::string_view file, int line, float x, int32_t k, floa
          shown(s.answers->increment) + " of " + s.answersName + ")";
 }
 
-// Where the run puts grid point k, 1 to MAX_POINTS: the running sum while k
-// lies on the grid and within the knots, else nothing (0.0).
-std::vector<float> gridPositions(float firstX, float lastX, float increment, int32_t points) {
-  std::vector<float> positions(MAX_POINTS, 0.0f);
-  float pos = firstX;
-  for (int32_t k = 1; k <= points; ++k) {
-    pos = round32(ext(pos) + increment);
-    if (pos <= lastX) positions[static_cast<std::size_t>(k - 1)] = pos;
+// Where the run puts grid point k, 1 to MAX_POINTS: its place on the grid
+// while that lies within the knots, else nothing (0.0).
+std::vector<float> positionsAsRun(float firstX, float lastX, float increment) {
+  std::vector<float> positions = gridPositions(firstX, lastX, increment);
+  for (float& x : positions) {
+    if (x > lastX) x = 0.0f;
   }
+  positions.resize(MAX_POINTS, 0.0f);
   return positions;
 }
 
@@ -136,7 +134,7 @@ void requireOnGrid(const std::vector<runfiles::IndexRecord>& index, const RunSet
                     std::to_string(count),
                 setting);
   }
-  const std::vector<float> positions = gridPositions(firstX, lastX, a.increment, grid.points);
+  const std::vector<float> positions = positionsAsRun(firstX, lastX, a.increment);
   for (std::size_t j = 0; j < count; ++j) {
     const int32_t k = a.nn1 + static_cast<int32_t>(j);
     const float expected = positions[static_cast<std::size_t>(k - 1)];
@@ -154,7 +152,7 @@ void requireTableOnGrid(const std::vector<runfiles::TableRow>& table, const RunS
   const float lastX = runfiles::samplePosition(d.npts, d.dx);
   const GridCount grid = countGrid(firstX, lastX, increment);
   if (grid.outcome != GridCount::Outcome::Fits) return;
-  const std::vector<float> positions = gridPositions(firstX, lastX, increment, grid.points);
+  const std::vector<float> positions = positionsAsRun(firstX, lastX, increment);
   const std::string_view file = runfiles::RECONSTRUCTION_TABLE.name;
   for (std::size_t i = 0; i < table.size() && i < positions.size(); ++i) {
     if (table[i].xSmooth == asTabulated(positions[i])) continue;

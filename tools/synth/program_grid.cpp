@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "numeric/floating_point.hpp"
 #include "runfiles/sample_position.hpp"
 #include "smoothing/grid_resampling.hpp"
 
@@ -11,15 +10,7 @@ namespace wgindex::synth {
 using runfiles::samplePosition;
 
 std::vector<float> gridPositions(float dx, int32_t npts, float increment) {
-  std::vector<float> positions;
-  const GridCount grid = countGrid(samplePosition(1, dx), samplePosition(npts, dx), increment);
-  if (grid.outcome != GridCount::Outcome::Fits) return positions;
-  float pos = samplePosition(1, dx);
-  for (int32_t k = 1; k <= grid.points; ++k) {
-    pos = round32(ext(pos) + increment);
-    positions.push_back(pos);
-  }
-  return positions;
+  return wgindex::gridPositions(samplePosition(1, dx), samplePosition(npts, dx), increment);
 }
 
 Range rangeAbove(const std::vector<float>& positions, float dx, int32_t npts,

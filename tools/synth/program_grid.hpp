@@ -2,8 +2,9 @@
 // The grid on which the program resamples its smoothed profile, reproduced
 // value for value from the numbers it will read: the sample positions and the
 // count of grid points are the program's own (runfiles/sample_position.hpp,
-// countGrid in smoothing/grid_resampling.hpp), and grid point k lies at
-// x(1) + k·inc formed as a running 32-bit sum. The operator's range nn1, nn2
+// countGrid in smoothing/grid_resampling.hpp), and so are the positions of the
+// grid points (gridPositions there: x(1) + k·inc formed as a running 32-bit
+// sum). The operator's range nn1, nn2
 // indexes these points, and the program reconstructs points nn1 + 1 to
 // nn2 − 2.
 

@@ -7,8 +7,10 @@
 // For every case it prints the advisor's noise estimate against the true
 // noise, the advised s and the index error it gives over the region and over
 // the core, each as a ratio to the least error that the sweep finds; then the
-// medians, the shares within the aims and the worst ratios. With --assert the
-// exit status is 1 when the figures miss the aims that a dozen cases can hold
+// medians, the shares within the aims and the worst ratios, and how far below
+// the region's best s the core's lies. The exit status is 1 when a case could
+// not be run (its line says which program failed and why), and with --assert
+// also when the figures miss the aims that a dozen cases can hold
 // (ASSERTED_* below): those of the region and the noise. The core's median is
 // an aim over the held-out set; over a dozen cases it swings with two or
 // three of them, and it is printed, not asserted. --guide
@@ -172,6 +174,7 @@ struct Summary {
   double regionWorst = 0.0;
   double coreMedian = 0.0;
   double coreWorst = 0.0;
+  double coreBestShare = 0.0;  // median of the core's best s over the region's
   double noisePowerRegionMedian = 0.0;
   double noisePowerCoreMedian = 0.0;
   double noiseLowest = INFINITY;
@@ -183,6 +186,7 @@ Summary summarise(const std::vector<CaseResult>& results) {
   Summary s;
   std::vector<double> region;
   std::vector<double> core;
+  std::vector<double> coreBestShare;
   std::vector<double> noisePowerRegion;
   std::vector<double> noisePowerCore;
   for (const CaseResult& r : results) {
@@ -193,6 +197,7 @@ Summary summarise(const std::vector<CaseResult>& results) {
     }
     region.push_back(r.regionRatio());
     core.push_back(r.coreRatio());
+    coreBestShare.push_back(r.bestCore.s / r.bestRegion.s);
     noisePowerRegion.push_back(r.noisePowerRegionRatio());
     noisePowerCore.push_back(r.noisePowerCoreRatio());
     s.regionWithinAim += r.regionRatio() <= AIMED_REGION_RATIO;
@@ -205,6 +210,7 @@ Summary summarise(const std::vector<CaseResult>& results) {
   if (!region.empty()) {
     s.regionMedian = median(region);
     s.coreMedian = median(core);
+    s.coreBestShare = median(coreBestShare);
     s.noisePowerRegionMedian = median(noisePowerRegion);
     s.noisePowerCoreMedian = median(noisePowerCore);
   }
@@ -218,8 +224,9 @@ void printSummary(const std::string& label, const Summary& s) {
               s.bestAtEnd > 0 ? (", " + std::to_string(s.bestAtEnd) + " with a best at an end of the sweep").c_str() : "");
   std::printf("  region (true field >= %.0f %% of peak): median ratio %.2f, %zu of %zu within %.1f, worst %.2f\n",
               100 * REGION_FIELD, s.regionMedian, s.regionWithinAim, ran, AIMED_REGION_RATIO, s.regionWorst);
-  std::printf("  core (true field >= %.0f %% of peak): median ratio %.2f, worst %.2f\n", 100 * CORE_FIELD, s.coreMedian,
-              s.coreWorst);
+  std::printf("  core (true field >= %.0f %% of peak): median ratio %.2f, worst %.2f; its best s a median %.2f times "
+              "the region's\n",
+              100 * CORE_FIELD, s.coreMedian, s.coreWorst, s.coreBestShare);
   std::printf("  noise estimate: %.2f to %.2f times the true noise\n", s.noiseLowest, s.noiseHighest);
   std::printf("  the noise power of the true amplitudes as s (wgindex-synth's answer): median ratio %.2f over the region, "
               "%.2f over the core\n",
@@ -324,5 +331,6 @@ int main(int argc, char** argv) {
     std::printf("%s: %s%s\n", aim.holds ? "holds " : "MISSED", aim.text.c_str(), aim.asserted ? "" : " (not checked by --assert)");
     asserted = asserted && (aim.holds || !aim.asserted);
   }
+  if (all.failed > 0) return 1;
   return options.assertAims && !asserted ? 1 : 0;
 }

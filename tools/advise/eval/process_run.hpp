@@ -1,11 +1,14 @@
 #pragma once
 // One companion program or wgindex itself, run in a directory as an operator
 // runs it: standard input from a file there (or none), standard output into a
-// file there, standard error discarded. Safe to call from several threads at
-// once: the child does nothing but redirect and exec.
+// file there and standard error into that file's name with ".err" appended,
+// where a caller reads why a program failed. Safe to call from several threads
+// at once: the child does nothing but redirect and exec.
 //
 // Returns the exit status, or 128 + the signal that ended the program, or 127
 // when it could not be started.
+//
+// fileText is the text of a file, empty when it cannot be read.
 
 #include <filesystem>
 #include <string>

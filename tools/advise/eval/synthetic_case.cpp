@@ -1,13 +1,20 @@
 #include "tools/advise/eval/synthetic_case.hpp"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
+#include "runfiles/file_text.hpp"
+#include "runfiles/record_values.hpp"
+#include "runfiles/run_answers.hpp"
+#include "runfiles/run_files.hpp"
+#include "runfiles/run_records.hpp"
 #include "tools/advise/eval/process_run.hpp"
 #include "tools/advise/free_ends.hpp"
+#include "tools/common/output_file.hpp"
 
 namespace wgindex::evaluation {
 namespace {
@@ -62,14 +69,11 @@ void findRegion(SyntheticCase& run) {
   }
 }
 
-// The value in 16 columns as indy.dat holds it; asterisks (a value that does
-// not fit) count as an error beyond any other.
-double indyValue(const std::string& field) {
-  try {
-    return std::stod(field);
-  } catch (const std::exception&) {
-    return INFINITY;
-  }
+// The value a run reads from an answer's text.
+float asTheRunReads(const std::string& text) {
+  std::array<float, 1> value{};
+  if (!runfiles::readValues(text, value)) throw std::runtime_error("a run cannot read the answer '" + text + "'");
+  return value[0];
 }
 
 }  // namespace
@@ -107,34 +111,33 @@ SyntheticCase makeCase(const Programs& programs, const CaseSetup& setup, const s
 IndexErrors indexErrors(const Programs& programs, const SyntheticCase& run, const std::string& s) {
   // Points nn1 + 1 to nn2 - 2 are reconstructed: the range reaches one point
   // before the region and two after it. The fit is stopped at its first question.
-  const int nn1 = run.regionFirst - 1;
-  const int nn2 = run.regionLast + 2;
-  const std::string answers = std::string(run.setup.guide.field ? "0" : "1") + "\n" + s + "\n" +
-                              run.values.at("increment_um") + "\n" + std::to_string(nn1) + "\n" +
-                              std::to_string(nn2) + "\n0\n";
+  runfiles::RunAnswers answers;
+  answers.dataKind = run.setup.guide.field ? 0 : 1;
+  answers.s = asTheRunReads(s);
+  answers.increment = asTheRunReads(run.values.at("increment_um"));
+  answers.nn1 = run.regionFirst - 1;
+  answers.nn2 = run.regionLast + 2;
+  answers.goOn = {0};
   const std::string answerFile = ".answers-" + s;
-  {
-    std::FILE* f = std::fopen((run.directory / answerFile).c_str(), "w");
-    if (f == nullptr) throw std::runtime_error("cannot write the answers in " + run.directory.string());
-    std::fputs(answers.c_str(), f);
-    std::fclose(f);
-  }
+  tools::writeWholeFile(run.directory / answerFile, runfiles::runAnswersText(answers), answerFile);
   if (runIn(run.directory, {programs.wgindex}, answerFile, ".console") != 0) {
     throw std::runtime_error("wgindex failed with s = " + s + " on " + std::string(run.setup.guide.name) +
                              complaint(run, ".console"));
   }
   std::filesystem::remove(run.directory / answerFile);
-  std::istringstream indy(fileText(run.directory / "indy.dat"));
+  const std::string_view indyName = runfiles::INDEX_PROFILE.name;
+  const std::vector<runfiles::IndexRecord> indy =
+      runfiles::readIndexProfile(runfiles::fileText(run.directory / indyName, indyName));
   const double dn = run.setup.guide.dn;
   double regionSum = 0.0;
   double coreSum = 0.0;
   int regionCount = 0;
   int coreCount = 0;
-  int k = nn1;
-  for (std::string line; std::getline(indy, line); ++k) {
+  for (std::size_t j = 0; j < indy.size(); ++j) {
+    const int k = answers.nn1 + static_cast<int>(j);
     if (k < run.regionFirst || k > run.regionLast) continue;
     const TruthPoint& truth = run.grid.at(static_cast<std::size_t>(k - 1));
-    const double error = (indyValue(line.substr(16, 16)) / 1000.0 - truth.ideal) / dn;
+    const double error = (indy[j].deltaN1000 / 1000.0 - truth.ideal) / dn;
     regionSum += error * error;
     ++regionCount;
     if (truth.field >= CORE_FIELD) {
@@ -159,15 +162,7 @@ AdvisorOutput adviseOn(const Programs& programs, const SyntheticCase& run) {
   for (std::string line; std::getline(out, line);) {
     const std::vector<std::string> w = words(line);
     if (line.rfind("s = ", 0) == 0 && w.size() == 3) advice.s = w[2];
-    if (line.rfind("range = ", 0) == 0 && w.size() == 4) {
-      advice.nn1 = std::stoi(w[2]);
-      advice.nn2 = std::stoi(w[3]);
-    }
-    if (line.rfind("Estimated noise: ", 0) == 0 && w.size() >= 3) {
-      advice.noise = std::stod(w[2]);
-      const std::size_t open = line.find('(');
-      if (open != std::string::npos) advice.noiseSource = line.substr(open);
-    }
+    if (line.rfind("Estimated noise: ", 0) == 0 && w.size() >= 3) advice.noise = std::stod(w[2]);
   }
   if (advice.s.empty()) throw std::runtime_error("wgindex-advise gave no s on " + std::string(run.setup.guide.name));
   return advice;

@@ -76,9 +76,6 @@ struct IndexErrors {
 struct AdvisorOutput {
   std::string s;
   double noise = 0.0;  // as estimated, in the units of the samples
-  std::string noiseSource;  // the explanation's words after the figure
-  int nn1 = 0;         // 0: no range advised
-  int nn2 = 0;
 };
 
 SyntheticCase makeCase(const Programs& programs, const CaseSetup& setup, const std::filesystem::path& directory);
