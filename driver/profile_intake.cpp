@@ -4,6 +4,7 @@
 
 #include "numeric/floating_point.hpp"
 #include "numeric/math_functions.hpp"
+#include "runfiles/dialogue.hpp"
 #include "runfiles/run_files.hpp"
 #include "runfiles/sample_position.hpp"
 #include "textio/read_free.hpp"
@@ -36,7 +37,7 @@ void takeInProfile(RunState& run) {
     writeFree(CONSOLE, {IoItem::of(run.xPos(i)), IoItem::of(run.yMeas(i))});
     writeFree(PROFILE_ECHO, {IoItem::of(run.xPos(i)), IoItem::of(run.yMeas(i))});
     run.yRaw(i) = run.yMeas(i);
-    if (run.dataKind == 1) run.yMeas(i) = round32(checkedSqrt(run.yRaw(i)));
+    if (runfiles::measuresIntensities(run.dataKind)) run.yMeas(i) = round32(checkedSqrt(run.yRaw(i)));
   }
   run.guideDepth = round32(ext(run.xPos(run.npts)) - run.xPos(1));
 }

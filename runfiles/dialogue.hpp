@@ -8,6 +8,7 @@
 // formatted record's own first character is a blank. Either way the console
 // shows the record from its second character on.
 
+#include <cstdint>
 #include <string_view>
 
 #include "textio/end_run.hpp"
@@ -17,6 +18,14 @@ namespace wgindex::runfiles {
 
 // Free-form text records.
 inline constexpr std::string_view DATA_KIND_QUESTION = "the input data are intensities(1)/field(0)";
+// Its answers: 1 means intensities, whose square roots the run takes; any
+// other value means field amplitudes, which it uses as read (0 says so).
+inline constexpr int32_t INTENSITIES = 1;
+inline constexpr int32_t FIELD_AMPLITUDES = 0;
+inline constexpr bool measuresIntensities(int32_t dataKind) { return dataKind == INTENSITIES; }
+inline constexpr int32_t dataKindFor(bool fieldAmplitudes) {
+  return fieldAmplitudes ? FIELD_AMPLITUDES : INTENSITIES;
+}
 
 // The smoothing's questions.
 inline constexpr FormatStep S_QUESTION[] = {textStep(" the parameter s value")};

@@ -10,6 +10,7 @@
 
 #include "numeric/floating_point.hpp"
 #include "numeric/one_based_array.hpp"
+#include "runfiles/dialogue.hpp"
 #include "runfiles/file_text.hpp"
 #include "runfiles/input_error.hpp"
 #include "runfiles/measured_samples.hpp"
@@ -55,7 +56,7 @@ class RunCheck {
   std::vector<std::string> run() {
     const std::optional<RunDescription> d = description();
     const std::optional<RunAnswers> a = answers(d ? d->dx : 0.0f);
-    if (a) intensities_ = a->dataKind == 1;
+    if (a) intensities_ = runfiles::measuresIntensities(a->dataKind);
     if (d) {
       samples(*d);
       positions(*d);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "runfiles/dialogue.hpp"
 #include "runfiles/reconstruction_rules.hpp"
 
 namespace wgindex::prepare {
@@ -46,7 +47,7 @@ runfiles::RunDescription runDescription(const PreparedLine& line, double lambda,
 }
 
 runfiles::RunAnswers runAnswers(const advise::Advice& advice) {
-  return {1, advice.s, advice.increment, advice.range.nn1, advice.range.nn2, {0}};
+  return {runfiles::INTENSITIES, advice.s, advice.increment, advice.range.nn1, advice.range.nn2, {0}};
 }
 
 }  // namespace wgindex::prepare

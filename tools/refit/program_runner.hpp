@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "runfiles/console_capture.hpp"
+#include "runfiles/dialogue.hpp"
 #include "runfiles/run_answers.hpp"
 #include "runfiles/run_description.hpp"
 #include "runfiles/run_records.hpp"
@@ -42,7 +43,7 @@ struct RunMeasurement {
   runfiles::RunAnswers answers;
   uint64_t fingerprint = 0;  // of dfield.dat's bytes (FNV-1a)
 
-  bool intensities() const { return answers.dataKind == 1; }
+  bool intensities() const { return runfiles::measuresIntensities(answers.dataKind); }
 };
 
 RunMeasurement readRunMeasurement(const std::string& answersPath);

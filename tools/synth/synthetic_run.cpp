@@ -5,6 +5,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "runfiles/dialogue.hpp"
 #include "runfiles/measured_samples.hpp"
 #include "runfiles/run_answers.hpp"
 #include "runfiles/run_description.hpp"
@@ -248,7 +249,7 @@ std::string makeSyntheticRun(const SynthOptions& o, const std::string& commandLi
   const std::vector<float> grid = gridPositions(description.dx, o.npts, increment);
   const auto s = static_cast<float>(measurement.s);
   const Range range = chooseRange(o, grid, description.dx, mode, s);
-  RunAnswers answers{o.field ? 0 : 1, s, increment, range.nn1, range.nn2, {}};
+  RunAnswers answers{runfiles::dataKindFor(o.field), s, increment, range.nn1, range.nn2, {}};
   // Go on at the first goOn questions, then stop.
   answers.goOn.assign(static_cast<std::size_t>(o.goOn), 1);
   answers.goOn.push_back(0);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "runfiles/dialogue.hpp"
 #include "runfiles/file_text.hpp"
 #include "runfiles/record_values.hpp"
 #include "runfiles/run_answers.hpp"
@@ -112,7 +113,7 @@ IndexErrors indexErrors(const Programs& programs, const SyntheticCase& run, cons
   // Points nn1 + 1 to nn2 - 2 are reconstructed: the range reaches one point
   // before the region and two after it. The fit is stopped at its first question.
   runfiles::RunAnswers answers;
-  answers.dataKind = run.setup.guide.field ? 0 : 1;
+  answers.dataKind = runfiles::dataKindFor(run.setup.guide.field);
   answers.s = asTheRunReads(s);
   answers.increment = asTheRunReads(run.values.at("increment_um"));
   answers.nn1 = run.regionFirst - 1;
