@@ -2,6 +2,7 @@
 // are truncated, corrupt, of absurd size or of another format.
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         Written{"ImageMagickPng16", SIXTEEN_BIT, byConvert(65535, "frame.png", {})},
         Written{"ImageMagickPng16Interlaced", SIXTEEN_BIT, byConvert(65535, "frame.png", {"-interlace", "PNG"}), true},
         Written{"LibtiffStrips8", EIGHT_BIT, byLibtiff(8)},
-        Written{"LibtiffTiles16", SIXTEEN_BIT, byLibtiff(16, [](testing::TiffLayout& l) { l.tiled = true; })},
+        Written{"LibtiffTiles16", SIXTEEN_BIT, byLibtiff(16, [](testing::TiffLayout& l) { l.tileWidth = l.tileLength = 16; })},
         Written{"LibtiffMinIsWhite16", SIXTEEN_BIT, byLibtiff(16, [](testing::TiffLayout& l) { l.minIsWhite = true; })},
         Written{"LibpngRows16", SIXTEEN_BIT, byLibpng(16, false)},
         Written{"LibpngInterlaced8", EIGHT_BIT, byLibpng(8, true), true}),
@@ -280,7 +281,7 @@ TEST_P(DamagedFiles, AreRefusedWithTheLibrarysWords) {
     testing::writePng(file, picture, testing::PngLayout{});
   } else {
     testing::TiffLayout layout;
-    layout.deflate = std::string(c.file) == "deflate.tif";
+    if (std::string(c.file) == "deflate.tif") layout.compression = COMPRESSION_ADOBE_DEFLATE;
     testing::writeTiff(file, picture, layout);
   }
   std::string bytes = wgindex::testing::readFile(file);
@@ -338,7 +339,7 @@ TEST(OtherFormats, AreRefusedByWhatTheyAre) {
     std::size_t size;
     std::string message;
   } cases[] = {
-      {"\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11, " is a JPEG image; give a TIFF or a PNG (8- or 16-bit grayscale) or a text table"},
+      {"\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11, " is a JPEG image; give a grayscale TIFF or PNG or a text table"},
       {"\x01\x02\x03\x00\x9A", 5, " is neither a TIFF, a PNG nor a text table (it holds binary bytes)"},
       {"", 0, " is empty"},
   };
