@@ -7,7 +7,8 @@
 // intensities: the grayscale value, or for a colour image whose luminance the
 // options ask for, the weighted sum of its red, green and blue as stored (a
 // camera's values are linear; no gamma is undone), less the dark frame's
-// intensity at the same pixel. An alpha channel is no light and is left out.
+// intensity at the same pixel, in single precision (a 32-bit integer keeps
+// its 24 leading bits). An alpha channel is no light and is left out.
 // Beside them it gives each pixel's brightest stored channel, before any
 // subtraction, which is what saturates.
 //

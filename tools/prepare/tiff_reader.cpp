@@ -106,6 +106,7 @@ class TiffReader final : public ImageReader {
   void goToPage(int32_t page) {
     const tdir_t pages = TIFFNumberOfDirectories(tiff_.get());
     layout_.pages = static_cast<int32_t>(std::min<tdir_t>(std::max<tdir_t>(pages, 1), INT32_MAX));
+    message_.text[0] = '\0';  // a broken chain's words belong to no later failure
     checkPage(file_, page, layout_.pages);
     layout_.page = page;
     if (page > 0 && TIFFSetDirectory(tiff_.get(), static_cast<tdir_t>(page)) != 1) {
