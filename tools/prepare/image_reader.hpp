@@ -13,9 +13,9 @@
 // again; one that does not can only go forward. An interlaced PNG is decoded
 // whole on opening. revisitsRows() says whether a row can be asked for again.
 //
-// What is read: grayscale, RGB and palette, each with or without alpha (the
-// alpha is delivered last and judged by no one: ImageLayout::alpha says it is
-// there); from a TIFF, unsigned integers of 8, 16 or 32 bits and IEEE floating
+// What is read: grayscale and RGB, each with or without alpha (the alpha is
+// delivered last and judged by no one: ImageLayout::alpha says it is there),
+// and palette (a PNG's transparency then delivered as alpha); from a TIFF, unsigned integers of 8, 16 or 32 bits and IEEE floating
 // point of 32 or 64 bits, in strips of any rows or in tiles, with any
 // compression libtiff is built with, from any page; from a PNG, 8 or 16 bits.
 // Values are taken as stored, never scaled: the analysis needs intensities

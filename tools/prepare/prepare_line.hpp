@@ -34,11 +34,13 @@
 //     Lines and samples are numbered from 0, as image programs number pixels.
 //  3. Two passes over the frame, row by row: the projections, then the band
 //     (one, when the options give both the lines and the line). libtiff
-//     reads a TIFF's strips or tiles again for the second pass; a PNG's rows,
-//     which libpng can only decode from the start, are kept as decoded
-//     (an interlaced PNG is decoded whole). Beyond that, memory is a few rows
-//     and a few arrays of the frame's side: at most the frame's size and a
-//     little (bench/prepare_bench.cpp measures a 4096 x 4096 16-bit frame).
+//     decodes a TIFF's strips or tiles again for the second pass, the one
+//     that holds the current row kept; a PNG's rows, which libpng can only
+//     decode from the start, are kept as decoded (an interlaced PNG is
+//     decoded whole). Beyond that, memory is a few rows and a few arrays of
+//     the frame's side: at most the frame's size and a little
+//     (bench/prepare_bench.cpp measures a 4096 x 4096 16-bit frame), and
+//     never more than the file's bytes can give (image_reader.hpp).
 //  4. Dark frame. With one (an image of the same size, samples and pages,
 //     read from the same page and reduced to one intensity per pixel as the
 //     source is; frame.hpp) every pixel has its dark pixel subtracted before

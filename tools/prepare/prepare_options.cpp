@@ -74,8 +74,9 @@ Images:
   --page N            the page of a multi-page TIFF to read, from 0; default
                       0, the first (the printout and prepare.json say which
                       page was read, and of how many)
-  --dark-frame FILE   subtract this dark frame (an image of the same size,
-                      reduced as SOURCE is) pixel by pixel
+  --dark-frame FILE   subtract this dark frame (an image stored as SOURCE
+                      is: the same size, samples and pages; the same page is
+                      read and reduced as SOURCE is) pixel by pixel
 
 Tables:
   --columns X,I       the position and intensity columns, by header name or

@@ -36,23 +36,26 @@ struct CloseTiff {
 // stored bytes before anything is allocated for it.
 struct Expansion {
   int64_t factor;
-  const char* codec;
+  const char* beyond;  // what a claim beyond the factor exceeds
+  const char* otherwise = "the file is truncated or corrupt";
 };
 
 Expansion largestExpansion(uint16_t compression) {
   switch (compression) {
-    case COMPRESSION_NONE: return {1, "uncompressed data"};
+    case COMPRESSION_NONE: return {1, "more than uncompressed data holds"};
     // A count byte and a value byte repeat the value at most 128 times.
-    case COMPRESSION_PACKBITS: return {64, "PackBits"};
+    case COMPRESSION_PACKBITS: return {64, "more than PackBits gives"};
     // A code takes at least 9 bits and names a string of the 4096-entry table,
     // at most 4096 bytes: 4096 * 8 / 9.
-    case COMPRESSION_LZW: return {3641, "LZW"};
+    case COMPRESSION_LZW: return {3641, "more than LZW gives"};
     case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE: return {DEFLATE_LARGEST_EXPANSION, "Deflate"};
+    case COMPRESSION_DEFLATE: return {DEFLATE_LARGEST_EXPANSION, "more than Deflate gives"};
     // The others, JPEG, ZSTD, LZMA, LERC among them, are held to a stated
     // limit: a camera's noisy frame stays far below it, and only a nearly
     // flat frame in ZSTD, LZMA or LERC could go beyond.
-    default: return {4096, "its compression (held to at most 4096)"};
+    default:
+      return {4096, "more than is allowed for its compression",
+              "the file is truncated or corrupt, or, if it is whole, save it with LZW or Deflate"};
   }
 }
 
@@ -310,8 +313,8 @@ class TiffReader final : public ImageReader {
       }
       if (decodedBytes(k) > bytes * expansion.factor) {
         fail(placeOf(k) + pageName() + " claims " + std::to_string(decodedBytes(k)) + " bytes of pixels from " +
-             std::to_string(bytes) + " stored, more than " + expansion.codec + " gives (" +
-             std::to_string(expansion.factor) + " for each byte at most); the file is truncated or corrupt");
+             std::to_string(bytes) + " stored, " + expansion.beyond + " (" + std::to_string(expansion.factor) +
+             " for each byte at most); " + expansion.otherwise);
       }
     }
   }

@@ -276,16 +276,24 @@ uint32_t littleEndian(const std::string& b, std::size_t at, int bytes) {
   return v;
 }
 
-// Sets single-valued entries of a little-endian TIFF's first directory: the
-// value's four bytes, of which a SHORT's are the first two and zero padding.
-void setTiffTags(std::string& b, const std::vector<std::pair<int, uint32_t>>& values) {
+// Sets values of entries of a little-endian TIFF's first directory: value
+// `index` of the SHORT or LONG entry `tag`, inline or where the entry points.
+struct TagValue {
+  int tag;
+  uint32_t value;
+  uint32_t index = 0;
+};
+
+void setTiffTags(std::string& b, const std::vector<TagValue>& values) {
   const uint32_t directory = littleEndian(b, 4, 4);
   const uint32_t entries = littleEndian(b, directory, 2);
   for (uint32_t e = 0; e < entries; ++e) {
     const std::size_t at = directory + 2 + 12 * static_cast<std::size_t>(e);
-    for (const auto& [tag, value] : values) {
-      if (littleEndian(b, at, 2) != static_cast<uint32_t>(tag)) continue;
-      for (std::size_t k = 0; k < 4; ++k) b[at + 8 + k] = static_cast<char>(value >> (8 * k) & 0xFF);
+    for (const TagValue& v : values) {
+      if (littleEndian(b, at, 2) != static_cast<uint32_t>(v.tag)) continue;
+      const std::size_t size = littleEndian(b, at + 2, 2) == 3 ? 2 : 4;  // SHORT or LONG
+      const std::size_t data = littleEndian(b, at + 4, 4) * size <= 4 ? at + 8 : littleEndian(b, at + 8, 4);
+      for (std::size_t k = 0; k < size; ++k) b[data + v.index * size + k] = static_cast<char>(v.value >> (8 * k) & 0xFF);
     }
   }
 }
@@ -356,7 +364,13 @@ INSTANTIATE_TEST_SUITE_P(
         // StripByteCounts of 65520, beyond the file's few kilobytes.
         Damage{"TiffStripBeyondTheFile", "onestrip.tif", [](std::string& b) { setTiffTags(b, {{279, 65520}}); },
                {"the strip of rows 0 to 119 lies beyond the end of the file (bytes 8 to 65528 of ",
-                "); the file is truncated"}}),
+                "); the file is truncated"}},
+        // The third strip of 8 rows of 40 16-bit pixels, 640 bytes, said to
+        // hold 100.
+        Damage{"TiffUncompressedStripShorterThanItsRows", "frame.tif",
+               [](std::string& b) { setTiffTags(b, {{279, 100, 2}}); },
+               {"the strip of rows 16 to 23 claims 640 bytes of pixels from 100 stored, more than uncompressed data "
+                "holds (1 for each byte at most); the file is truncated or corrupt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Chunk `type` with its data and CRC, as PNG frames it.
