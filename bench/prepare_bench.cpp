@@ -1,6 +1,8 @@
 // A lab camera's frame: 4096 x 4096 pixels of 16 bits (32 MB), a horizontal
 // stripe of a guided mode on a dark level with noise, written once to a
-// temporary TIFF (uncompressed strips, as scientific cameras write) and PNG.
+// temporary TIFF (uncompressed strips, as scientific cameras write), once to
+// a TIFF of LZW-compressed strips of 16 rows (as image programs save them;
+// each strip is decoded whole and kept while its rows are read) and to a PNG.
 // Measured: prepareLine with its defaults, so both passes (projections, then
 // the 51-line band), the line's analysis and crop; and the whole of
 // wgindex-prepare's work on the TIFF (prepareRun: the line, the advice on its
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tools/prepare/prepare_line.hpp"
@@ -41,8 +44,8 @@ void drawRow(uint32_t y, std::mt19937& generator, std::vector<uint16_t>& row) {
   for (uint16_t& v : row) v = static_cast<uint16_t>(std::clamp(level + noise(generator), 0.0, 65535.0));
 }
 
-fs::path writeTiffFrame() {
-  const fs::path file = fs::temp_directory_path() / "wgindex-bench-frame.tif";
+fs::path writeTiffFrame(uint16_t compression = COMPRESSION_NONE) {
+  const fs::path file = fs::temp_directory_path() / ("wgindex-bench-frame-" + std::to_string(compression) + ".tif");
   TIFF* tiff = TIFFOpen(file.c_str(), "w");
   if (tiff == nullptr) std::abort();
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, SIDE);
@@ -52,6 +55,8 @@ fs::path writeTiffFrame() {
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16u);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+  if (compression == COMPRESSION_LZW) TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
   std::mt19937 generator(7u);
   std::vector<uint16_t> row(SIDE);
   for (uint32_t y = 0; y < SIDE; ++y) {
@@ -115,6 +120,12 @@ void BM_Cut4096SquareTiff16(benchmark::State& state) {
   cutFrame(state, file);
 }
 BENCHMARK(BM_Cut4096SquareTiff16)->Unit(benchmark::kMillisecond);
+
+void BM_Cut4096SquareTiff16Lzw(benchmark::State& state) {
+  static const fs::path file = writeTiffFrame(COMPRESSION_LZW);
+  cutFrame(state, file);
+}
+BENCHMARK(BM_Cut4096SquareTiff16Lzw)->Unit(benchmark::kMillisecond);
 
 void BM_Cut4096SquarePng16(benchmark::State& state) {
   static const fs::path file = writePngFrame();

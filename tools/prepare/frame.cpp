@@ -11,7 +11,7 @@ namespace {
 
 std::string wholeNumber(double v) { return std::to_string(static_cast<long long>(v)); }
 
-bool isColour(Colour colour) { return colour != Colour::Gray; }
+bool isColour(Colour colour) { return colour != Colour::Gray && colour != Colour::GrayAlpha; }
 
 void checkColour(const std::filesystem::path& file, const ImageLayout& layout, Luminance luminance) {
   if (isColour(layout.colour) && luminance == Luminance::Refuse) {
@@ -28,17 +28,43 @@ SourceKind darkFrameKind(const PrepareOptions& options) {
   return kind;
 }
 
+std::string pagesName(int32_t pages) { return pages == 1 ? "one page" : std::to_string(pages) + " pages"; }
+
+constexpr const char* DARK_FRAME_ADVICE = "; give a dark frame taken and saved as the image was";
+
+void checkDarkSize(const std::filesystem::path& file, const ImageLayout& dark, const ImageLayout& image) {
+  if (dark.width == image.width && dark.height == image.height) return;
+  throw InputError(file.string() + ": the dark frame is " + std::to_string(dark.width) + " x " +
+                   std::to_string(dark.height) + " pixels, the image " + std::to_string(image.width) + " x " +
+                   std::to_string(image.height));
+}
+
+// A dark frame stored otherwise than the image was either taken with other
+// camera settings or saved through another program: its counts do not
+// measure the image's dark level.
+void checkDarkSamples(const std::filesystem::path& file, const ImageLayout& dark, const ImageLayout& image) {
+  const std::string samples = samplesName(dark), imageSamples = samplesName(image);
+  if (samples != imageSamples) {
+    throw InputError(file.string() + ": the dark frame is " + samples + ", the image " + imageSamples +
+                     DARK_FRAME_ADVICE);
+  }
+}
+
+void checkDarkPages(const std::filesystem::path& file, const ImageLayout& dark, const ImageLayout& image) {
+  if (dark.pages == image.pages) return;
+  throw InputError(file.string() + ": the dark frame holds " + pagesName(dark.pages) + ", the image " +
+                   pagesName(image.pages) + DARK_FRAME_ADVICE);
+}
+
 // The dark frame keeps no rows: with the image's kept, memory stays within
 // twice the frame.
 std::unique_ptr<ImageReader> openDarkFrame(const PrepareOptions& options, SourceKind kind, const ImageLayout& image) {
-  std::unique_ptr<ImageReader> dark = openImage(options.darkFrame, kind, false);
-  const ImageLayout& layout = dark->layout();
-  if (layout.width != image.width || layout.height != image.height) {
-    throw InputError(options.darkFrame.string() + ": the dark frame is " + std::to_string(layout.width) + " x " +
-                     std::to_string(layout.height) + " pixels, the image " + std::to_string(image.width) + " x " +
-                     std::to_string(image.height));
-  }
-  checkColour(options.darkFrame, layout, options.luminance);
+  std::unique_ptr<ImageReader> dark = openImage(options.darkFrame, kind, false, 0);
+  checkDarkPages(options.darkFrame, dark->layout(), image);
+  if (image.page > 0) dark = openImage(options.darkFrame, kind, false, image.page);
+  checkDarkSize(options.darkFrame, dark->layout(), image);
+  checkColour(options.darkFrame, dark->layout(), options.luminance);
+  checkDarkSamples(options.darkFrame, dark->layout(), image);
   return dark;
 }
 
@@ -57,6 +83,10 @@ RangeTop rangeTop(const ImageLayout& layout, const PrepareOptions& options) {
   const std::optional<double> stated = layout.statedTop;
   std::optional<double> cameraTop;
   if (options.cameraBits) {
+    if (layout.format == SampleFormat::FloatingPoint) {
+      throw UsageError("the camera's bits say nothing of where floating-point samples saturate; give the saturation "
+                       "level instead");
+    }
     const int32_t bits = *options.cameraBits;
     if (bits < 1 || bits > layout.bitsPerSample) {
       throw UsageError("the camera's bits must lie between 1 and the file's " + std::to_string(layout.bitsPerSample) +
@@ -72,11 +102,16 @@ RangeTop rangeTop(const ImageLayout& layout, const PrepareOptions& options) {
   }
   if (stated) return {*stated, layout.statedBy, stated};
   if (cameraTop) return {*cameraTop, RangeTopSource::CameraBitsOption, stated};
+  // Floating-point values have no storage range: they are taken as stored.
+  if (layout.format == SampleFormat::FloatingPoint) return {HUGE_VAL, RangeTopSource::None, stated};
   return {std::ldexp(1.0, layout.bitsPerSample) - 1.0, RangeTopSource::StorageRange, stated};
 }
 
 Frame::Frame(const PrepareOptions& options, SourceKind kind)
-    : options_(options), kind_(kind), image_(openImage(options.source, kind, true)), luminance_(options.luminance) {
+    : options_(options),
+      kind_(kind),
+      image_(openImage(options.source, kind, true, options.page.value_or(0))),
+      luminance_(options.luminance) {
   checkColour(options.source, layout(), luminance_);
   if (options.background == Background::DarkFrame) {
     darkKind_ = darkFrameKind(options);
@@ -89,12 +124,12 @@ Frame::Frame(const PrepareOptions& options, SourceKind kind)
 }
 
 void Frame::restart() {
-  if (!image_->revisitsRows()) image_ = openImage(options_.source, kind_, false);
+  if (!image_->revisitsRows()) image_ = openImage(options_.source, kind_, false, layout().page);
   if (dark_ && !dark_->revisitsRows()) dark_ = openDarkFrame(options_, darkKind_, layout());
 }
 
 FrameRow Frame::row(int32_t y) {
-  const std::span<const uint16_t> stored = image_->row(y);
+  const std::span<const double> stored = image_->row(y);
   reduce(stored, layout(), intensity_);
   if (dark_) {
     reduce(dark_->row(y), dark_->layout(), darkIntensity_);
@@ -110,15 +145,15 @@ FrameRow Frame::row(int32_t y) {
   return {intensity_, brightest_};
 }
 
-void Frame::reduce(std::span<const uint16_t> stored, const ImageLayout& layout, std::vector<float>& into) const {
+void Frame::reduce(std::span<const double> stored, const ImageLayout& layout, std::vector<float>& into) const {
   const auto channels = static_cast<std::size_t>(layout.channels);
   if (channels <= 2) {  // grayscale, alpha dropped
-    for (std::size_t i = 0; i < into.size(); ++i) into[i] = stored[i * channels];
+    for (std::size_t i = 0; i < into.size(); ++i) into[i] = static_cast<float>(stored[i * channels]);
     return;
   }
   const LuminanceWeights w = luminanceWeights(luminance_);
   for (std::size_t i = 0; i < into.size(); ++i) {
-    const uint16_t* pixel = &stored[i * channels];
+    const double* pixel = &stored[i * channels];
     into[i] = static_cast<float>(w.red * pixel[0] + w.green * pixel[1] + w.blue * pixel[2]);
   }
 }

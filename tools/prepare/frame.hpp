@@ -1,20 +1,27 @@
 #pragma once
 // A camera frame as one intensity per pixel, row by row.
 //
-// A Frame opens the source image, keeping its rows where it can (see
-// image_reader.hpp), and the dark frame when the options give one, and
-// delivers each row as intensities: the grayscale value, or for a
-// colour image whose luminance the options ask for, the weighted sum of its
-// red, green and blue as stored (a camera's values are linear; no gamma is
-// undone), less the dark frame's intensity at the same pixel. Beside them it
-// gives each pixel's brightest stored channel, before any subtraction, which
-// is what saturates.
+// A Frame opens the page of the source image that the options ask for (the
+// first without), keeping its rows where it can (see image_reader.hpp), and
+// the dark frame when the options give one, and delivers each row as
+// intensities: the grayscale value, or for a colour image whose luminance the
+// options ask for, the weighted sum of its red, green and blue as stored (a
+// camera's values are linear; no gamma is undone), less the dark frame's
+// intensity at the same pixel, in single precision (a 32-bit integer keeps
+// its 24 leading bits). An alpha channel is no light and is left out.
+// Beside them it gives each pixel's brightest stored channel, before any
+// subtraction, which is what saturates.
+//
+// The dark frame must be taken as the image was: the same size, the same
+// samples (bits, integer or floating point, colour, alpha) and the same number
+// of pages; the same page is read from it.
 //
 // Opening throws InputError naming the file for a colour image without a
-// luminance option, a dark frame that is not an image or whose size differs,
-// and whatever the readers refuse; rangeTop throws UsageError for a camera-bits
-// option outside 1 to the file's bits and InputError when it contradicts the
-// file's own statement of its range.
+// luminance option, a dark frame that is not an image or that differs from the
+// image in any of the above (saying in what), and whatever the readers refuse;
+// rangeTop throws UsageError for a camera-bits option outside 1 to the file's
+// bits or given for floating-point samples, and InputError when it contradicts
+// the file's own statement of its range.
 
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +36,7 @@
 namespace wgindex::prepare {
 
 struct RangeTop {
-  double level = 0.0;
+  double level = 0.0;  // infinite when nothing states one (floating point): no sample is then saturated
   RangeTopSource source = RangeTopSource::StorageRange;
   std::optional<double> fileTop;
 };
@@ -39,7 +46,7 @@ RangeTop rangeTop(const ImageLayout& layout, const PrepareOptions& options);
 
 struct FrameRow {
   std::span<const float> intensity;
-  std::span<const uint16_t> brightest;
+  std::span<const double> brightest;
 };
 
 class Frame {
@@ -56,7 +63,7 @@ class Frame {
   void restart();
 
  private:
-  void reduce(std::span<const uint16_t> stored, const ImageLayout& layout, std::vector<float>& into) const;
+  void reduce(std::span<const double> stored, const ImageLayout& layout, std::vector<float>& into) const;
 
   PrepareOptions options_;
   SourceKind kind_;
@@ -66,7 +73,7 @@ class Frame {
   Luminance luminance_ = Luminance::Refuse;
   std::vector<float> intensity_;
   std::vector<float> darkIntensity_;
-  std::vector<uint16_t> brightest_;
+  std::vector<double> brightest_;
 };
 
 }  // namespace wgindex::prepare

@@ -1,6 +1,7 @@
 #include "tools/prepare/image_cut.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace wgindex::prepare {
@@ -87,12 +88,12 @@ class BandAccumulator {
     line_.mean.assign(samples, 0.0);
     line_.pairSquares.assign(samples > 0 ? samples - 1 : 0, 0.0);
     line_.count = count;
-    line_.saturation.level = top.level;
+    if (std::isfinite(top.level)) line_.saturation.level = top.level;  // else nothing is checked
     line_.saturation.source = top.source;
     line_.saturation.fileTop = top.fileTop;
   }
 
-  void checkSaturation(uint16_t brightest, int32_t column, int32_t row) {
+  void checkSaturation(double brightest, int32_t column, int32_t row) {
     if (brightest < top_.level) return;
     ++line_.saturation.count;
     if (line_.saturation.first.size() < MAX_SATURATED_SHOWN) line_.saturation.first.push_back({column, row});

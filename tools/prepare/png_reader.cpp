@@ -34,8 +34,9 @@ struct PngHandles {
 
 class PngReader final : public ImageReader {
  public:
-  PngReader(const std::filesystem::path& file, bool keepRows) : file_(file) {
+  PngReader(const std::filesystem::path& file, bool keepRows, int32_t page) : file_(file) {
     open();
+    checkPage(file_, page, 1);
     readLayout();
     const int64_t frameBytes = static_cast<int64_t>(rowBytes_) * layout_.height;
     if (layout_.wholeImage) {
@@ -48,7 +49,7 @@ class PngReader final : public ImageReader {
 
   bool revisitsRows() const override { return layout_.wholeImage || keepsRows_; }
 
-  std::span<const uint16_t> row(int32_t y) override {
+  std::span<const double> row(int32_t y) override {
     if (!revisitsRows() && y < nextRow_) throw std::logic_error("a PNG row was asked for again");
     if (!layout_.wholeImage) decodeThrough(y);
     widen(stored_.data() + (revisitsRows() ? static_cast<std::size_t>(y) * rowBytes_ : 0));
@@ -86,12 +87,14 @@ class PngReader final : public ImageReader {
     const int bits = png_get_bit_depth(handles_.png, handles_.info);
     const int type = png_get_color_type(handles_.png, handles_.info);
     readColour(type, bits);
+    checkClaim();
     readSignificantBits(type);
     if (layout_.bitsPerSample == 16 && std::endian::native == std::endian::little) png_set_swap(handles_.png);
     layout_.wholeImage = png_get_interlace_type(handles_.png, handles_.info) != PNG_INTERLACE_NONE;
     if (layout_.wholeImage) png_set_interlace_handling(handles_.png);
     if (!tools::pngGuarded(handles_.png, [&] { png_read_update_info(handles_.png, handles_.info); })) failInLibpng("the image's layout cannot be read");
     layout_.channels = png_get_channels(handles_.png, handles_.info);
+    layout_.alpha = layout_.channels == 2 || layout_.channels == 4;  // a palette's transparency becomes alpha
     rowBytes_ = png_get_rowbytes(handles_.png, handles_.info);
     const std::size_t bytesPerSample = static_cast<std::size_t>(layout_.bitsPerSample / 8);
     if (rowBytes_ != width * static_cast<std::size_t>(layout_.channels) * bytesPerSample) {
@@ -116,6 +119,21 @@ class PngReader final : public ImageReader {
     }
     if (bits != 8 && bits != 16) fail(std::to_string(bits) + "-bit samples are not read; give 8 or 16 bits");
     layout_.bitsPerSample = bits;
+  }
+
+  // The image data is one deflate stream of every row, each after its filter
+  // byte, split over the file's IDAT chunks: the rows the header claims must
+  // come from fewer bytes than the whole file at deflate's largest expansion.
+  void checkClaim() const {
+    const png_uint_32 height = png_get_image_height(handles_.png, handles_.info);
+    const int64_t stream = int64_t{height} * (static_cast<int64_t>(png_get_rowbytes(handles_.png, handles_.info)) + 1);
+    const int64_t size = fileBytes(file_);
+    if (stream <= size * DEFLATE_LARGEST_EXPANSION) return;
+    fail("its header claims " + std::to_string(layout_.width) + " x " + std::to_string(layout_.height) + " pixels of " +
+         std::to_string(png_get_bit_depth(handles_.png, handles_.info)) + " bits (" +
+         std::to_string(stream) + " bytes of rows), more than its " + std::to_string(size) +
+         " bytes can hold (deflate gives at most " + std::to_string(DEFLATE_LARGEST_EXPANSION) +
+         " bytes for each); the file is truncated or corrupt");
   }
 
   // sBIT: how many of the stored bits the source really had, e.g. 12 for a
@@ -151,10 +169,14 @@ class PngReader final : public ImageReader {
   }
 
   void widen(const png_byte* stored) {
-    if (layout_.bitsPerSample == 16) {
-      std::memcpy(samples_.data(), stored, samples_.size() * sizeof(uint16_t));
-    } else {
+    if (layout_.bitsPerSample == 8) {
       std::copy_n(stored, samples_.size(), samples_.begin());
+      return;
+    }
+    for (std::size_t i = 0; i < samples_.size(); ++i) {
+      uint16_t v;
+      std::memcpy(&v, stored + 2 * i, sizeof v);
+      samples_[i] = v;
     }
   }
 
@@ -165,13 +187,13 @@ class PngReader final : public ImageReader {
   bool keepsRows_ = false;
   int32_t nextRow_ = 0;
   std::vector<png_byte> stored_;
-  std::vector<uint16_t> samples_;
+  std::vector<double> samples_;
 };
 
 }  // namespace
 
-std::unique_ptr<ImageReader> openPng(const std::filesystem::path& file, bool keepRows) {
-  return std::make_unique<PngReader>(file, keepRows);
+std::unique_ptr<ImageReader> openPng(const std::filesystem::path& file, bool keepRows, int32_t page) {
+  return std::make_unique<PngReader>(file, keepRows, page);
 }
 
 }  // namespace wgindex::prepare

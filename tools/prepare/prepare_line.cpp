@@ -39,6 +39,7 @@ void checkTableOptions(const PrepareOptions& options) {
   if (options.luminance != Luminance::Refuse || options.cameraBits) {
     throw UsageError("luminance and camera bits belong to an image, not a table");
   }
+  if (options.page) throw UsageError("a table has no pages: --page belongs to a multi-page TIFF");
   if (options.background == Background::DarkFrame) throw UsageError("a dark frame belongs to an image, not a table");
 }
 
@@ -62,6 +63,7 @@ std::string topSourceName(RangeTopSource source, int32_t bits) {
   switch (source) {
     case RangeTopSource::LevelOption: return "the level given";
     case RangeTopSource::MaxSampleValueTag: return "the file's MaxSampleValue tag";
+    case RangeTopSource::SMaxSampleValueTag: return "the file's SMaxSampleValue tag";
     case RangeTopSource::SignificantBitsChunk: return "the file's sBIT chunk";
     case RangeTopSource::CameraBitsOption: return "the camera's bits given";
     case RangeTopSource::StorageRange: return "the file's " + std::to_string(bits) + "-bit range";
@@ -92,9 +94,14 @@ SourceFacts imageFacts(SourceKind kind, const ImageLayout& layout, const Prepare
   facts.width = layout.width;
   facts.height = layout.height;
   facts.bitsPerSample = layout.bitsPerSample;
+  facts.floatingPoint = layout.format == SampleFormat::FloatingPoint;
   facts.colour = colourName(layout.colour);
   if (layout.channels >= 3) facts.luminance = options.luminance;
+  facts.alphaIgnored = layout.alpha;
   facts.wholeImageRead = layout.wholeImage;
+  facts.page = layout.page;
+  facts.pages = layout.pages;
+  facts.pageFromOption = options.page.has_value();
   return facts;
 }
 

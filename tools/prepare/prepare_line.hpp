@@ -8,10 +8,13 @@
 // offset back to the measurement's own coordinate (its positions).
 //
 // The kind of source is told by its first bytes, never by its name: a TIFF
-// (libtiff), a PNG (libpng) or, when the bytes are text, a table. Images must be
-// 8- or 16-bit grayscale; RGB, RGBA, grayscale with alpha and palette images
-// are refused unless the options ask for their luminance (Rec. 709 or Rec. 601
-// weights).
+// (libtiff), a PNG (libpng) or, when the bytes are text, a table. Images are
+// grayscale: from a TIFF unsigned integers of 8, 16 or 32 bits or floating
+// point of 32 or 64 bits, in strips or tiles under any compression libtiff is
+// built with, from its first page or the one the options name; from a PNG 8 or
+// 16 bits. Values are taken as stored (image_reader.hpp). An alpha channel is
+// left out and the record says so. RGB, RGBA and palette images are refused
+// unless the options ask for their luminance (Rec. 709 or Rec. 601 weights).
 //
 // For an image:
 //  1. What a measured line is. The cut runs across the guide. A planar guide's
@@ -31,22 +34,27 @@
 //     Lines and samples are numbered from 0, as image programs number pixels.
 //  3. Two passes over the frame, row by row: the projections, then the band
 //     (one, when the options give both the lines and the line). libtiff
-//     reads a TIFF's strips or tiles again for the second pass; a PNG's rows,
-//     which libpng can only decode from the start, are kept as decoded
-//     (an interlaced PNG is decoded whole). Beyond that, memory is a few rows
-//     and a few arrays of the frame's side: at most the frame's size and a
-//     little (bench/prepare_bench.cpp measures a 4096 x 4096 16-bit frame).
-//  4. Dark frame. With one (an image of the same size, reduced to one
-//     intensity per pixel as the source is) every pixel has its dark pixel
-//     subtracted before anything else is measured.
+//     decodes a TIFF's strips or tiles again for the second pass, the one
+//     that holds the current row kept; a PNG's rows, which libpng can only
+//     decode from the start, are kept as decoded (an interlaced PNG is
+//     decoded whole). Beyond that, memory is a few rows and a few arrays of
+//     the frame's side: at most the frame's size and a little
+//     (bench/prepare_bench.cpp measures a 4096 x 4096 16-bit frame), and
+//     never more than the file's bytes can give (image_reader.hpp).
+//  4. Dark frame. With one (an image of the same size, samples and pages,
+//     read from the same page and reduced to one intensity per pixel as the
+//     source is; frame.hpp) every pixel has its dark pixel subtracted before
+//     anything else is measured.
 //  5. Saturation. A pixel of the band at or above the top of the range (the
 //     brightest channel of a colour pixel) is saturated; any makes
 //     prepareLine refuse, unless the options allow them. The top is, in this
 //     order: the level given by option; the file's own statement of its
-//     range (TIFF MaxSampleValue, PNG sBIT); the camera's bits given by
-//     option (2^B - 1); the file's storage range (255 or 65535). A camera-bits
-//     option that contradicts the file's statement is refused: give the level
-//     instead.
+//     range (TIFF MaxSampleValue or SMaxSampleValue, PNG sBIT); the camera's
+//     bits given by option (2^B - 1); the file's storage range (255, 65535 or
+//     2^32 - 1). Floating-point samples have no storage range: without the
+//     level or SMaxSampleValue nothing is saturated (and the camera's bits
+//     are refused for them). A camera-bits option that contradicts the
+//     file's statement is refused: give the level instead.
 //
 // For a table: one row per sample, positions in µm in the object plane; the
 // positions must be equally spaced (see line_table.hpp). Saturation is checked
@@ -78,10 +86,11 @@
 //
 // Errors: InputError, whose text names the file and what is wrong (the line of
 // a table, the pixels of a saturated band, libtiff's or libpng's own words for
-// a truncated or corrupt file), for a source that cannot be used; UsageError
-// for options that do not fit the source (no pixel size for an image, columns
-// for an image, a line outside the frame, a guide under air without the
-// surface's position). libtiff's process-wide warning and
+// a truncated or corrupt file, a header that claims more than the file holds),
+// for a source that cannot be used; UsageError for options that do not fit the
+// source (no pixel size for an image, columns for an image, a line or a page
+// outside the frame or the file, a guide under air without the surface's
+// position). libtiff's process-wide warning and
 // error handlers are silenced on first use: libtiff and libpng print nothing.
 
 #include <cstdint>
@@ -117,6 +126,7 @@ struct PrepareOptions {
   std::optional<int32_t> bandLines;  // how many lines are averaged
   Luminance luminance = Luminance::Refuse;
   std::optional<int32_t> cameraBits;  // significant bits of a camera's 16-bit file
+  std::optional<int32_t> page;        // of a multi-page TIFF, from 0; default the first
 
   // Tables: a column's header name or its 1-based number, as text.
   std::optional<std::string> positionColumn;
@@ -131,16 +141,29 @@ struct PrepareOptions {
   bool surfaceGuide = false;                 // the guide lies under air at the surface: the run starts there
 };
 
-enum class RangeTopSource { None, LevelOption, MaxSampleValueTag, SignificantBitsChunk, CameraBitsOption, StorageRange };
+enum class RangeTopSource {
+  None,
+  LevelOption,
+  MaxSampleValueTag,
+  SMaxSampleValueTag,
+  SignificantBitsChunk,
+  CameraBitsOption,
+  StorageRange
+};
 
 struct SourceFacts {
   SourceKind kind = SourceKind::Table;
   int32_t width = 0;   // pixels; for a table its number of samples
   int32_t height = 0;  // pixels; 1 for a table
   int32_t bitsPerSample = 0;
+  bool floatingPoint = false;      // samples stored as floating point, taken as stored
   std::string colour;              // "grayscale", "RGB", "RGBA", "grayscale with alpha", "palette colour"
   std::optional<Luminance> luminance;  // the weights, when the colour was reduced
+  bool alphaIgnored = false;       // the image has an alpha channel, left out
   bool wholeImageRead = false;     // an interlaced PNG
+  int32_t page = 0;                // the page read, from 0
+  int32_t pages = 1;               // the file's pages
+  bool pageFromOption = false;
 };
 
 struct CutFacts {

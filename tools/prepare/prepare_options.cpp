@@ -12,10 +12,13 @@ const char* const HELP_TEXT = R"(Usage: wgindex-prepare SOURCE DIR --lambda L --
                        [--columns X,I] [options]
 
 Makes a wgindex run directory DIR from a measured near field of a planar
-guide's mode: a camera image of the guide's output facet (8- or 16-bit
-grayscale TIFF or PNG) or a line scan exported as a text table (CSV or
-whitespace-separated, an optional header line, positions in um). The kind of
-SOURCE is told by its first bytes, not by its name.
+guide's mode: a camera image of the guide's output facet or a line scan
+exported as a text table (CSV or whitespace-separated, an optional header
+line, positions in um). The kind of SOURCE is told by its first bytes, not by
+its name. Images are grayscale: a TIFF of 8-, 16- or 32-bit integers or 32-
+or 64-bit floating point (values as stored), in strips or tiles, compressed
+or not, from any page; a PNG of 8 or 16 bits. An alpha channel is left out;
+colour and palette images need --luminance.
 
 From an image it takes a cut across the guide, averages a band of
 neighbouring lines (the mode does not change along a planar guide, and the
@@ -66,9 +69,14 @@ Images:
                       undone); default: colour images are refused
   --camera-bits B     the camera's significant bits in a 16-bit file (12 or
                       14, say): the saturation level is then 2^B - 1 unless
-                      the file states its own (TIFF MaxSampleValue, PNG sBIT)
-  --dark-frame FILE   subtract this dark frame (an image of the same size,
-                      reduced as SOURCE is) pixel by pixel
+                      the file states its own (TIFF MaxSampleValue or
+                      SMaxSampleValue, PNG sBIT); not for floating point
+  --page N            the page of a multi-page TIFF to read, from 0; default
+                      0, the first (the printout and prepare.json say which
+                      page was read, and of how many)
+  --dark-frame FILE   subtract this dark frame (an image stored as SOURCE
+                      is: the same size, samples and pages; the same page is
+                      read and reduced as SOURCE is) pixel by pixel
 
 Tables:
   --columns X,I       the position and intensity columns, by header name or
@@ -82,8 +90,9 @@ Both:
                       half-maximum core) is subtracted
   --saturation LEVEL  a sample at or above LEVEL is saturated; default for
                       images: the file's statement of its range, else
-                      --camera-bits, else 255 or 65535; tables are checked
-                      only with this option
+                      --camera-bits, else 255, 65535 or 2^32 - 1 (none for
+                      floating point); tables are checked only with this
+                      option
   --allow-saturated   go on with saturated samples (their count is still
                       reported); default: refuse them
   --surface UM        the surface's position in the measurement's coordinate
@@ -157,6 +166,8 @@ const std::map<std::string, Handler>& valueOptions() {
        }},
       {"--camera-bits",
        [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.cameraBits = wholeWithin(o, v, 1, 16); }},
+      {"--page",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.page = wholeWithin(o, v, 0, INT32_MAX); }},
       {"--dark-frame",
        [](PrepareCommand& c, const std::string& o, const std::string& v) {
          if (v.empty()) throw UsageError(o + " needs a file");

@@ -82,6 +82,7 @@ std::string topSourceName(RangeTopSource s) {
   switch (s) {
     case RangeTopSource::LevelOption: return "level option";
     case RangeTopSource::MaxSampleValueTag: return "MaxSampleValue tag";
+    case RangeTopSource::SMaxSampleValueTag: return "SMaxSampleValue tag";
     case RangeTopSource::SignificantBitsChunk: return "sBIT chunk";
     case RangeTopSource::CameraBitsOption: return "camera bits option";
     case RangeTopSource::StorageRange: return "storage range";
@@ -100,13 +101,19 @@ std::string backgroundName(Background b) {
 }
 
 std::string sourceFacts(const SourceFacts& f) {
+  const bool image = f.kind != SourceKind::Table;
   return Object()
       .add("width", whole(f.width))
       .add("height", whole(f.height))
       .add("bits_per_sample", whole(f.bitsPerSample))
+      .add("sample_format", image ? quoted(f.floatingPoint ? "floating point" : "unsigned integer") : "null")
       .add("colour", quoted(f.colour))
       .add("luminance", optional(f.luminance, [](Luminance l) { return quoted(luminanceName(l)); }))
+      .add("alpha_ignored", truth(f.alphaIgnored))
       .add("whole_image_read", truth(f.wholeImageRead))
+      .add("page", image ? whole(f.page) : "null")
+      .add("pages", image ? whole(f.pages) : "null")
+      .add("page_from_option", truth(f.pageFromOption))
       .text(1);
 }
 

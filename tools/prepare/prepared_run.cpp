@@ -36,12 +36,20 @@ std::string topSource(const SaturationFacts& s, int32_t bits) {
   switch (s.source) {
     case RangeTopSource::LevelOption: return "the --saturation level";
     case RangeTopSource::MaxSampleValueTag: return "the file's MaxSampleValue tag";
+    case RangeTopSource::SMaxSampleValueTag: return "the file's SMaxSampleValue tag";
     case RangeTopSource::SignificantBitsChunk: return "the file's sBIT chunk";
     case RangeTopSource::CameraBitsOption: return "--camera-bits";
     case RangeTopSource::StorageRange: return "the file's " + std::to_string(bits) + "-bit range";
     case RangeTopSource::None: break;
   }
   return "";
+}
+
+// Which page of a multi-page file was read; nothing for a file of one page.
+std::string pageText(const SourceFacts& f) {
+  if (f.pages == 1) return "";
+  const std::string page = ", page " + std::to_string(f.page) + " of its " + std::to_string(f.pages) + " (from 0";
+  return page + (f.pageFromOption ? ", as --page asked)" : "; --page N reads another)");
 }
 
 std::string sourceLine(const PrepareRecord& r) {
@@ -54,10 +62,12 @@ std::string sourceLine(const PrepareRecord& r) {
            std::to_string(t.intensityColumn) + (t.intensityName.empty() ? "" : " '" + t.intensityName + "'");
   }
   std::string kind = f.kind == SourceKind::Tiff ? "TIFF" : "PNG";
-  std::string colour = f.colour;
-  if (f.luminance) colour += " reduced to luminance";
-  return "a " + kind + " of " + std::to_string(f.width) + " x " + std::to_string(f.height) + " pixels, " +
-         std::to_string(f.bitsPerSample) + "-bit " + colour;
+  std::string samples = std::to_string(f.bitsPerSample) + "-bit " + (f.floatingPoint ? "floating-point " : "") + f.colour;
+  if (f.luminance) samples += " reduced to luminance";
+  if (f.alphaIgnored) samples += " (its alpha left out)";
+  if (f.floatingPoint) samples += ", values as stored";
+  return "a " + kind + " of " + std::to_string(f.width) + " x " + std::to_string(f.height) + " pixels, " + samples +
+         pageText(f);
 }
 
 std::string cutLine(const CutFacts& c) {
@@ -100,7 +110,13 @@ std::string backgroundLine(const BackgroundFacts& b) {
 
 std::string saturationLine(const PrepareRecord& r) {
   const SaturationFacts& s = r.saturation;
-  if (!s.level) return "not checked (a table is checked only at a --saturation level)";
+  if (!s.level && r.sourceFacts.kind == SourceKind::Table) {
+    return "not checked (a table is checked only at a --saturation level)";
+  }
+  if (!s.level) {
+    return "not checked (floating-point samples saturate only at a --saturation level or the file's "
+           "SMaxSampleValue)";
+  }
   std::string text = "at or above " + shown(*s.level) + " (from " + topSource(s, r.sourceFacts.bitsPerSample) + ")";
   if (s.count == 0) return "none " + text;
   return std::to_string(s.count) + " samples " + text + ", allowed by --allow-saturated";

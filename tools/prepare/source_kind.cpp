@@ -32,6 +32,15 @@ constexpr std::array<Signature, 7> UNSUPPORTED = {{
 
 bool startsWith(std::string_view head, std::string_view prefix) { return head.substr(0, prefix.size()) == prefix; }
 
+// A file shorter than a signature that it begins is an image cut short: its
+// reader says so, where a table's would speak of rows.
+bool beginsAs(std::string_view head, std::string_view signature) {
+  return head.size() < signature.size() ? startsWith(signature, head) : startsWith(head, signature);
+}
+
+constexpr std::array<std::string_view, 4> TIFF_SIGNATURES = {"II*\0"sv, "MM\0*"sv, "II+\0"sv, "MM\0+"sv};
+constexpr std::string_view PNG_SIGNATURE = "\x89PNG\r\n\x1A\n"sv;
+
 // Text: no control bytes but the blanks and line ends; bytes from 0x80 are
 // let through for UTF-8 (a header may say "x (µm)").
 bool isText(std::string_view head) {
@@ -75,15 +84,15 @@ SourceKind detectSource(const std::filesystem::path& file) {
   if (const auto kind = notAFile(file)) throw InputError(file.string() + " is " + *kind + ", not an image or a table");
   const std::string head = headOf(file);
   if (head.empty()) throw InputError(file.string() + " is empty");
-  for (const std::string_view tiff : {"II*\0"sv, "MM\0*"sv, "II+\0"sv, "MM\0+"sv}) {
-    if (startsWith(head, tiff)) return SourceKind::Tiff;
+  for (const std::string_view tiff : TIFF_SIGNATURES) {
+    if (beginsAs(head, tiff)) return SourceKind::Tiff;
   }
-  if (startsWith(head, "\x89PNG\r\n\x1A\n"sv)) return SourceKind::Png;
+  if (beginsAs(head, PNG_SIGNATURE)) return SourceKind::Png;
   if (isText(head)) return SourceKind::Table;
   for (const Signature& other : UNSUPPORTED) {
     if (startsWith(head, other.bytes)) {
       throw InputError(file.string() + " is a " + other.name +
-                       " image; give a TIFF or a PNG (8- or 16-bit grayscale) or a text table");
+                       " image; give a grayscale TIFF or PNG or a text table");
     }
   }
   throw InputError(file.string() + " is neither a TIFF, a PNG nor a text table (it holds binary bytes)");

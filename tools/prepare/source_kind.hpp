@@ -3,8 +3,10 @@
 // camera's file is often renamed, and a table exported as .txt may be a TIFF.
 //
 // detectSource reads at most SNIFF_BYTES. A TIFF starts "II*\0" or "MM\0*"
-// (BigTIFF "II+\0", "MM\0+"), a PNG with its eight-byte signature. Bytes
-// without control characters other than blanks and line ends are a text table.
+// (BigTIFF "II+\0", "MM\0+"), a PNG with its eight-byte signature; a file
+// shorter than a signature that it begins ("II*", cut after 3 bytes) is that
+// image cut short, which its reader refuses as truncated. Bytes without
+// control characters other than blanks and line ends are a text table.
 // Other image formats a lab may meet (JPEG, GIF, BMP, binary PGM/PPM, JPEG
 // 2000) are refused by name, anything else binary as neither image nor text.
 //

@@ -47,7 +47,7 @@ TEST_P(NoiselessFrames, HoldTheDarkLevelAndTheTruthsLightAtEveryPixel) {
   const ImageTruth truth = readImageTruth(dir / "truth.txt");
   const fs::path file = dir / truth.values.at("image");
 
-  const auto reader = prepare::openImage(file, f.kind, false);
+  const auto reader = prepare::openImage(file, f.kind, false, 0);
   const prepare::ImageLayout& layout = reader->layout();
   EXPECT_EQ(layout.width, f.vertical ? 120 : 9);
   EXPECT_EQ(layout.height, f.vertical ? 9 : 120);
@@ -56,7 +56,7 @@ TEST_P(NoiselessFrames, HoldTheDarkLevelAndTheTruthsLightAtEveryPixel) {
   const double dark = truth.number("dark_counts");
   const double top = f.bits == 8 ? 255.0 : 65535.0;
   for (int32_t y = 0; y < layout.height; ++y) {
-    const std::span<const uint16_t> row = reader->row(y);
+    const std::span<const double> row = reader->row(y);
     for (int32_t x = 0; x < layout.width; ++x) {
       const int32_t across = f.vertical ? x : y, along = f.vertical ? y : x;
       const double u = (along - 4.0) / 4.0;  // the envelope's parabola over 9 lines
@@ -87,10 +87,10 @@ TEST(SaturatedFrame, CountsItsPixelsAtTheLevelInItsTruth) {
   argv.insert(argv.end(), {"--image", "f.png", "--saturation", "40000", "--noise", "0.01"});
   ASSERT_EQ(wgindex::testing::runCommand(dir, "", argv).status, 0);
   const ImageTruth truth = readImageTruth(dir / "truth.txt");
-  const auto reader = prepare::openImage(dir / "f.png", prepare::SourceKind::Png, false);
+  const auto reader = prepare::openImage(dir / "f.png", prepare::SourceKind::Png, false, 0);
   int64_t atLevel = 0;
   for (int32_t y = 0; y < reader->layout().height; ++y) {
-    for (const uint16_t v : reader->row(y)) atLevel += v == 40000 ? 1 : 0;
+    for (const double v : reader->row(y)) atLevel += v == 40000.0 ? 1 : 0;
   }
   EXPECT_GT(atLevel, 0);
   EXPECT_EQ(truth.number("saturated_pixels"), static_cast<double>(atLevel));

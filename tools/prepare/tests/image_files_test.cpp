@@ -1,7 +1,10 @@
 // Image files from other writers, read into the same line; colour; files that
-// are truncated, corrupt, of absurd size or of another format.
+// are truncated, corrupt, of absurd size, that claim more than they hold, or of
+// another format.
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         Written{"ImageMagickPng16", SIXTEEN_BIT, byConvert(65535, "frame.png", {})},
         Written{"ImageMagickPng16Interlaced", SIXTEEN_BIT, byConvert(65535, "frame.png", {"-interlace", "PNG"}), true},
         Written{"LibtiffStrips8", EIGHT_BIT, byLibtiff(8)},
-        Written{"LibtiffTiles16", SIXTEEN_BIT, byLibtiff(16, [](testing::TiffLayout& l) { l.tiled = true; })},
+        Written{"LibtiffTiles16", SIXTEEN_BIT, byLibtiff(16, [](testing::TiffLayout& l) { l.tileWidth = l.tileLength = 16; })},
         Written{"LibtiffMinIsWhite16", SIXTEEN_BIT, byLibtiff(16, [](testing::TiffLayout& l) { l.minIsWhite = true; })},
         Written{"LibpngRows16", SIXTEEN_BIT, byLibpng(16, false)},
         Written{"LibpngInterlaced8", EIGHT_BIT, byLibpng(8, true), true}),
@@ -267,6 +270,34 @@ struct Damage {
 
 std::size_t chunkAt(const std::string& bytes, const char* type) { return bytes.find(type); }
 
+uint32_t littleEndian(const std::string& b, std::size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int k = bytes - 1; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(b[at + static_cast<std::size_t>(k)]);
+  return v;
+}
+
+// Sets values of entries of a little-endian TIFF's first directory: value
+// `index` of the SHORT or LONG entry `tag`, inline or where the entry points.
+struct TagValue {
+  int tag;
+  uint32_t value;
+  uint32_t index = 0;
+};
+
+void setTiffTags(std::string& b, const std::vector<TagValue>& values) {
+  const uint32_t directory = littleEndian(b, 4, 4);
+  const uint32_t entries = littleEndian(b, directory, 2);
+  for (uint32_t e = 0; e < entries; ++e) {
+    const std::size_t at = directory + 2 + 12 * static_cast<std::size_t>(e);
+    for (const TagValue& v : values) {
+      if (littleEndian(b, at, 2) != static_cast<uint32_t>(v.tag)) continue;
+      const std::size_t size = littleEndian(b, at + 2, 2) == 3 ? 2 : 4;  // SHORT or LONG
+      const std::size_t data = littleEndian(b, at + 4, 4) * size <= 4 ? at + 8 : littleEndian(b, at + 8, 4);
+      for (std::size_t k = 0; k < size; ++k) b[data + v.index * size + k] = static_cast<char>(v.value >> (8 * k) & 0xFF);
+    }
+  }
+}
+
 void PrintTo(const Damage& c, std::ostream* out) { *out << c.name; }
 
 class DamagedFiles : public ::testing::TestWithParam<Damage> {};
@@ -280,7 +311,8 @@ TEST_P(DamagedFiles, AreRefusedWithTheLibrarysWords) {
     testing::writePng(file, picture, testing::PngLayout{});
   } else {
     testing::TiffLayout layout;
-    layout.deflate = std::string(c.file) == "deflate.tif";
+    if (std::string(c.file) != "frame.tif") layout.compression = COMPRESSION_ADOBE_DEFLATE;
+    if (std::string(c.file) == "onestrip.tif") layout.rowsPerStrip = 0;
     testing::writeTiff(file, picture, layout);
   }
   std::string bytes = wgindex::testing::readFile(file);
@@ -317,19 +349,64 @@ INSTANTIATE_TEST_SUITE_P(
                [](std::string& b) { b[chunkAt(b, "IHDR") + 17] ^= 0x01; },
                {"not a readable PNG", "(libpng: IHDR: CRC error)"}},
         // 40000 x 40000 pixels in the TIFF's directory; the data is no bigger.
-        Damage{"TiffOfAbsurdSize", "frame.tif",
-               [](std::string& b) {
-                 const uint32_t directory = static_cast<uint8_t>(b[4]) | static_cast<uint8_t>(b[5]) << 8 |
-                                            static_cast<uint8_t>(b[6]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[7])) << 24;
-                 const int entries = static_cast<uint8_t>(b[directory]) | static_cast<uint8_t>(b[directory + 1]) << 8;
-                 for (int e = 0; e < entries; ++e) {
-                   const std::size_t at = directory + 2 + 12 * static_cast<std::size_t>(e);
-                   const int tag = static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8;
-                   if (tag == 256 || tag == 257) b.replace(at + 8, 2, "\x40\x9C", 2);  // 40000, little-endian
-                 }
-               },
-               {"40000 x 40000 pixels is beyond what is read"}}),
+        Damage{"TiffOfAbsurdSize", "frame.tif", [](std::string& b) { setTiffTags(b, {{256, 40000}, {257, 40000}}); },
+               {"40000 x 40000 pixels is beyond what is read"}},
+        Damage{"TiffCutToThreeBytes", "frame.tif", [](std::string& b) { b.resize(3); },
+               {"not a readable TIFF", "truncated or corrupt"}},
+        Damage{"PngCutInsideItsSignature", "frame.png", [](std::string& b) { b.resize(5); },
+               {"not a readable PNG", "truncated or corrupt"}},
+        // A Deflate strip of a few hundred bytes that would make 8192 x 8192
+        // 16-bit pixels, 128 MiB, if the header were to be believed.
+        Damage{"TiffStripClaimingMoreThanDeflateGives", "onestrip.tif",
+               [](std::string& b) { setTiffTags(b, {{256, 8192}, {257, 8192}}); },
+               {"the strip of rows 0 to 8191 claims 134217728 bytes of pixels from ",
+                " stored, more than Deflate gives (1032 for each byte at most); the file is truncated or corrupt"}},
+        // StripByteCounts of 65520, beyond the file's few kilobytes.
+        Damage{"TiffStripBeyondTheFile", "onestrip.tif", [](std::string& b) { setTiffTags(b, {{279, 65520}}); },
+               {"the strip of rows 0 to 119 lies beyond the end of the file (bytes 8 to 65528 of ",
+                "); the file is truncated"}},
+        // The third strip of 8 rows of 40 16-bit pixels, 640 bytes, said to
+        // hold 100.
+        Damage{"TiffUncompressedStripShorterThanItsRows", "frame.tif",
+               [](std::string& b) { setTiffTags(b, {{279, 100, 2}}); },
+               {"the strip of rows 16 to 23 claims 640 bytes of pixels from 100 stored, more than uncompressed data "
+                "holds (1 for each byte at most); the file is truncated or corrupt"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Chunk `type` with its data and CRC, as PNG frames it.
+std::string pngChunk(const std::string& type, const std::string& data) {
+  std::string chunk;
+  for (int k = 3; k >= 0; --k) chunk += static_cast<char>(data.size() >> (8 * k) & 0xFF);
+  chunk += type + data;
+  const std::string covered = type + data;
+  const auto crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(covered.data()), static_cast<uInt>(covered.size())));
+  for (int k = 3; k >= 0; --k) chunk += static_cast<char>(crc >> (8 * k) & 0xFF);
+  return chunk;
+}
+
+TEST(PngHeaderClaimingMoreThanTheFileHolds, IsRefusedBeforeAnyRowIsKept) {
+  // 68 bytes: the signature, a header of 32768 x 8192 16-bit gray pixels, an
+  // image-data chunk of 11 bytes and the end. Its rows, each after its filter
+  // byte, would be 8192 * (32768 * 2 + 1) = 536879104 bytes, far beyond the
+  // 68 * 1032 that deflate could make of the whole file.
+  const std::string header{"\x00\x00\x80\x00\x00\x00\x20\x00\x10\x00\x00\x00\x00", 13};
+  const std::string bytes = std::string("\x89PNG\r\n\x1A\n") + pngChunk("IHDR", header) +
+                            pngChunk("IDAT", std::string("\x78\x9C\x01\x02\x03\x04\x05\x06\x07\x08\x09")) +
+                            pngChunk("IEND", "");
+  ASSERT_EQ(bytes.size(), 68u);
+  const fs::path file = wgindex::testing::makeScratchDirectory() / "bomb.png";
+  wgindex::testing::writeFile(file, bytes);
+  try {
+    prepareLine(imageOptions(file));
+    FAIL() << "a header claiming half a gigabyte was believed";
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()), file.string() +
+                                         ": its header claims 32768 x 8192 pixels of 16 bits (536879104 bytes of "
+                                         "rows), more than its 68 bytes can hold (deflate gives at most 1032 bytes "
+                                         "for each); the file is truncated or corrupt");
+  }
+}
 
 TEST(OtherFormats, AreRefusedByWhatTheyAre) {
   const fs::path dir = wgindex::testing::makeScratchDirectory();
@@ -338,7 +415,7 @@ TEST(OtherFormats, AreRefusedByWhatTheyAre) {
     std::size_t size;
     std::string message;
   } cases[] = {
-      {"\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11, " is a JPEG image; give a TIFF or a PNG (8- or 16-bit grayscale) or a text table"},
+      {"\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11, " is a JPEG image; give a grayscale TIFF or PNG or a text table"},
       {"\x01\x02\x03\x00\x9A", 5, " is neither a TIFF, a PNG nor a text table (it holds binary bytes)"},
       {"", 0, " is empty"},
   };

@@ -34,63 +34,100 @@ double gaussian(double t, double centre, double w) {
   return std::exp(-z * z);
 }
 
-void writeTiff(const std::filesystem::path& file, const Picture& picture, const TiffLayout& layout) {
-  TIFF* tiff = TIFFOpen(file.c_str(), "w");
-  if (tiff == nullptr) throw std::runtime_error("cannot write " + file.string());
+namespace {
+
+// The picture's sample i as the layout stores it, in this machine's byte order.
+void packSample(const Picture& picture, const TiffLayout& layout, std::size_t i, uint8_t* into) {
+  const double light = picture.samples[i] * layout.scale;
+  const double v = layout.minIsWhite ? std::ldexp(1.0, layout.bits) - 1.0 - light : light;
+  const auto put = [into](auto stored) { std::memcpy(into, &stored, sizeof stored); };
+  if (layout.floatingPoint) {
+    if (layout.bits == 32) put(static_cast<float>(v));
+    if (layout.bits == 64) put(v);
+    return;
+  }
+  if (layout.bits == 8) put(static_cast<uint8_t>(v));
+  if (layout.bits == 16) put(static_cast<uint16_t>(v));
+  if (layout.bits == 32) put(static_cast<uint32_t>(v));
+}
+
+void writeTags(TIFF* tiff, const Picture& picture, const TiffLayout& layout) {
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(picture.width));
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(picture.height));
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(layout.bits));
+  TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, layout.floatingPoint ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(picture.channels));
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   const uint16_t photometric = picture.channels >= 3 ? PHOTOMETRIC_RGB
                                : layout.minIsWhite   ? PHOTOMETRIC_MINISWHITE
                                                      : PHOTOMETRIC_MINISBLACK;
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+  if (picture.channels == 2 || picture.channels == 4) {
+    const uint16_t alpha[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, alpha);
+  }
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+  if (layout.predictor != 1) TIFFSetField(tiff, TIFFTAG_PREDICTOR, layout.predictor);
   if (layout.maxSampleValue) TIFFSetField(tiff, TIFFTAG_MAXSAMPLEVALUE, *layout.maxSampleValue);
-  const uint32_t white = (1u << layout.bits) - 1u;
-  const auto stored = [&](std::size_t i) {
-    const uint32_t v = picture.samples[i];
-    return layout.minIsWhite ? white - v : v;
-  };
-  const std::size_t rowValues = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.channels);
-  const std::size_t bytes = layout.bits / 8;
-  const auto pack = [&](std::vector<uint8_t>& into, std::size_t at, std::size_t i) {
-    if (bytes == 1) {
-      into[at] = static_cast<uint8_t>(stored(i));
-    } else {
-      const auto v = static_cast<uint16_t>(stored(i));
-      std::memcpy(&into[at * 2], &v, 2);
-    }
-  };
-  if (layout.tiled) {
-    const uint32_t side = 16;
-    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, side);
-    TIFFSetField(tiff, TIFFTAG_TILELENGTH, side);
-    const std::size_t channels = static_cast<std::size_t>(picture.channels);
-    std::vector<uint8_t> tile(side * side * channels * bytes);
-    for (uint32_t top = 0; top < static_cast<uint32_t>(picture.height); top += side) {
-      for (uint32_t left = 0; left < static_cast<uint32_t>(picture.width); left += side) {
-        std::fill(tile.begin(), tile.end(), 0);
-        for (uint32_t r = 0; r < side && top + r < static_cast<uint32_t>(picture.height); ++r) {
-          for (uint32_t c = 0; c < side && left + c < static_cast<uint32_t>(picture.width); ++c) {
-            for (std::size_t k = 0; k < channels; ++k) {
-              pack(tile, (r * side + c) * channels + k, ((top + r) * rowValues) + (left + c) * channels + k);
-            }
+  if (layout.sMaxSampleValue) TIFFSetField(tiff, TIFFTAG_SMAXSAMPLEVALUE, *layout.sMaxSampleValue);
+}
+
+// Tiles are filled from the picture where it has pixels and with zeros beyond.
+void writeTiles(TIFF* tiff, const Picture& picture, const TiffLayout& layout) {
+  const auto tileWidth = static_cast<uint32_t>(layout.tileWidth), tileLength = static_cast<uint32_t>(layout.tileLength);
+  TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tileWidth);
+  TIFFSetField(tiff, TIFFTAG_TILELENGTH, tileLength);
+  const auto width = static_cast<uint32_t>(picture.width), height = static_cast<uint32_t>(picture.height);
+  const std::size_t channels = static_cast<std::size_t>(picture.channels), bytes = static_cast<std::size_t>(layout.bits / 8);
+  std::vector<uint8_t> tile(tileWidth * tileLength * channels * bytes);
+  for (uint32_t top = 0; top < height; top += tileLength) {
+    for (uint32_t left = 0; left < width; left += tileWidth) {
+      std::fill(tile.begin(), tile.end(), 0);
+      for (uint32_t r = 0; r < tileLength && top + r < height; ++r) {
+        for (uint32_t c = 0; c < tileWidth && left + c < width; ++c) {
+          for (std::size_t k = 0; k < channels; ++k) {
+            packSample(picture, layout, ((top + r) * width + left + c) * channels + k,
+                       &tile[((r * tileWidth + c) * channels + k) * bytes]);
           }
         }
-        TIFFWriteTile(tiff, tile.data(), left, top, 0, 0);
       }
-    }
-  } else {
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 8u);
-    std::vector<uint8_t> row(rowValues * bytes);
-    for (int32_t y = 0; y < picture.height; ++y) {
-      for (std::size_t i = 0; i < rowValues; ++i) pack(row, i, static_cast<std::size_t>(y) * rowValues + i);
-      TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0);
+      if (TIFFWriteTile(tiff, tile.data(), left, top, 0, 0) < 0) throw std::runtime_error("libtiff could not write a tile");
     }
   }
+}
+
+void writeRows(TIFF* tiff, const Picture& picture, const TiffLayout& layout) {
+  if (layout.rowsPerStrip > 0) TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip);
+  const std::size_t rowValues = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.channels);
+  const std::size_t bytes = static_cast<std::size_t>(layout.bits / 8);
+  std::vector<uint8_t> row(rowValues * bytes);
+  for (int32_t y = 0; y < picture.height; ++y) {
+    for (std::size_t i = 0; i < rowValues; ++i) packSample(picture, layout, static_cast<std::size_t>(y) * rowValues + i, &row[i * bytes]);
+    if (TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) < 0) {
+      throw std::runtime_error("libtiff could not write row " + std::to_string(y));
+    }
+  }
+}
+
+}  // namespace
+
+void writeTiffPages(const std::filesystem::path& file, const std::vector<Picture>& pages, const TiffLayout& layout) {
+  TIFF* tiff = TIFFOpen(file.c_str(), "w");
+  if (tiff == nullptr) throw std::runtime_error("cannot write " + file.string());
+  for (const Picture& picture : pages) {
+    writeTags(tiff, picture, layout);
+    if (layout.tileWidth > 0 && layout.tileLength > 0) {
+      writeTiles(tiff, picture, layout);
+    } else {
+      writeRows(tiff, picture, layout);
+    }
+    if (pages.size() > 1) TIFFWriteDirectory(tiff);
+  }
   TIFFClose(tiff);
+}
+
+void writeTiff(const std::filesystem::path& file, const Picture& picture, const TiffLayout& layout) {
+  writeTiffPages(file, {picture}, layout);
 }
 
 namespace {
@@ -106,7 +143,8 @@ bool writePngRows(std::FILE* stream, const Picture& picture, const PngLayout& la
     return false;
   }
   png_init_io(png, stream);
-  const int type = picture.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
+  const int types[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
+  const int type = types[picture.channels - 1];
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height),
                layout.bits, type, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

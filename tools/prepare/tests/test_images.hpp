@@ -35,15 +35,27 @@ Picture drawPicture(int32_t width, int32_t height, double top, const std::functi
 // exp(-((t - centre) / w)^2): the stripe's profile across the guide.
 double gaussian(double t, double centre, double w);
 
+// How a TIFF stores a picture. Each sample is stored as the picture's value
+// times `scale`: unsigned integers of `bits` bits, or IEEE floating point.
 struct TiffLayout {
   int32_t bits = 16;
+  bool floatingPoint = false;
+  double scale = 1.0;
   std::optional<uint16_t> maxSampleValue;
-  bool tiled = false;
-  bool deflate = false;
+  std::optional<double> sMaxSampleValue;
+  uint16_t compression = 1;  // libtiff's COMPRESSION_*: 1 none, 5 LZW, 8 Deflate, 32773 PackBits, ...
+  uint16_t predictor = 1;    // 1 none, 2 horizontal differencing, 3 floating point
+  uint32_t rowsPerStrip = 8;  // 0: no RowsPerStrip tag, the whole image one strip
+  int32_t tileWidth = 0, tileLength = 0;  // tiles instead of strips when both are given
   bool minIsWhite = false;  // the stored value is the top less the light
 };
 void writeTiff(const std::filesystem::path& file, const Picture& picture, const TiffLayout& layout);
 
+// One page after the other, each in the same layout.
+void writeTiffPages(const std::filesystem::path& file, const std::vector<Picture>& pages, const TiffLayout& layout);
+
+// The colour type follows the picture's channels: 1 grayscale, 2 grayscale
+// with alpha, 3 RGB, 4 RGBA.
 struct PngLayout {
   int32_t bits = 16;
   std::optional<int32_t> significantBits;  // an sBIT chunk

@@ -181,6 +181,8 @@ TEST(Usage, IsRefusedWithStatusTwoBeforeAnythingIsWritten) {
        "--surface-guide needs --surface"},
       // Known only once the source is read: an image needs its pixel pitch.
       {{"frame.tif", "run", "--lambda", "0.633", "--nsub", "2.2"}, "an image needs the pixel pitch in um"},
+      {{"frame.tif", "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel", "0.5", "--page", "1"},
+       "frame.tif holds one page, page 0; there is no page 1 (--page counts from 0)"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{WGINDEX_PREPARE_PROGRAM};
@@ -189,6 +191,53 @@ TEST(Usage, IsRefusedWithStatusTwoBeforeAnythingIsWritten) {
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_EQ(r.err, "wgindex-prepare: " + c.message + "\nTry 'wgindex-prepare --help'.\n");
     EXPECT_EQ(wgindex::testing::listDirectory(dir), std::vector<std::string>{"frame.tif"});
+  }
+  fs::remove_all(dir);
+}
+
+// What the source was, as the printout and prepare.json say it: the page read
+// of a multi-page file, floating-point samples taken as stored (and not
+// checked for saturation), an alpha channel left out.
+TEST(GoodSource, IsDescribedAsItWasReadInThePrintoutAndTheRecord) {
+  const fs::path dir = wgindex::testing::makeScratchDirectory();
+  const Picture picture = stripe(1000, 30000, 80, 12, 65535);
+  testing::writeTiffPages(dir / "pages.tif", {picture, picture}, testing::TiffLayout{});
+  testing::TiffLayout floating;
+  floating.bits = 32;
+  floating.floatingPoint = true;
+  testing::writeTiff(dir / "float.tif", picture, floating);
+  Picture alpha{picture.width, picture.height, 2, {}};
+  for (const uint16_t v : picture.samples) alpha.samples.insert(alpha.samples.end(), {v, 65535});
+  testing::writePng(dir / "alpha.png", alpha, testing::PngLayout{});
+  const struct {
+    std::vector<std::string> arguments;
+    std::string printed;
+    std::vector<std::string> recorded;
+  } cases[] = {
+      {{"pages.tif"}, "16-bit grayscale, page 0 of its 2 (from 0; --page N reads another)\n",
+       {"\"page\": 0,", "\"pages\": 2,", "\"page_from_option\": false"}},
+      {{"pages.tif", "--page", "1"}, "16-bit grayscale, page 1 of its 2 (from 0, as --page asked)\n",
+       {"\"page\": 1,", "\"pages\": 2,", "\"page_from_option\": true"}},
+      {{"float.tif"}, "32-bit floating-point grayscale, values as stored\n",
+       {"\"sample_format\": \"floating point\",", "\"level\": null,", "\"pages\": 1,"}},
+      {{"alpha.png"}, "16-bit grayscale with alpha (its alpha left out)\n", {"\"alpha_ignored\": true,"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{WGINDEX_PREPARE_PROGRAM};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    argv.insert(argv.end(), {"run", "--lambda", "0.633", "--nsub", "2.2", "--pixel", "0.5"});
+    const wgindex::testing::ProgramResult r = wgindex::testing::runCommand(dir, "", argv);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" pixels, " + c.printed), std::string::npos) << r.out;
+    const std::string json = readFile(dir / "run" / "prepare.json");
+    for (const std::string& key : c.recorded) EXPECT_NE(json.find(key), std::string::npos) << key << " in " << json;
+    if (c.arguments[0] == "float.tif") {
+      EXPECT_NE(r.out.find("saturation:  not checked (floating-point samples saturate only at a --saturation level "
+                           "or the file's SMaxSampleValue)"),
+                std::string::npos)
+          << r.out;
+    }
+    fs::remove_all(dir / "run");
   }
   fs::remove_all(dir);
 }
