@@ -18,6 +18,7 @@ volatile std::sig_atomic_t ending = 0;
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 volatile std::sig_atomic_t heldDepth = 0;  // EndingSignalsHeld alive
 volatile std::sig_atomic_t heldSignal = 0;  // an ending signal that waits for them
+volatile std::sig_atomic_t bySignal = 0;    // the closer runs for an ending signal
 
 struct MathReport {
   std::string_view number;
@@ -39,6 +40,7 @@ MathReport mathReport(MathError error) {
 // The closer leaves only whole records; the caller then sees the signal itself.
 [[noreturn]] void dieOf(int number) {
   ending = 1;
+  bySignal = 1;
   if (runCloser != nullptr) runCloser();
   struct sigaction defaultAction = {};
   defaultAction.sa_handler = SIG_DFL;
@@ -106,7 +108,9 @@ void exitRun(int status) {
 void catchEndingSignals() {
   struct sigaction action = {};
   action.sa_handler = onEndingSignal;
-  action.sa_flags = SA_RESTART;
+  // Not restarted: a write that waits (a console nobody reads) sees the
+  // signal that waits for it, and gives up (textio/unit.cpp).
+  action.sa_flags = 0;
   sigemptyset(&action.sa_mask);
   for (int number : ENDING_SIGNALS) sigaddset(&action.sa_mask, number);
   for (int number : ENDING_SIGNALS) {
@@ -119,6 +123,10 @@ void catchEndingSignals() {
   // of a record.
   signal(SIGXFSZ, SIG_IGN);
 }
+
+bool endingSignalWaits() { return heldSignal != 0 && ending == 0; }
+
+bool endingBySignal() { return bySignal != 0; }
 
 EndingSignalsHeld::EndingSignalsHeld() {
   heldDepth = heldDepth + 1;

@@ -22,7 +22,11 @@
 // EndingSignalsHeld exists, such a signal waits, and it takes effect when the
 // last one goes: records change hands inside, and the closer must find every
 // buffer holding whole records. A signal during an end under way is left to
-// that end.
+// that end. endingSignalWaits says that such a signal has come and waits:
+// a write that is itself waiting (a console that takes no more bytes) gives
+// up, so that the signal is not held back by the wait. endingBySignal says
+// that the closer runs for a signal: it then waits only a bounded time for a
+// console that takes no bytes.
 //
 // Everything here uses only async-signal-safe calls: mathError runs in the
 // SIGFPE handler, the closer in the handler of the ending signals.
@@ -44,6 +48,9 @@ void enterEnding(int status);
 [[noreturn]] void exitRun(int status);
 
 void catchEndingSignals();
+
+bool endingSignalWaits();
+bool endingBySignal();
 
 class EndingSignalsHeld {
  public:

@@ -8,19 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "textio/file_kind.hpp"
+
 namespace wgindex::runfiles {
 namespace {
 
 [[noreturn]] void refuse(std::string_view name, std::string_view reason) {
   throw InputError("cannot read " + std::string(name) + ": " + std::string(reason));
-}
-
-const char* kindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "neither a file nor a directory";
 }
 
 // Closes the descriptor on every way out.
@@ -46,7 +40,7 @@ std::string fileText(const std::filesystem::path& file, std::string_view name) {
   struct stat status{};
   if (::fstat(fd, &status) != 0) refuse(name, std::strerror(errno));
   if (S_ISDIR(status.st_mode)) refuse(name, std::strerror(EISDIR));
-  if (!S_ISREG(status.st_mode)) refuse(name, std::string("not a regular file (") + kindOf(status.st_mode) + ")");
+  if (!S_ISREG(status.st_mode)) refuse(name, "not a regular file (" + std::string(fileKindName(status.st_mode)) + ")");
   const std::string tooLarge = "larger than 64 MiB, far more than a run's file holds";
   if (static_cast<unsigned long long>(status.st_size) > FILE_TEXT_LIMIT) refuse(name, tooLarge);
 

@@ -70,46 +70,45 @@ TEST_F(Faults, TheFixtureRunsToItsEnd) {
   EXPECT_EQ(lineCount(dir / "indy.dat"), HUMP_RANGE_POINTS);
 }
 
+// On a disk of its own the run's files take whole 4 KiB pages: xdat and
+// dfield.dat one each, dfiel.dat one (80 records, 2720 bytes), splin.dat two
+// (4960 bytes), indy.dat one.
 TEST_F(Faults, AFullDiskEndsTheRunAtTheBlockThatCannotBeWritten) {
+  if (!canRunOnSmallDisk()) GTEST_SKIP() << "needs unshare and user namespaces for a disk of the run's own";
   struct Case {
     std::string file;
-    std::string statement;
+    int diskKiB;
     int dfielLines, splinLines;
   };
-  // dfiel.dat fills its first block at the 31st sample; indy.dat at its 21st
-  // point; splin.dat at its 17th line.
   const Case cases[] = {
-      {"dfiel.dat", "WRITE", -1, 0},
-      {"splin.dat", "WRITE", HUMP_SAMPLES, -1},
-      {"indy.dat", "WRITE", HUMP_SAMPLES, HUMP_SAMPLES},
+      {"dfiel.dat", 8, 0, 0},
+      {"splin.dat", 12, HUMP_SAMPLES, 0},
+      {"indy.dat", 20, HUMP_SAMPLES, HUMP_SAMPLES},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     for (const char* name : {"dfiel.dat", "splin.dat", "indy.dat"}) fs::remove(dir / name);
-    fs::create_symlink("/dev/full", dir / c.file);
-    const ProgramResult r = run();
-    EXPECT_EQ(r.err, errorReport("F6422", c.statement + "(" + c.file + ")", "disk full"));
+    const ProgramResult r = runCommand(dir, answers, onSmallDisk(c.diskKiB));
+    EXPECT_EQ(r.err, errorReport("F6422", "WRITE(" + c.file + ")", "disk full"));
     EXPECT_EQ(r.status, 1);
-    if (c.dfielLines >= 0) {
-      EXPECT_EQ(lineCount(dir / "dfiel.dat"), c.dfielLines);
-    }
-    if (c.splinLines >= 0) {
-      EXPECT_EQ(lineCount(dir / "splin.dat"), c.splinLines);
-    }
+    EXPECT_EQ(lineCount(dir / "dfiel.dat"), c.dfielLines);
+    EXPECT_EQ(lineCount(dir / "splin.dat"), c.splinLines);
+    EXPECT_EQ(lineCount(dir / "indy.dat"), 0);
     EXPECT_FALSE(endsWith(r.out, "Stop - Program terminated.\r\n\r\n"));
   }
 }
 
 TEST_F(Faults, AFullDiskAtTheClosingIsReportedAfterTheClosingMessageAndFailsTheRun) {
+  if (!canRunOnSmallDisk()) GTEST_SKIP() << "needs unshare and user namespaces for a disk of the run's own";
   // A range of ten points leaves indy.dat within its first block, written only
-  // when the run closes its files.
+  // when the run closes its files, when the disk has no page left for it.
   answers = "1\n0.002\n0.25\n75\n84\n0\n";
-  fs::create_symlink("/dev/full", dir / "indy.dat");
-  const ProgramResult r = run();
+  const ProgramResult r = runCommand(dir, answers, onSmallDisk(20));
   EXPECT_EQ(r.err, errorReport("F6422", "CLOSE(indy.dat)", "disk full"));
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(endsWith(r.out, "Stop - Program terminated.\r\n\r\n"));
   EXPECT_EQ(lineCount(dir / "splin.dat"), HUMP_SAMPLES);
+  EXPECT_EQ(lineCount(dir / "indy.dat"), 0);
 }
 
 TEST_F(Faults, AMissingOutputFileThatCannotBeCreatedEndsTheRunOnItsOpening) {

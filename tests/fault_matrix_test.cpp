@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +61,7 @@ class Child {
     Channel in, out, err;
     std::vector<std::string> argv = {WGINDEX_PROGRAM};
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    int outPipeBytes = 0;  // the capacity of a standard output pipe; 0 the system's
   };
   struct Outcome {
     std::string out, err;
@@ -72,6 +76,9 @@ class Child {
     if (setup.in.kind == Channel::Kind::Pipe && ::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     if (setup.out.kind == Channel::Kind::Pipe && ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     if (setup.err.kind == Channel::Kind::Pipe && ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (setup.outPipeBytes > 0 && ::fcntl(out[1], F_SETPIPE_SZ, setup.outPipeBytes) < 0) {
+      throw std::runtime_error("F_SETPIPE_SZ");
+    }
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
@@ -129,6 +136,19 @@ class Child {
   }
 
   void send(int signal) { ::kill(pid_, signal); }
+
+  // Waits, reading nothing, until standard output's pipe holds more than
+  // `bytes` and takes no more for 100 ms (the run then waits to write).
+  bool fillsItsOutput(int bytes) {
+    const auto deadline = steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
+    int held = 0, before = -1;
+    while (::ioctl(out_, FIONREAD, &held) == 0 && (held <= bytes || held != before)) {
+      if (steady_clock::now() > deadline) return false;
+      before = held;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return held > bytes;
+  }
 
   Outcome finish() {
     if (in_ >= 0) ::close(in_);
@@ -461,11 +481,107 @@ TEST_F(FaultMatrix, OutputsThatCannotBeWrittenEndTheRunWithWholeRecords) {
   limited.fileSizeLimit = 1500;
   o = runWith(answers, limited);
   EXPECT_FALSE(o.signaled) << "signal " << o.code;
-  EXPECT_EQ(o.err, errorReport("F6422", "WRITE(dfiel.dat)", "disk full"));
+  EXPECT_EQ(o.err, errorReport("F6422", "WRITE(dfiel.dat)", "file size limit exceeded"));
   EXPECT_EQ(o.code, 1);
   expectInputsAsGiven();
   expectWholeRecords();
   EXPECT_EQ(records("dfiel.dat"), 30);
+}
+
+// A FIFO would take the records away (and stop the run once its buffer is
+// full), a device other than /dev/null swallow or refuse them: each is refused
+// at its opening, with the data files, before any sample is read.
+TEST_F(FaultMatrix, AnOutputThatIsNotARegularFileIsRefusedAtItsOpening) {
+  struct Case {
+    std::string output, kind;
+  };
+  const Case cases[] = {
+      {"dfiel.dat", "a FIFO"},
+      {"splin.dat", "a FIFO"},
+      {"indy.dat", "a socket"},
+      {"dfiel.dat", "a character device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output + " as " + c.kind);
+    for (const auto& [name, width] : RECORD_WIDTH) fs::remove(dir / name);
+    const fs::path output = dir / c.output;
+    int socketFd = -1;
+    if (c.kind == "a FIFO") {
+      ASSERT_EQ(::mkfifo(output.c_str(), 0644), 0);
+    } else if (c.kind == "a socket") {
+      socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address = {};
+      address.sun_family = AF_UNIX;
+      ASSERT_LT(output.string().size(), sizeof address.sun_path);
+      std::strcpy(address.sun_path, output.c_str());
+      ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    } else {
+      fs::create_symlink("/dev/full", output);
+    }
+    const Child::Outcome o = runWith(answers);
+    if (socketFd >= 0) ::close(socketFd);
+    EXPECT_FALSE(o.signaled) << "signal " << o.code;
+    EXPECT_EQ(o.err, errorReport("F6414", "OPEN(" + c.output + ")",
+                                 c.output + " is " + c.kind +
+                                     ", not a regular file: the run's records would not stay in it"));
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.out, QUESTION + "\r\n");
+    expectInputsAsGiven();
+    fs::remove(output);
+    for (const auto& [name, width] : RECORD_WIDTH) {
+      if (fs::exists(dir / name)) EXPECT_EQ(fs::file_size(dir / name), 0u) << name;
+    }
+  }
+
+  // /dev/null takes the records on purpose.
+  for (const auto& [name, width] : RECORD_WIDTH) fs::remove(dir / name);
+  fs::create_symlink("/dev/null", dir / "indy.dat");
+  const Child::Outcome o = runWith(answers);
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(readFile(dir / "splin.dat"), readFile(HUMP / "expected" / "splin.dat"));
+}
+
+// /dev/zero never ends a line: the read gives up after the longest line a read
+// takes (1 MiB) and names the file and the line.
+TEST_F(FaultMatrix, AnInputThatNeverEndsALineEndsTheRunWithAReadError) {
+  const std::string tooLong =
+      ": the line is longer than 1048576 characters, which no record is; is the input a device or a FIFO "
+      "that never ends a line?";
+  fs::remove(dir / "dfield.dat");
+  fs::create_symlink("/dev/zero", dir / "dfield.dat");
+  Child::Outcome o = runWith(answers);
+  EXPECT_FALSE(o.signaled) << "signal " << o.code;
+  EXPECT_EQ(o.err, errorReport("F6500", "READ(dfield.dat)", "dfield.dat line 1" + tooLong));
+  EXPECT_EQ(o.code, 1);
+  expectInputsAsGiven();
+  expectWholeRecords();
+
+  Child::Setup endless;
+  endless.in = {Kind::File, "/dev/zero"};
+  o = runWith("", endless);
+  EXPECT_FALSE(o.signaled) << "signal " << o.code;
+  EXPECT_EQ(o.err, errorReport("F6500", "READ(CON)", "answer 1" + tooLong));
+  EXPECT_EQ(o.code, 1);
+}
+
+// Standard output a pipe that nobody reads: the run waits to write its console
+// records, and a signal there ends it by that signal at once, with whole
+// records in its files.
+TEST_F(FaultMatrix, ASignalWhileTheConsoleTakesNoMoreEndsTheRunAtOnce) {
+  Child::Setup stalled;
+  stalled.outPipeBytes = 4096;
+  Child child(dir, stalled);
+  child.give(answers);
+  // The pipe is full when the next record, at most 600 bytes, does not fit.
+  ASSERT_TRUE(child.fillsItsOutput(4096 - 600));
+  const auto sent = steady_clock::now();
+  child.send(SIGTERM);
+  const Child::Outcome o = child.finish();
+  EXPECT_LT(steady_clock::now() - sent, std::chrono::seconds(1));
+  EXPECT_TRUE(o.signaled);
+  EXPECT_EQ(o.code, SIGTERM);
+  expectInputsAsGiven();
+  expectWholeRecords();
 }
 
 TEST_F(FaultMatrix, AnOutputThatCanOnlyBeReadIsRefusedAtItsOpeningAndKeepsItsContents) {

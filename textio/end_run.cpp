@@ -12,7 +12,7 @@ void endRun() {
   console.putClosingMessage(CLOSING_MESSAGE);
   const Unit* failed = nullptr;
   if (const int error = units().closeAll(&failed); error != 0) {
-    runError(error, Statement::Close, failed->name());
+    runError(error, Statement::Close, failed->name(), failed->writeFailure());
   }
   ::_exit(0);
 }

@@ -139,12 +139,16 @@ void Unit::describeReadFailure(int number, MessageLine& line) const {
   } else {
     // A value stands in a line begun; a read that failed between lines was
     // fetching the next one.
-    const bool nextLine = number == errors::READ_FAILED && lineState_ != LineState::InLine;
+    const bool nextLine = number == errors::READ_FAILED && lineState_ != LineState::InLine && !lineTooLong_;
     const long long at = linesBegun_ + (nextLine ? 1 : 0);
     if (!console) line << name();
     line << lineWord;
     line.count(static_cast<unsigned long long>(at)) << ": ";
-    if (number == errors::READ_FAILED) {
+    if (number == errors::READ_FAILED && lineTooLong_) {
+      line << "the line is longer than ";
+      line.count(static_cast<unsigned long long>(MAX_LINE_CHARS))
+          << " characters, which no record is; is the input a device or a FIFO that never ends a line?";
+    } else if (number == errors::READ_FAILED) {
       line << "the operating system failed the read";
     } else {
       describeValueFault(number, line);

@@ -1,6 +1,7 @@
 #include "textio/unit.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "textio/file_kind.hpp"
 #include "textio/run_error.hpp"
 
 namespace wgindex {
@@ -54,6 +56,59 @@ int writeErrorNumber(int error) {
     default:
       return errors::WRITE_FAILED;
   }
+}
+
+// The message line of a failed write: a file grown to the process's size
+// limit is told from a full disk, though both are F6422.
+std::string_view writeErrorMessage(int error) {
+  return error == EFBIG ? "file size limit exceeded" : errorMessage(writeErrorNumber(error));
+}
+
+// What a console write returns when it gave up for an ending signal.
+constexpr int GAVE_UP = -1;
+
+// Writes every byte to the console. A console that takes no bytes (a pipe
+// whose reader has stopped, a terminal held by Ctrl-S) blocks the write until
+// a signal interrupts it (the ending signals do not restart it): an ending
+// signal that waits for this record then makes the write give up (GAVE_UP)
+// instead of being held back by it. A record is shorter than the system's
+// atomic pipe write, so it goes out whole or not at all. 0 or the errno of a
+// failure.
+int writeConsoleBytes(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0) {
+      if (errno != EINTR) return errno;
+      if (endingSignalWaits()) return GAVE_UP;
+      continue;
+    }
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// The console's last line end when the run ends for a signal, in the
+// signal's handler, where no other signal can interrupt a write that waits: a
+// pipe or a terminal is written through a descriptor of its own that does not
+// wait, given a second to take the bytes. Anything else (a file, /dev/null)
+// never waits.
+void writeLineEndForSignal(int fd) {
+  struct stat info;
+  if (fd > 9 || ::fstat(fd, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+    writeConsoleBytes(fd, LINE_END.data(), LINE_END.size());
+    return;
+  }
+  char path[] = "/proc/self/fd/N";
+  path[sizeof path - 2] = static_cast<char>('0' + fd);
+  const int own = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (own < 0) return;
+  pollfd ready = {own, POLLOUT, 0};
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const ssize_t n = ::write(own, LINE_END.data(), LINE_END.size());
+    if (n >= 0 || errno != EAGAIN || ::poll(&ready, 1, 1000) <= 0) break;
+  }
+  ::close(own);
 }
 
 // Writes every byte, resuming after interruptions; 0 or the errno of the failure.
@@ -139,6 +194,8 @@ void refuseIfUnusable(const Opening& opening, FileUse use,
   MessageLine why;
   if (known && S_ISDIR(info.st_mode)) {
     why << name << " is a directory, not a file";
+  } else if (use == FileUse::Write && known && !S_ISREG(info.st_mode) && !isNullDevice(info)) {
+    why << name << " is " << fileKindName(info.st_mode) << ", not a regular file: the run's records would not stay in it";
   } else if (use == FileUse::Write && opening.readOnly) {
     // Found out at its first record, this would come after every question.
     why << name << " can be opened for reading only, and the run writes it";
@@ -153,6 +210,19 @@ void refuseIfUnusable(const Opening& opening, FileUse use,
   }
   if (why.text().empty()) return;
   ::close(opening.fd);
+  runError(errors::ACCESS_DENIED, Statement::Open, name, why.text());
+}
+
+// An output that is a FIFO, a socket or a device (but /dev/null) is refused
+// before it is opened: a FIFO would take the records away from the run (and
+// stop it once full), a socket cannot be opened, and opening a device may
+// wait. The check after the opening (refuseIfUnusable) catches a file that
+// changes between the two.
+void refuseUnsuitableOutput(const char* path, std::string_view name) {
+  struct stat info;
+  if (::stat(path, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || isNullDevice(info)) return;
+  MessageLine why;
+  why << name << " is " << fileKindName(info.st_mode) << ", not a regular file: the run's records would not stay in it";
   runError(errors::ACCESS_DENIED, Statement::Open, name, why.text());
 }
 
@@ -198,7 +268,11 @@ int Unit::advance() {
   if (lineState_ == LineState::BetweenLines) {
     if (skipToLineFeed_) {
       int b;
-      while ((b = fetch()) >= 0 && b != '\n') droppedAfterCarriageReturn_ = true;
+      long long dropped = 0;
+      while ((b = fetch()) >= 0 && b != '\n') {
+        droppedAfterCarriageReturn_ = true;
+        if (++dropped > MAX_LINE_CHARS) return lineTooLong();
+      }
       if (b == READ_FAILURE) return READ_FAILURE;
       skipToLineFeed_ = false;
     }
@@ -222,10 +296,17 @@ int Unit::advance() {
       skipToLineFeed_ = true;
       return END_OF_LINE;
     default:
+      if (lineChars_ == MAX_LINE_CHARS) return lineTooLong();
       recent_[lineChars_ % RECENT] = static_cast<char>(b);
       ++lineChars_;
       return b;
   }
+}
+
+// Every later read of the line fails the same way: the line never ends here.
+int Unit::lineTooLong() {
+  lineTooLong_ = true;
+  return READ_FAILURE;
 }
 
 int Unit::next() {
@@ -276,8 +357,12 @@ void Unit::endRead() {
 // ---- output ------------------------------------------------------------
 
 void Unit::writeConsole(const char* bytes, std::size_t length) {
-  if (const int error = writeAll(outFd_, bytes, length); error != 0) {
-    runError(writeErrorNumber(error), Statement::Write, name());
+  if (stalled_) return;
+  const int error = writeConsoleBytes(outFd_, bytes, length);
+  if (error == GAVE_UP) {
+    stalled_ = true;  // the waiting signal ends the run; the closer waits no more
+  } else if (error != 0) {
+    runError(writeErrorNumber(error), Statement::Write, name(), writeErrorMessage(error));
   }
 }
 
@@ -319,8 +404,9 @@ void Unit::putFileRecord(std::string_view record) {
     struct stat info;
     if (existedAtOpen_ && ::fstat(outFd_, &info) == 0 && S_ISREG(info.st_mode)) {
       if (::ftruncate(outFd_, consumed_) != 0 || ::lseek(outFd_, consumed_, SEEK_SET) < 0) {
+        const int error = errno;
         failed_ = true;
-        runError(writeErrorNumber(errno), Statement::Write, name());
+        runError(writeErrorNumber(error), Statement::Write, name(), writeErrorMessage(error));
       }
     }
     recordsEnd_ = consumed_;
@@ -350,12 +436,15 @@ void Unit::appendToBlock(const char* bytes, std::size_t length) {
 void Unit::writeBlock() {
   if (const int error = flushBlock(); error != 0) {
     failed_ = true;
-    runError(error, Statement::Write, name());
+    runError(error, Statement::Write, name(), writeFailure());
   }
 }
 
+std::string_view Unit::writeFailure() const { return writeErrorMessage(writeErrno_); }
+
 int Unit::flushBlock() {
   const int error = writeAll(outFd_, block_, static_cast<std::size_t>(blockLength_));
+  writeErrno_ = error;
   if (error == 0) {
     recordsEnd_ += blockLength_;
   } else {
@@ -395,6 +484,7 @@ void UnitTable::openUnit(int number, std::string_view fileName, FileUse use,
   std::memcpy(u.name_, name.data(), static_cast<std::size_t>(u.nameLength_));
   if (name.size() >= Unit::NAME_CAPACITY) runError(errors::INVALID_NAME, Statement::Open, u.name());
 
+  if (use == FileUse::Write) refuseUnsuitableOutput(u.name_, u.name());
   const Opening opening =
       use == FileUse::Read ? openForReading(u.name_) : openWithFallbacks(u.name_);
   if (opening.fd < 0) runError(openErrorNumber(opening.error), Statement::Open, u.name());
@@ -466,7 +556,13 @@ int UnitTable::closeAll(const Unit** failedUnit) {
   }
   if (!consoleClosed_) {
     consoleClosed_ = true;
-    if (console_.lineEndPending_) writeAll(console_.outFd_, LINE_END.data(), LINE_END.size());
+    if (console_.lineEndPending_ && !console_.stalled_) {
+      if (endingBySignal()) {
+        writeLineEndForSignal(console_.outFd_);
+      } else {
+        writeConsoleBytes(console_.outFd_, LINE_END.data(), LINE_END.size());
+      }
+    }
   }
   return 0;
 }

@@ -23,7 +23,14 @@
 // record. Ending signals wait while records change hands
 // (numeric/run_exit.hpp), so that the closer finds every buffer whole.
 // Reading ends lines at LF; a CR also ends a line and whatever follows it up
-// to the LF is dropped.
+// to the LF is dropped. A line longer than MAX_LINE_CHARS (1 MiB), what is
+// dropped of it included, fails its read (F6500, naming the file and the
+// line): an input that never ends a line (/dev/zero, a FIFO whose writer
+// sends no LF) would otherwise be read for ever. No file the run could read
+// before is cut by it in practice: a line of xdat, dfield.dat or the console
+// holds one value or two and perhaps a comment, and the longest record that
+// the program or a tool writes is 60 characters; a line 17,000 times that
+// long is no record of any writer of these files.
 //
 // A read that fails is reported with a message line that says where it
 // stopped (describeReadFailure, textio/read_report.cpp): the line of the file
@@ -47,6 +54,8 @@ class Unit final : public LineSource, public RecordSink {
  public:
   enum class Kind { Closed, Console, File };
   static constexpr int BLOCK_SIZE = 1024;
+  // The longest line a read takes, counting what it drops; see the top.
+  static constexpr long long MAX_LINE_CHARS = 1LL << 20;
   static constexpr int NAME_CAPACITY = 64;
 
   int next() override;
@@ -65,6 +74,9 @@ class Unit final : public LineSource, public RecordSink {
 
   std::string_view name() const { return {name_, static_cast<std::size_t>(nameLength_)}; }
   bool lineEndPending() const { return lineEndPending_; }
+  // The message line of this file's last failed write ("disk full", "file
+  // size limit exceeded", ...).
+  std::string_view writeFailure() const;
 
   // The message line of a read statement on this unit that has just failed
   // with error `number`; it reads nothing more.
@@ -79,6 +91,7 @@ class Unit final : public LineSource, public RecordSink {
   void noteLoneCarriageReturn(MessageLine& line) const;
 
   int advance();
+  int lineTooLong();
   int fetch();      // next raw byte of the input, or END_OF_INPUT / READ_FAILURE
   int peekByte();   // the same without consuming it
   void putFileRecord(std::string_view record);
@@ -101,6 +114,8 @@ class Unit final : public LineSource, public RecordSink {
   bool existedAtOpen_ = false;
   bool switchedToWriting_ = false;
   bool failed_ = false;  // its output could not be written; nothing more is tried
+  int writeErrno_ = 0;   // of the last write, for its report
+  bool stalled_ = false;  // a console write gave up for an ending signal
   char block_[BLOCK_SIZE] = {};
   int blockLength_ = 0;
   long long recordsEnd_ = 0;  // where the file's last whole record ends
@@ -124,6 +139,7 @@ class Unit final : public LineSource, public RecordSink {
   long long lineChars_ = 0;    // characters of the current line so far
   int byteOrderMarkBytes_ = 0;  // of a UTF-8 byte-order mark at the start, matched so far
   bool droppedAfterCarriageReturn_ = false;  // a lone CR dropped text up to an LF
+  bool lineTooLong_ = false;                 // a line passed MAX_LINE_CHARS
 };
 
 class UnitTable {

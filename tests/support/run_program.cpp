@@ -57,6 +57,26 @@ bool canRunAsAnotherUser() {
   return runCommand(std::filesystem::temp_directory_path(), "", version).status == 0;
 }
 
+std::vector<std::string> onSmallDisk(int kib) {
+  // Page by page: a tmpfs gives each file whole 4 KiB pages.
+  const std::string script =
+      "mkdir -p disk && mount -t tmpfs -o size=" + std::to_string(kib) + "k none disk || exit 125\n"
+      "for f in *; do [ -f \"$f\" ] && cp -P \"$f\" disk/; done\n"
+      "(cd disk && exec \"$0\"); status=$?\n"
+      "cp -P disk/* . 2>/dev/null; exit $status\n";
+  return {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c", script, WGINDEX_PROGRAM};
+}
+
+bool canRunOnSmallDisk() {
+  if (!std::filesystem::exists("/usr/bin/unshare")) return false;
+  const std::filesystem::path probe = makeScratchDirectory();
+  const bool can = runCommand(probe, "", {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh",
+                                          "-c", "mkdir disk && mount -t tmpfs -o size=4k none disk"})
+                       .status == 0;
+  std::filesystem::remove_all(probe);
+  return can;
+}
+
 std::string readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

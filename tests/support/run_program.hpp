@@ -32,6 +32,15 @@ ProgramResult runCommand(const std::filesystem::path& directory, const std::stri
 std::vector<std::string> asNobody();
 bool canRunAsAnotherUser();
 
+// The program run on a disk of its own that holds `kib` KiB (a tmpfs, in a
+// mount namespace of a user namespace), so that a write meets a full disk:
+// the directory's files are copied onto it, the program runs there, and every
+// file is copied back, so that the directory then holds what the disk held,
+// and a subdirectory "disk" besides. Whether that can be done here: it needs
+// unshare and user namespaces.
+std::vector<std::string> onSmallDisk(int kib);
+bool canRunOnSmallDisk();
+
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
