@@ -529,7 +529,9 @@ TEST_F(FaultMatrix, AnOutputThatIsNotARegularFileIsRefusedAtItsOpening) {
     expectInputsAsGiven();
     fs::remove(output);
     for (const auto& [name, width] : RECORD_WIDTH) {
-      if (fs::exists(dir / name)) EXPECT_EQ(fs::file_size(dir / name), 0u) << name;
+      if (fs::exists(dir / name)) {
+        EXPECT_EQ(fs::file_size(dir / name), 0u) << name;
+      }
     }
   }
 
