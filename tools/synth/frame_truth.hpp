@@ -11,7 +11,10 @@
 //
 //   tilt_deg, axis_pixel, axis_line, axis_shift_per_line   the stripe's axis
 //       crosses line axis_line at pixel axis_pixel across the guide and
-//       moves axis_shift_per_line = tan(tilt_deg) pixels across per line
+//       moves axis_shift_per_line = tan(tilt_deg) pixels across per line:
+//       a positive angle moves it towards higher pixels across the guide as
+//       the line along it grows (the slope of the lines' centroids against
+//       their line number)
 //   truth_line, band_lines, band_first_line, band_last_line   the line of the
 //       table, and the band of wgindex-prepare's default size centred on it
 //       over which the averaged sigmas below hold

@@ -95,8 +95,8 @@ What a real camera adds to the frame (each writes frame_truth.txt beside the
 image, the truth of what it adds, also when given at its neutral value):
   --tilt DEG      the stripe crosses the frame at DEG degrees to its lines:
                   its axis moves tan(DEG) pixels across the guide per line
-                  along it, pivoting on the middle line at the mode's peak;
-                  -45 to 45, default 0
+                  along it (towards higher pixels for DEG > 0), pivoting on
+                  the middle line at the mode's peak; -45 to 45, default 0
   --gradient G    the background rises across the guide by G times --peak
                   from the first pixel to the last, the dark level holding
                   at the middle; -1 to 1, default 0

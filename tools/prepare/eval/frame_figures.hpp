@@ -53,7 +53,8 @@ Figure lineError(const FrameResult& r);           // RMS over the mode, share of
 Figure linePercent(const FrameResult& r);         // the same in %
 Figure untiltedLineErrorRatio(const FrameResult& r);
 
-// The aims the evaluation tests assert (from the intake's own aims).
+// The aims the evaluation tests assert: what the intake must hold on real
+// cameras' frames.
 inline constexpr double NOISE_FACTOR = 1.3;          // sigma within this factor at the tails and the peak
 inline constexpr double BACKGROUND_LEVELS = 1.0;     // residual below one noise level of the average
 inline constexpr double TILT_TOLERANCE_DEG = 0.2;    // at 2.5 degrees

@@ -54,10 +54,15 @@ class FrameRealism : public ::testing::Test {
     return frames;
   }
 
-  // The first of the keys that a plain frame's record lacks, if any.
+  // The first of the keys that a plain frame's record lacks, if any. A plain
+  // frame the intake refuses is a failure, not a reason to wait.
   static std::optional<std::string> waitingFor(std::initializer_list<std::initializer_list<std::string_view>> keys) {
     for (const FrameResult* plain : ofKind("plain")) {
-      if (!plain->frame.prepared.made()) return "a run of the plain frame: " + plain->frame.prepared.message;
+      if (!plain->frame.prepared.made()) {
+        ADD_FAILURE() << "the plain frame of " << plain->setup.guide.guide.name
+                      << " is refused: " << plain->frame.prepared.message;
+        continue;
+      }
       for (const auto& key : keys) {
         const tools::JsonLookup found = tools::jsonMember(plain->frame.prepared.json, key);
         if (!found.value) return "prepare.json's " + tools::jsonPathText(key);
