@@ -169,13 +169,15 @@ double sigmaAt(const Levels& l, double light) {
   return l.shotGain == 0.0 ? l.noise : std::sqrt(l.noise * l.noise + l.shotGain * light);
 }
 
-// The brightness along the guide at line t of L.
-double envelopeAt(const CameraOptions& c, int32_t t) {
+// The brightness along the guide q lines from the middle of the L lines.
+double envelopeAlong(const CameraOptions& c, double q) {
   if (c.lines < 2) return 1.0;
-  const double half = 0.5 * (c.lines - 1);
-  const double u = (t - half) / half;
+  const double u = q / (0.5 * (c.lines - 1));
   return 1.0 - c.envelope * u * u;
 }
+
+// The same at line t.
+double envelopeAt(const CameraOptions& c, int32_t t) { return envelopeAlong(c, t - 0.5 * (c.lines - 1)); }
 
 // The stripe's axis: through line `line` at pixel `pixel` across the guide
 // (the mode's peak), at the tilt's angle to the frame's lines.
@@ -209,7 +211,7 @@ class StripeLight {
       return pixelMean([&](double v) { return modeAt(a + u, t + v); });
     })
                                      : modeAt(a, t);
-    return peak_ * envelopeAlong(a * axis_.sine + t * axis_.cosine) * mode;
+    return peak_ * envelopeAlong(c_, a * axis_.sine + t * axis_.cosine) * mode;
   }
 
  private:
@@ -217,12 +219,6 @@ class StripeLight {
     const double p = a * axis_.cosine - t * axis_.sine;
     const double e = fieldAt(line_.mode, c_.firstX + (axis_.pixel + p) * o_.dx);
     return e * e * line_.scale;
-  }
-
-  double envelopeAlong(double q) const {
-    if (c_.lines < 2) return 1.0;
-    const double u = q / axis_.line;
-    return 1.0 - c_.envelope * u * u;
   }
 
   const SynthOptions& o_;
