@@ -1,12 +1,12 @@
 #include "tools/refit/prepared_offset.hpp"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <initializer_list>
+#include <optional>
+#include <string_view>
 
 #include "runfiles/run_files.hpp"
 #include "runfiles/value_text.hpp"
+#include "tools/common/json_member.hpp"
 #include "tools/refit/input_error.hpp"
 
 namespace wgindex::refit {
@@ -14,29 +14,13 @@ namespace {
 
 std::string name() { return std::string(runfiles::PREPARE_RECORD); }
 
-// The number after the last of the keys, each looked for after the one
-// before it: an object's member by its path.
-double numberAt(const std::string& json, std::initializer_list<const char*> path) {
-  std::size_t at = 0;
-  std::string shown;
-  for (const char* key : path) {
-    if (!shown.empty()) shown += '.';
-    shown += key;
-    std::string quotedKey = "\"";
-    quotedKey += key;
-    quotedKey += '"';
-    at = json.find(quotedKey, at);
-    if (at == std::string::npos) throw InputError(name() + ": has no " + shown);
-    at += quotedKey.size();
-  }
-  const std::size_t colon = json.find_first_not_of(" \t\r\n", at);
-  if (colon == std::string::npos || json[colon] != ':') throw InputError(name() + ": " + shown + " has no value");
-  const char* start = json.c_str() + colon + 1;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(start, &end);
-  if (end == start || errno == ERANGE || !std::isfinite(v)) throw InputError(name() + ": " + shown + " is not a number");
-  return v;
+// The number at the path of keys.
+double numberAt(const std::string& json, std::initializer_list<std::string_view> path) {
+  const tools::JsonLookup member = tools::jsonMember(json, path);
+  if (!member.value) throw InputError(name() + ": has no " + member.missing);
+  const std::optional<double> v = tools::jsonNumber(*member.value);
+  if (!v) throw InputError(name() + ": " + tools::jsonPathText(path) + " is not a number");
+  return *v;
 }
 
 }  // namespace
