@@ -109,7 +109,7 @@ std::vector<std::vector<double>> synthFrame(const fs::path& dir, const std::vect
   const wgindex::testing::ProgramResult r = wgindex::testing::runCommand(dir, "", argv);
   if (r.status != 0) throw std::runtime_error("wgindex-synth failed: " + r.err);
   const ImageTruth truth = readImageTruth(dir / "truth.txt");
-  const auto reader = prepare::openImage(dir / truth.values.at("image"), prepare::SourceKind::Tiff, false);
+  const auto reader = prepare::openImage(dir / truth.values.at("image"), prepare::SourceKind::Tiff, false, 0);
   const prepare::ImageLayout& layout = reader->layout();
   std::vector<std::vector<double>> lines(static_cast<std::size_t>(layout.width),
                                          std::vector<double>(static_cast<std::size_t>(layout.height)));
