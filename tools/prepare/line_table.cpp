@@ -29,6 +29,15 @@ std::string shown(double v) {
   return text.str();
 }
 
+// A field or a name as a message quotes it: a long one is cut.
+std::string quotedText(std::string_view text) {
+  constexpr std::size_t shownCharacters = 40;
+  std::string quoted = "'";
+  quoted.append(text.substr(0, shownCharacters));
+  if (text.size() <= shownCharacters) return quoted + "'";
+  return quoted + "...' (" + std::to_string(text.size()) + " characters)";
+}
+
 std::string atLine(const fs::path& file, int32_t line) { return file.string() + " line " + std::to_string(line) + ": "; }
 
 // ---- The text and its rows ------------------------------------------------
@@ -200,6 +209,7 @@ struct Reading {
 
 Reading reading(std::string_view field) {
   Reading r;
+  if (field.size() > MAX_NUMBER_CHARACTERS) return r;
   const bool point = field.find('.') != std::string_view::npos;
   const bool comma = field.find(',') != std::string_view::npos;
   if (point && comma) {
@@ -207,11 +217,10 @@ Reading reading(std::string_view field) {
     return r;
   }
   r.mark = comma ? Mark::Comma : point ? Mark::Point : Mark::None;
-  std::string withPoint;
+  std::array<char, MAX_NUMBER_CHARACTERS> withPoint;
   if (comma) {
-    withPoint.assign(field);
-    std::replace(withPoint.begin(), withPoint.end(), ',', '.');
-    field = withPoint;
+    std::replace_copy(field.begin(), field.end(), withPoint.begin(), ',', '.');
+    field = std::string_view(withPoint.data(), field.size());
   }
   if (field.size() > 1 && field.front() == '+' && field[1] != '-') field.remove_prefix(1);
   double value = 0.0;
@@ -337,7 +346,7 @@ class ColumnReader {
                  std::string_view::npos) {
         why = " (the table's fields are separated by " + separatorName(layout_.separator) + ")" + why;
       }
-      throw InputError(where + "'" + std::string(*field) + "' in column " + std::to_string(column1) + " (" + what +
+      throw InputError(where + quotedText(*field) + " in column " + std::to_string(column1) + " (" + what +
                        ") is not a number" + why);
     }
     if (value.mark != Mark::None) note(value.mark, text_.line(r), column1, *field, what);
@@ -346,12 +355,12 @@ class ColumnReader {
 
   void note(Mark mark, int32_t line, int32_t column1, std::string_view field, const char* what) {
     std::optional<MarkSeen>& seen = mark == Mark::Point ? point_ : comma_;
-    if (!seen) seen = MarkSeen{line, column1, std::string(field)};
+    if (!seen) seen = MarkSeen{line, column1, quotedText(field)};
     const std::optional<MarkSeen>& other = mark == Mark::Point ? comma_ : point_;
     if (!other) return;
     const auto markName = [](Mark m) { return m == Mark::Point ? "a decimal point" : "a decimal comma"; };
-    throw InputError(atLine(file_, line) + "'" + std::string(field) + "' in column " + std::to_string(column1) + " (" +
-                     what + ") has " + markName(mark) + ", but '" + other->text + "' on line " +
+    throw InputError(atLine(file_, line) + quotedText(field) + " in column " + std::to_string(column1) + " (" +
+                     what + ") has " + markName(mark) + ", but " + other->text + " on line " +
                      std::to_string(other->line) + " (column " + std::to_string(other->column) + ") has " +
                      markName(mark == Mark::Point ? Mark::Comma : Mark::Point) +
                      "; write every number of the table with one decimal mark");
@@ -418,6 +427,8 @@ constexpr std::array<UnitWord, 14> UNIT_WORDS = {{
 }};
 
 std::optional<UnitWord> unitWord(std::string_view word) {
+  constexpr std::size_t longest = std::string_view("centimeters").size();
+  if (word.size() > longest) return std::nullopt;
   std::string w;
   for (const char c : word) w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (w.size() > 2 && w.back() == 's') w.pop_back();
@@ -428,44 +439,44 @@ std::optional<UnitWord> unitWord(std::string_view word) {
   return std::nullopt;
 }
 
-// Letters (and the bytes of UTF-8 or Latin-1 letters) make words.
-std::vector<std::string_view> wordsOf(std::string_view text) {
+// The unit words of a text, in order: letters (and the bytes of UTF-8 or
+// Latin-1 letters) make words; the first unit word, or the last.
+std::optional<UnitWord> unitWordIn(std::string_view text, bool last) {
   const auto inWord = [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return std::isalpha(byte) || byte >= 0x80;
   };
-  std::vector<std::string_view> words;
+  std::optional<UnitWord> found;
   for (std::size_t k = 0; k < text.size();) {
-    if (!inWord(text[k])) {
+    std::size_t end = k;
+    while (end < text.size() && inWord(text[end])) ++end;
+    if (end == k) {
       ++k;
       continue;
     }
-    std::size_t end = k;
-    while (end < text.size() && inWord(text[end])) ++end;
-    words.push_back(text.substr(k, end - k));
+    if (const std::optional<UnitWord> u = unitWord(text.substr(k, end - k))) {
+      found = u;
+      if (!last) break;
+    }
     k = end;
   }
-  return words;
+  return found;
 }
 
 struct NamedUnit {
   std::optional<UnitWord> unit;
-  std::string unread;  // what the brackets hold, when it names no unit read here
+  std::string unread;  // what the brackets hold, as a message quotes it, when it names no unit read here
 };
 
 // The unit a column's name gives: the words in its last parentheses or
-// brackets, else any word of it.
+// brackets, else any word of it (the last).
 NamedUnit unitOfName(std::string_view name) {
   const std::size_t close = name.find_last_of(")]");
   const std::size_t open = close == std::string_view::npos ? close : name.find_last_of("([", close);
-  const bool bracketed = open != std::string_view::npos;
-  const std::string_view place = bracketed ? trimmed(name.substr(open + 1, close - open - 1)) : name;
-  std::vector<std::string_view> words = wordsOf(place);
-  if (!bracketed) std::reverse(words.begin(), words.end());
-  for (const std::string_view w : words) {
-    if (const std::optional<UnitWord> u = unitWord(w)) return {u, ""};
-  }
-  return {std::nullopt, bracketed ? std::string(place) : ""};
+  if (open == std::string_view::npos) return {unitWordIn(name, true), ""};
+  const std::string_view place = trimmed(name.substr(open + 1, close - open - 1));
+  const std::optional<UnitWord> unit = unitWordIn(place, false);
+  return {unit, unit || place.empty() ? "" : quotedText(place)};
 }
 
 // ---- Columns --------------------------------------------------------------
@@ -597,7 +608,7 @@ class ColumnChooser {
       const std::optional<std::string_view> field = fields.next();
       if (!field) break;
       if (c == shownNames) return text + ", ...";
-      text += (text.empty() ? "'" : ", '") + std::string(*field) + "'";
+      text += (text.empty() ? "" : ", ") + quotedText(*field);
     }
     return text;
   }
@@ -612,12 +623,12 @@ class ColumnChooser {
 
 void choosePositionUnit(const fs::path& file, int32_t headerLine, const TableRequest& request,
                         const std::vector<double>& positions, const std::vector<int32_t>& lines, TableFacts& facts) {
-  const std::string name = "'" + facts.positionName + "'";
+  const std::string name = quotedText(facts.positionName);
   const std::string where = atLine(file, headerLine) + "the position column " + name;
   const NamedUnit named = unitOfName(facts.positionName);
   if (!named.unit && !named.unread.empty()) {
-    throw InputError(where + " names the unit '" + named.unread +
-                     "', which is not one read here (nm, um, mm, cm or px): give the positions in one of these, or "
+    throw InputError(where + " names the unit " + named.unread +
+                     ", which is not one read here (nm, um, mm, cm or px): give the positions in one of these, or "
                      "choose another column with --columns");
   }
   if (named.unit && named.unit->unit != PositionUnit::Pixel) {

@@ -19,9 +19,9 @@
 // is split at its tabs. Blanks around a field and one pair of double quotes
 // around it are dropped; a separator within quotes is part of the field.
 //
-// Numbers. strtod's form with either decimal mark: a point, or a comma (where
-// the separator is not a comma, or within quotes): decimal commas are read and
-// recorded. A table writes every number with one mark: a point in one number
+// Numbers. strtod's form, at most MAX_NUMBER_CHARACTERS long, with either
+// decimal mark: a point, or a comma (where the separator is not a comma, or
+// within quotes): decimal commas are read and recorded. A table writes every number with one mark: a point in one number
 // and a comma in another is refused, naming both lines. A number holding both
 // marks is no number (a table groups no thousands).
 //
@@ -77,6 +77,7 @@ namespace wgindex::prepare {
 inline constexpr double SPACING_TOLERANCE = 0.01;
 inline constexpr std::uintmax_t MAX_TABLE_BYTES = std::uintmax_t{64} << 20;
 inline constexpr int32_t MAX_TABLE_ROWS = 1'000'000;
+inline constexpr std::size_t MAX_NUMBER_CHARACTERS = 100;  // a longer field is no number
 
 // What the options say about a table.
 struct TableRequest {
