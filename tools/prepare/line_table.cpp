@@ -125,16 +125,6 @@ bool separates(char c, TableSeparator s) {
   return c == ' ' || c == '\t';
 }
 
-std::string separatorName(TableSeparator s) {
-  switch (s) {
-    case TableSeparator::Comma: return "commas";
-    case TableSeparator::Semicolon: return "semicolons";
-    case TableSeparator::Tab: return "tabs";
-    case TableSeparator::Blanks: break;
-  }
-  return "blanks";
-}
-
 // A row's fields one at a time, without blanks around them and without one
 // pair of double quotes; a separator within quotes is part of the field.
 // Blanks run together; the other separators each end a field, so that
@@ -327,30 +317,32 @@ class ColumnReader {
 
  private:
   double number(std::size_t r, int32_t column1, const char* what) {
-    const std::string_view row = text_.row(r);
-    const std::optional<std::string_view> field = fieldAt(row, layout_.separator, column1 - 1);
-    const std::string where = atLine(file_, text_.line(r));
-    if (!field) {
-      const int64_t n = fieldCount(row, layout_.separator);
-      throw InputError(where + std::to_string(n) + " field" + (n == 1 ? "" : "s") + " (separated by " +
-                       separatorName(layout_.separator) + "), but the " + what + " is column " +
-                       std::to_string(column1) + "; every row needs the columns chosen");
-    }
+    const std::optional<std::string_view> field = fieldAt(text_.row(r), layout_.separator, column1 - 1);
+    if (!field) refuseShortRow(r, column1, what);
     const Reading value = reading(*field);
-    if (!value.value) {
-      std::string why = "; every row after the header needs numbers in the columns chosen";
-      if (value.bothMarks) {
-        why = " (it holds both a decimal point and a comma: a number has one decimal mark and no grouping of "
-              "thousands)";
-      } else if (field->find_first_of(layout_.separator == TableSeparator::Comma ? ";\t" : ",;\t") !=
-                 std::string_view::npos) {
-        why = " (the table's fields are separated by " + separatorName(layout_.separator) + ")" + why;
-      }
-      throw InputError(where + quotedText(*field) + " in column " + std::to_string(column1) + " (" + what +
-                       ") is not a number" + why);
-    }
+    if (!value.value) refuseField(r, column1, what, *field, value);
     if (value.mark != Mark::None) note(value.mark, text_.line(r), column1, *field, what);
     return *value.value;
+  }
+
+  [[noreturn]] void refuseShortRow(std::size_t r, int32_t column1, const char* what) const {
+    const int64_t n = fieldCount(text_.row(r), layout_.separator);
+    throw InputError(atLine(file_, text_.line(r)) + std::to_string(n) + " field" + (n == 1 ? "" : "s") +
+                     " (separated by " + tableSeparatorName(layout_.separator) + "), but the " + what + " is column " +
+                     std::to_string(column1) + "; every row needs the columns chosen");
+  }
+
+  [[noreturn]] void refuseField(std::size_t r, int32_t column1, const char* what, std::string_view field,
+                                const Reading& value) const {
+    std::string why = "; every row after the header needs numbers in the columns chosen";
+    const char* otherSeparators = layout_.separator == TableSeparator::Comma ? ";\t" : ",;\t";
+    if (value.bothMarks) {
+      why = " (it holds both a decimal point and a comma: a number has one decimal mark and no grouping of thousands)";
+    } else if (field.find_first_of(otherSeparators) != std::string_view::npos) {
+      why = " (the table's fields are separated by " + tableSeparatorName(layout_.separator) + ")" + why;
+    }
+    throw InputError(atLine(file_, text_.line(r)) + quotedText(field) + " in column " + std::to_string(column1) + " (" +
+                     what + ") is not a number" + why);
   }
 
   void note(Mark mark, int32_t line, int32_t column1, std::string_view field, const char* what) {
@@ -405,26 +397,37 @@ bool countsRows(const std::vector<double>& v) { return (v.front() == 0.0 || v.fr
 struct UnitWord {
   std::string_view word;  // lower case, singular, "-metre"
   PositionUnit unit;
-  double umPerUnit;  // 0 for pixels: the pitch gives it
 };
 
 // µm is written with the micro sign (UTF-8 or Latin-1) or the Greek mu.
 constexpr std::array<UnitWord, 14> UNIT_WORDS = {{
-    {"nm", PositionUnit::Nanometre, 1e-3},
-    {"nanometre", PositionUnit::Nanometre, 1e-3},
-    {"um", PositionUnit::Micrometre, 1.0},
-    {"\xC2\xB5m", PositionUnit::Micrometre, 1.0},
-    {"\xCE\xBCm", PositionUnit::Micrometre, 1.0},
-    {"\xB5m", PositionUnit::Micrometre, 1.0},
-    {"micron", PositionUnit::Micrometre, 1.0},
-    {"micrometre", PositionUnit::Micrometre, 1.0},
-    {"mm", PositionUnit::Millimetre, 1e3},
-    {"millimetre", PositionUnit::Millimetre, 1e3},
-    {"cm", PositionUnit::Centimetre, 1e4},
-    {"centimetre", PositionUnit::Centimetre, 1e4},
-    {"px", PositionUnit::Pixel, 0.0},
-    {"pixel", PositionUnit::Pixel, 0.0},
+    {"nm", PositionUnit::Nanometre},
+    {"nanometre", PositionUnit::Nanometre},
+    {"um", PositionUnit::Micrometre},
+    {"\xC2\xB5m", PositionUnit::Micrometre},
+    {"\xCE\xBCm", PositionUnit::Micrometre},
+    {"\xB5m", PositionUnit::Micrometre},
+    {"micron", PositionUnit::Micrometre},
+    {"micrometre", PositionUnit::Micrometre},
+    {"mm", PositionUnit::Millimetre},
+    {"millimetre", PositionUnit::Millimetre},
+    {"cm", PositionUnit::Centimetre},
+    {"centimetre", PositionUnit::Centimetre},
+    {"px", PositionUnit::Pixel},
+    {"pixel", PositionUnit::Pixel},
 }};
+
+// A length unit in µm.
+double micrometresIn(PositionUnit unit) {
+  switch (unit) {
+    case PositionUnit::Nanometre: return 1e-3;
+    case PositionUnit::Millimetre: return 1e3;
+    case PositionUnit::Centimetre: return 1e4;
+    case PositionUnit::Micrometre:
+    case PositionUnit::Pixel: break;
+  }
+  return 1.0;
+}
 
 std::optional<UnitWord> unitWord(std::string_view word) {
   constexpr std::size_t longest = std::string_view("centimeters").size();
@@ -638,7 +641,7 @@ void choosePositionUnit(const fs::path& file, int32_t headerLine, const TableReq
     }
     facts.unit = named.unit->unit;
     facts.unitFrom = UnitSource::Header;
-    facts.umPerUnit = named.unit->umPerUnit;
+    facts.umPerUnit = micrometresIn(named.unit->unit);
     return;
   }
   if (named.unit) {
@@ -647,10 +650,11 @@ void choosePositionUnit(const fs::path& file, int32_t headerLine, const TableReq
   } else if (request.umPerPixel) {
     facts.unitFrom = UnitSource::PixelOption;
   } else if (stepsByOne(positions)) {
+    const std::string unnamed = facts.header ? "their column's name " + name + " names no unit" : "no header names their unit";
     throw UsageError(file.string() + " lines " + std::to_string(lines.front()) + " to " + std::to_string(lines.back()) +
                      ": the positions step by exactly 1 (" + shown(positions[0]) + ", " + shown(positions[1]) +
-                     " ...) and " + (facts.header ? "their column's name " + name + " names no unit" : "no header names their unit") +
-                     ", so they count pixels: " + PITCH_REMEDY + ", or --pixel 1 if they are micrometres");
+                     " ...) and " + unnamed + ", so they count pixels: " + PITCH_REMEDY +
+                     ", or --pixel 1 if they are micrometres");
   } else {
     facts.unit = PositionUnit::Micrometre;
     facts.unitFrom = UnitSource::Assumed;
@@ -694,6 +698,16 @@ void checkRowCount(const fs::path& file, const TableText& text, const Layout& la
 }
 
 }  // namespace
+
+std::string tableSeparatorName(TableSeparator separator) {
+  switch (separator) {
+    case TableSeparator::Comma: return "commas";
+    case TableSeparator::Semicolon: return "semicolons";
+    case TableSeparator::Tab: return "tabs";
+    case TableSeparator::Blanks: break;
+  }
+  return "blanks";
+}
 
 std::string positionUnitSymbol(PositionUnit unit) {
   switch (unit) {

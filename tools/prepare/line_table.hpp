@@ -98,4 +98,7 @@ LineTable readLineTable(const std::filesystem::path& file, const TableRequest& r
 // "nm", "um", "mm", "cm" or "px", as messages, the printout and prepare.json write it.
 std::string positionUnitSymbol(PositionUnit unit);
 
+// "commas", "semicolons", "tabs" or "blanks", as messages and the printout write it.
+std::string tableSeparatorName(TableSeparator separator);
+
 }  // namespace wgindex::prepare

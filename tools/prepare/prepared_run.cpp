@@ -45,21 +45,12 @@ std::string topSource(const SaturationFacts& s, int32_t bits) {
   return "";
 }
 
-std::string separatorWords(TableSeparator s) {
-  switch (s) {
-    case TableSeparator::Comma: return "CSV";
-    case TableSeparator::Semicolon: return "separated by semicolons";
-    case TableSeparator::Tab: return "separated by tabs";
-    case TableSeparator::Blanks: break;
-  }
-  return "separated by blanks";
-}
-
 std::string tableLine(const TableFacts& t) {
-  std::string text = "a table of " + std::to_string(t.rows) + " rows, " + separatorWords(t.separator);
+  std::string text =
+      "a table of " + std::to_string(t.rows) + " rows, fields separated by " + tableSeparatorName(t.separator);
   if (t.decimalComma) text += ", decimal commas";
   if (t.lineEnds == LineEnds::Cr) text += ", lines ending in a lone CR";
-  if (t.lineEnds == LineEnds::Mixed) text += ", lines ending in a mix of LF, CR LF and lone CR";
+  if (t.lineEnds == LineEnds::Mixed) text += ", lines ending in more than one way (LF, CR LF, lone CR)";
   return text + (t.header ? ", with a header" : ", without a header");
 }
 
