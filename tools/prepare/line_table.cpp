@@ -685,6 +685,28 @@ void checkSpacing(const fs::path& file, const std::vector<double>& position, con
   }
 }
 
+// The positions, evenly spaced in their own unit, in µm: the product must
+// stay a finite number, and the step above zero.
+void toMicrometres(const fs::path& file, LineTable& table, double umPerUnit) {
+  const std::string unit = positionUnitSymbol(table.facts.unit);
+  const double writtenStep = meanStep(table.position);
+  for (std::size_t k = 0; k < table.position.size(); ++k) {
+    const double written = table.position[k];
+    table.position[k] *= umPerUnit;
+    if (!std::isfinite(table.position[k])) {
+      throw InputError(atLine(file, table.fileLine[k]) + "the position " + shown(written) + " " + unit + " times " +
+                       shown(umPerUnit) + " um per " + unit + " is beyond the numbers this tool holds; give positions "
+                       "nearer to 0");
+    }
+  }
+  table.spacing = meanStep(table.position);
+  if (!(table.spacing > 0.0)) {
+    throw InputError(atLine(file, table.fileLine[1]) + "the step of " + shown(writtenStep) + " " + unit +
+                     " times " + shown(umPerUnit) + " um per " + unit + " is no step above 0 that this tool holds; "
+                     "give the positions in a larger unit");
+  }
+}
+
 void checkRowCount(const fs::path& file, const TableText& text, const Layout& layout) {
   const std::size_t samples = text.rows.size() - layout.firstData;
   if (samples == 0) {
@@ -751,9 +773,8 @@ LineTable readLineTable(const fs::path& file, const TableRequest& request) {
   choosePositionUnit(file, text.line(0), request, chosen.positions, table.fileLine, facts);
   checkSpacing(file, chosen.positions, table.fileLine, facts.unit);
   table.position = std::move(chosen.positions);
-  for (double& u : table.position) u *= facts.umPerUnit;
+  toMicrometres(file, table, facts.umPerUnit);
   table.intensity = std::move(chosen.intensities);
-  table.spacing = meanStep(table.position);
   return table;
 }
 

@@ -59,8 +59,8 @@
 // marks, a row too short for the chosen columns (with the separator), the
 // first step out of tolerance, positions that do not increase, an unknown
 // column name, a unit that is not read, a row number beside uneven columns,
-// fewer than two numeric columns, a file beyond MAX_TABLE_BYTES or
-// MAX_TABLE_ROWS, fewer than two rows. Throws UsageError (naming --pixel,
+// fewer than two numeric columns, a position that is no finite number once in
+// µm, a file beyond MAX_TABLE_BYTES or MAX_TABLE_ROWS, fewer than two rows. Throws UsageError (naming --pixel,
 // --magnification or --columns) for a table in pixels without a pitch, a
 // pitch for positions in a length, the same column chosen twice.
 

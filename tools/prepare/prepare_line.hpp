@@ -76,7 +76,7 @@
 //
 // Positions. Sample i (1 to samples.size()) lies at x = i * dx, the program's
 // convention. The measurement's own coordinate u (pixel index times the pixel
-// pitch in the object plane, or the table's positions) of that sample is
+// pitch in the object plane, or the table's positions in µm) of that sample is
 // u = x + offset. With a surface position s given in u, the reported
 // coordinate is u - s = x + reportedOffset.
 //

@@ -399,6 +399,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"AUnitNotRead", "x (deg),I\n0.5,10\n1.0,20\n1.5,15\n", {}, false,
                 " line 1: the position column 'x (deg)' names the unit 'deg', which is not one read here (nm, um, mm, "
                 "cm or px): give the positions in one of these, or choose another column with --columns"},
+        Refusal{"PositionsBeyondADoubleInMicrometres", "x_mm,I\n1e306,10\n1.5e306,20\n2e306,15\n", {}, false,
+                " line 2: the position 1e+306 mm times 1000 um per mm is beyond the numbers this tool holds; give "
+                "positions nearer to 0"},
         Refusal{"TheSameColumnTwiceByNumber", "x_um,I\n0.5,10\n1.0,20\n", {"1", "1", {}}, true,
                 ": --columns chooses column 1 for both the position and the intensity; give two different columns"},
         Refusal{"TheSameColumnTwiceByNameAndNumber", "x_um,I\n0.5,10\n1.0,20\n", {"x_um", "1", {}}, true,
