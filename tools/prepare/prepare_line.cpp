@@ -20,19 +20,34 @@ std::string shown(double v) {
 
 bool positiveNumber(double v) { return std::isfinite(v) && v > 0.0; }
 
-void checkImageOptions(const PrepareOptions& options) {
-  if (!options.pixelPitch) throw UsageError("an image needs the pixel pitch in um");
-  if (!positiveNumber(*options.pixelPitch)) throw UsageError("the pixel pitch must be positive, not " + shown(*options.pixelPitch));
+// µm per pixel in the object plane, when a pitch is given.
+std::optional<double> objectPlanePitch(const PrepareOptions& options) {
+  if (!options.pixelPitch) return std::nullopt;
+  return *options.pixelPitch / options.magnification;
+}
+
+void checkPitch(const PrepareOptions& options) {
+  if (options.pixelPitch && !positiveNumber(*options.pixelPitch)) {
+    throw UsageError("the pixel pitch must be positive, not " + shown(*options.pixelPitch));
+  }
   if (!positiveNumber(options.magnification)) {
     throw UsageError("the magnification must be positive, not " + shown(options.magnification));
   }
+}
+
+void checkImageOptions(const PrepareOptions& options) {
+  if (!options.pixelPitch) throw UsageError("an image needs the pixel pitch in um");
+  checkPitch(options);
   if (options.positionColumn || options.intensityColumn) throw UsageError("columns are chosen in a table, not in an image");
 }
 
+// A table in pixels takes the pitch as an image does; whether its positions
+// are pixels is known once it is read.
 void checkTableOptions(const PrepareOptions& options) {
-  if (options.pixelPitch || options.magnification != 1.0) {
-    throw UsageError("a table's positions give the spacing: no pixel pitch or magnification");
+  if (options.magnification != 1.0 && !options.pixelPitch) {
+    throw UsageError("--magnification goes with --pixel: it takes a pixel pitch on the camera to the object plane");
   }
+  checkPitch(options);
   if (options.cut != CutLines::Automatic || options.line || options.bandLines) {
     throw UsageError("a table is one line: rows, columns, a line or a band are chosen in an image");
   }
@@ -129,7 +144,7 @@ MeasuredLine imageLine(const PrepareOptions& options, SourceKind kind, PrepareRe
   line.mean = std::move(band.mean);
   line.pairSquares = std::move(band.pairSquares);
   line.count = band.count;
-  line.pitch = *options.pixelPitch / options.magnification;
+  line.pitch = *objectPlanePitch(options);
   line.source = options.source;
   const std::string sample = lineName(cut.lines == CutLines::Columns ? CutLines::Rows : CutLines::Columns);
   line.placeOf = [sample](int32_t k) { return sample + " " + std::to_string(k); };
@@ -152,7 +167,8 @@ SaturationFacts tableSaturation(const PrepareOptions& options, const LineTable& 
 }
 
 MeasuredLine tableLine(const PrepareOptions& options, PrepareRecord& record) {
-  LineTable table = readLineTable(options.source, options.positionColumn, options.intensityColumn);
+  LineTable table =
+      readLineTable(options.source, {options.positionColumn, options.intensityColumn, objectPlanePitch(options)});
   record.saturation = tableSaturation(options, table);
   refuseSaturation(options, record.saturation, 0, true);
   record.sourceFacts.kind = SourceKind::Table;

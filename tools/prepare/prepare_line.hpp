@@ -56,9 +56,13 @@
 //     are refused for them). A camera-bits option that contradicts the
 //     file's statement is refused: give the level instead.
 //
-// For a table: one row per sample, positions in µm in the object plane; the
-// positions must be equally spaced (see line_table.hpp). Saturation is checked
-// only against a level given by option.
+// For a table: one row per sample, positions in the object plane in the unit
+// its header names (nm, µm, mm, cm: converted to µm) or in pixels, which take
+// the pixel pitch (and magnification) by option as an image does; positions
+// with no unit named are µm, unless the pitch is given or they step by exactly
+// 1 (they count pixels, and the pitch is asked for). The positions must be
+// equally spaced. A first column that counts the rows is passed over (see
+// line_table.hpp). Saturation is checked only against a level given by option.
 //
 // Then, for both, on the line (see mode_line.hpp for the thresholds):
 //  6. Background: subtracted from the dark frame, or the median of the far
@@ -80,7 +84,7 @@
 //
 // Positions. Sample i (1 to samples.size()) lies at x = i * dx, the program's
 // convention. The measurement's own coordinate u (pixel index times the pixel
-// pitch in the object plane, or the table's positions) of that sample is
+// pitch in the object plane, or the table's positions in µm) of that sample is
 // u = x + offset. With a surface position s given in u, the reported
 // coordinate is u - s = x + reportedOffset.
 //
@@ -88,8 +92,10 @@
 // a table, the pixels of a saturated band, libtiff's or libpng's own words for
 // a truncated or corrupt file, a header that claims more than the file holds),
 // for a source that cannot be used; UsageError for options that do not fit the
-// source (no pixel size for an image, columns for an image, a line or a page
-// outside the frame or the file, a guide under air without the surface's
+// source (no pixel size for an image or a table in pixels, a pixel size for a
+// table whose header names a length, a magnification without a pixel size,
+// columns for an image, the same column twice, a line or a page outside the
+// frame or the file, a guide under air without the surface's
 // position). libtiff's process-wide warning and
 // error handlers are silenced on first use: libtiff and libpng print nothing.
 
@@ -118,9 +124,11 @@ enum class Background { Tails, DarkFrame, None };
 struct PrepareOptions {
   std::filesystem::path source;
 
-  // Images.
+  // Images, and tables whose positions are pixels.
   std::optional<double> pixelPitch;  // µm per pixel on the camera, or in the object plane
   double magnification = 1.0;        // object-plane pitch = pixelPitch / magnification
+
+  // Images.
   CutLines cut = CutLines::Automatic;
   std::optional<int32_t> line;       // the band's middle line
   std::optional<int32_t> bandLines;  // how many lines are averaged
@@ -229,13 +237,24 @@ struct PositionFacts {
   double reportedOffset = 0.0;  // u - surface = i * dx + reportedOffset
 };
 
+enum class LineEnds { Lf, CrLf, Cr, Mixed };
+enum class TableSeparator { Comma, Semicolon, Tab, Blanks };  // Blanks: runs of spaces and tabs
+enum class PositionUnit { Nanometre, Micrometre, Millimetre, Centimetre, Pixel };
+enum class UnitSource { Header, PixelOption, Assumed };  // Assumed: µm, no unit named
+
 struct TableFacts {
   int32_t rows = 0;
   bool header = false;
-  char separator = ' ';  // ',' or ' ' (any blanks)
+  LineEnds lineEnds = LineEnds::Lf;
+  TableSeparator separator = TableSeparator::Blanks;
+  bool decimalComma = false;
   int32_t positionColumn = 0, intensityColumn = 0;  // 1-based
   std::string positionName, intensityName;          // from the header, if any
-  double spacingTolerance = 0.0;                    // relative
+  std::optional<int32_t> rowNumberColumn;           // 1-based: it counts the rows and was passed over
+  PositionUnit unit = PositionUnit::Micrometre;
+  UnitSource unitFrom = UnitSource::Assumed;
+  double umPerUnit = 1.0;         // µm in the object plane = the table's position * umPerUnit
+  double spacingTolerance = 0.0;  // relative
 };
 
 struct PrepareRecord {

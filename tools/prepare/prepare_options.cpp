@@ -13,9 +13,10 @@ const char* const HELP_TEXT = R"(Usage: wgindex-prepare SOURCE DIR --lambda L --
 
 Makes a wgindex run directory DIR from a measured near field of a planar
 guide's mode: a camera image of the guide's output facet or a line scan
-exported as a text table (CSV or whitespace-separated, an optional header
-line, positions in um). The kind of SOURCE is told by its first bytes, not by
-its name. Images are grayscale: a TIFF of 8-, 16- or 32-bit integers or 32-
+exported as a text table (separated by commas, semicolons, tabs or blanks,
+decimal points or commas, an optional header line, positions in the unit the
+header names or in pixels). The kind of SOURCE is told by its first bytes, not
+by its name. Images are grayscale: a TIFF of 8-, 16- or 32-bit integers or 32-
 or 64-bit floating point (values as stored), in strips or tiles, compressed
 or not, from any page; a PNG of 8 or 16 bits. An alpha channel is left out;
 colour and palette images need --luminance.
@@ -49,12 +50,15 @@ nothing is written):
 Required:
   --lambda L          wavelength in um
   --nsub N            substrate refractive index (above 1)
-  --pixel UM          (images) the pixel pitch in um: on the camera with
-                      --magnification, else in the object plane
+  --pixel UM          (images, and tables in pixels) the pixel pitch in um:
+                      on the camera with --magnification, else in the object
+                      plane
 
-Images:
+Images, and tables in pixels:
   --magnification M   the optics' magnification: the object-plane pitch is
                       UM / M; default 1
+
+Images:
   --cut rows|columns  a line of the cut is an image row (the mode varies along
                       it) or a column; default the direction of the mode's
                       narrow extent (the projection with fewer lines above
@@ -80,8 +84,19 @@ Images:
 
 Tables:
   --columns X,I       the position and intensity columns, by header name or
-                      1-based number; default the first two numeric columns.
-                      The positions must be equally spaced (to 1 % of a step)
+                      1-based number, two different ones; default the first
+                      two numeric columns, passing over a first column that
+                      counts the rows (1, 2, 3 ...) when the next one is
+                      evenly spaced (else the table is refused: give them)
+  Lines may end in LF, CR LF or a lone CR. The separator is the one under
+  which a row reads as numbers: ';', ',', tabs or blanks; with ';', tabs or
+  blanks (or within quotes) a decimal comma is read, one mark per table. The
+  positions must be equally spaced (to 1 % of a step). Their unit is the one
+  the position column's name gives, in its brackets or as a word (x_um,
+  Distance_(pixels)): nm, um, mm and cm are converted to um, px or pixels
+  need --pixel; another unit in brackets is refused. With no unit named they
+  are um, or pixels with --pixel; positions stepping by exactly 1 (0, 1,
+  2 ...) count pixels and need --pixel (--pixel 1 reads them as um).
 
 Both:
   --no-background     the source is already corrected: subtract nothing;
@@ -97,8 +112,9 @@ Both:
                       reported); default: refuse them
   --surface UM        the surface's position in the measurement's coordinate
                       (pixel index times the object-plane pitch, or the
-                      table's positions): reported positions are taken from
-                      it (prepare.json, and profile.csv after wgindex-refit)
+                      table's positions in um): reported positions are taken
+                      from it (prepare.json, and profile.csv after
+                      wgindex-refit)
   --surface-guide     the guide lies under air at the surface given by
                       --surface: the run starts there (the samples in the air
                       are dropped), so that the surface lies at wgindex's
@@ -106,10 +122,11 @@ Both:
                       the surface in increasing position
   --help              show this text
 
-Exit status: 0 on success, 2 for bad usage, 1 for a source that cannot be
-used (unreadable, corrupt, colour, saturated, no mode, a mode cut off by the
-frame, unequal spacing), an existing DIR that is not empty, or a file that
-cannot be written; then DIR is not created.
+Exit status: 0 on success, 2 for bad usage (options that do not fit the
+source included: an image or a table in pixels without --pixel), 1 for a
+source that cannot be used (unreadable, corrupt, colour, saturated, no mode,
+a mode cut off by the frame, unequal spacing), an existing DIR that is not
+empty, or a file that cannot be written; then DIR is not created.
 )";
 
 namespace {

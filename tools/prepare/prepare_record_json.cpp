@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runfiles/value_text.hpp"
+#include "tools/prepare/line_table.hpp"
 
 namespace wgindex::prepare {
 namespace {
@@ -132,15 +133,50 @@ std::string cutFacts(const CutFacts& c) {
       .text(1);
 }
 
+std::string lineEndsName(LineEnds e) {
+  switch (e) {
+    case LineEnds::CrLf: return "CR LF";
+    case LineEnds::Cr: return "CR";
+    case LineEnds::Mixed: return "mixed";
+    case LineEnds::Lf: break;
+  }
+  return "LF";
+}
+
+std::string separatorName(TableSeparator s) {
+  switch (s) {
+    case TableSeparator::Comma: return "comma";
+    case TableSeparator::Semicolon: return "semicolon";
+    case TableSeparator::Tab: return "tab";
+    case TableSeparator::Blanks: break;
+  }
+  return "blanks";
+}
+
+std::string unitSourceName(UnitSource s) {
+  switch (s) {
+    case UnitSource::Header: return "header";
+    case UnitSource::PixelOption: return "pixel option";
+    case UnitSource::Assumed: break;
+  }
+  return "assumed";
+}
+
 std::string tableFacts(const TableFacts& t) {
   return Object()
       .add("rows", whole(t.rows))
       .add("header", truth(t.header))
-      .add("separator", quoted(t.separator == ',' ? "comma" : "blanks"))
+      .add("line_ends", quoted(lineEndsName(t.lineEnds)))
+      .add("separator", quoted(separatorName(t.separator)))
+      .add("decimal_mark", quoted(t.decimalComma ? "comma" : "point"))
       .add("position_column", whole(t.positionColumn))
       .add("intensity_column", whole(t.intensityColumn))
       .add("position_name", quoted(t.positionName))
       .add("intensity_name", quoted(t.intensityName))
+      .add("row_number_column", optional(t.rowNumberColumn, whole))
+      .add("position_unit", quoted(positionUnitSymbol(t.unit)))
+      .add("unit_from", quoted(unitSourceName(t.unitFrom)))
+      .add("um_per_unit", number(t.umPerUnit))
       .add("spacing_tolerance", number(t.spacingTolerance))
       .text(1);
 }

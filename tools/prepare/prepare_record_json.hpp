@@ -11,9 +11,16 @@
 //                 lines_from_option, mode_height_rows, mode_width_columns,
 //                 peak_line, peak_line_from_option, first_line, last_line,
 //                 count, count_from_option
-//   table         (tables, else null) rows, header, separator ("comma",
-//                 "blanks"), position_column, intensity_column,
-//                 position_name, intensity_name, spacing_tolerance
+//   table         (tables, else null) rows, header, line_ends ("LF",
+//                 "CR LF", "CR", "mixed"), separator ("comma", "semicolon",
+//                 "tab", "blanks"), decimal_mark ("point", "comma"),
+//                 position_column, intensity_column, position_name,
+//                 intensity_name, row_number_column (the column passed over
+//                 because it counts the rows, or null), position_unit ("nm",
+//                 "um", "mm", "cm", "px"), unit_from ("header", "pixel
+//                 option", "assumed": no unit named, taken as um),
+//                 um_per_unit (um = position * um_per_unit: the object-plane
+//                 pitch for pixels), spacing_tolerance
 //   saturation    level, source ("level option", "MaxSampleValue tag",
 //                 "sBIT chunk", "camera bits option", "storage range", or
 //                 null when not checked), file_top, count, first (a list of

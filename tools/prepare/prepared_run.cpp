@@ -9,6 +9,7 @@
 #include "runfiles/run_files.hpp"
 #include "tools/advise/measured_profile.hpp"
 #include "tools/common/interruption.hpp"
+#include "tools/prepare/line_table.hpp"
 #include "tools/prepare/prepare_record_json.hpp"
 #include "tools/prepare/run_directory.hpp"
 #include "tools/prepare/run_setup.hpp"
@@ -52,15 +53,37 @@ std::string pageText(const SourceFacts& f) {
   return page + (f.pageFromOption ? ", as --page asked)" : "; --page N reads another)");
 }
 
+std::string tableLine(const TableFacts& t) {
+  std::string text =
+      "a table of " + std::to_string(t.rows) + " rows, fields separated by " + tableSeparatorName(t.separator);
+  if (t.decimalComma) text += ", decimal commas";
+  if (t.lineEnds == LineEnds::Cr) text += ", lines ending in a lone CR";
+  if (t.lineEnds == LineEnds::Mixed) text += ", lines ending in more than one way (LF, CR LF, lone CR)";
+  return text + (t.header ? ", with a header" : ", without a header");
+}
+
+std::string unitWords(const TableFacts& t) {
+  const std::string each = ", " + shown(t.umPerUnit) + " um each";
+  if (t.unit == PositionUnit::Pixel) {
+    return std::string("in pixels (") + (t.unitFrom == UnitSource::Header ? "the header's unit" : "as --pixel says") +
+           ")" + each + " (--pixel over --magnification)";
+  }
+  if (t.unitFrom == UnitSource::Assumed) return "taken as um (no unit named)";
+  return "in " + positionUnitSymbol(t.unit) + " (the header's unit)" + (t.unit == PositionUnit::Micrometre ? "" : each);
+}
+
+std::string columnsLine(const TableFacts& t) {
+  const auto named = [](const std::string& name) { return name.empty() ? std::string() : " '" + name + "'"; };
+  std::string text = "positions from column " + std::to_string(t.positionColumn) + named(t.positionName) + " " +
+                     unitWords(t) + "; intensities from column " + std::to_string(t.intensityColumn) +
+                     named(t.intensityName);
+  if (t.rowNumberColumn) text += "; column " + std::to_string(*t.rowNumberColumn) + " counts the rows and is passed over";
+  return text;
+}
+
 std::string sourceLine(const PrepareRecord& r) {
   const SourceFacts& f = r.sourceFacts;
-  if (f.kind == SourceKind::Table) {
-    const TableFacts& t = *r.table;
-    return "a table of " + std::to_string(t.rows) + " rows (" + (t.separator == ',' ? "CSV" : "blank-separated") +
-           (t.header ? ", with a header" : "") + "), positions from column " + std::to_string(t.positionColumn) +
-           (t.positionName.empty() ? "" : " '" + t.positionName + "'") + ", intensities from column " +
-           std::to_string(t.intensityColumn) + (t.intensityName.empty() ? "" : " '" + t.intensityName + "'");
-  }
+  if (f.kind == SourceKind::Table) return tableLine(*r.table);
   std::string kind = f.kind == SourceKind::Tiff ? "TIFF" : "PNG";
   std::string samples = std::to_string(f.bitsPerSample) + "-bit " + (f.floatingPoint ? "floating-point " : "") + f.colour;
   if (f.luminance) samples += " reduced to luminance";
@@ -174,6 +197,7 @@ std::string summaryText(const PrepareCommand& command, const PreparedRun& run) {
   std::ostringstream t;
   t << "wgindex-prepare: " << r.source.string() << " -> " << command.directory.string() << "\n";
   t << "  source:      " << sourceLine(r) << "\n";
+  if (r.table) t << "  columns:     " << columnsLine(*r.table) << "\n";
   if (r.cut) t << "  cut:         " << cutLine(*r.cut) << "\n";
   t << "  noise:       " << noiseLine(r) << "\n";
   t << "  background:  " << backgroundLine(r.background) << "\n";

@@ -16,7 +16,9 @@
 // fresh or a line whose mode no range of the advisor's is bright enough to
 // reconstruct, OutputError for a file that cannot be written.
 //
-// summaryText is what the tool prints: the source, the cut and its band, the
+// summaryText is what the tool prints: the source, a table's form (separator,
+// decimal commas, lone-CR line ends), columns, position unit and its
+// conversion, and a row-number column passed over, the cut and its band, the
 // noise before and after averaging, the background and how it was found, the
 // saturation level and where it came from, crop and binning, dx and the
 // offset, the advice, and how to run the program.

@@ -89,7 +89,7 @@ TEST(Analyse, RefusesBadUsageBeforeAnythingRuns) {
 
 TEST(Analyse, NamesTheStepThatFailedWithItsStatus) {
   const fs::path dir = wgindex::testing::makeScratchDirectory();
-  wgindex::testing::writeFile(dir / "flat.csv", "x,I\n" + [] {
+  wgindex::testing::writeFile(dir / "flat.csv", "x_um,I\n" + [] {
     std::string rows;
     for (int k = 0; k < 40; ++k) rows += std::to_string(k) + ",5\n";
     return rows;

@@ -114,7 +114,7 @@ std::vector<std::vector<double>> synthFrame(const fs::path& dir, const std::vect
   std::vector<std::vector<double>> lines(static_cast<std::size_t>(layout.width),
                                          std::vector<double>(static_cast<std::size_t>(layout.height)));
   for (int32_t y = 0; y < layout.height; ++y) {
-    const std::span<const uint16_t> row = reader->row(y);
+    const std::span<const double> row = reader->row(y);
     for (int32_t x = 0; x < layout.width; ++x) lines[x][y] = row[x];
   }
   return lines;

@@ -1,5 +1,6 @@
-// Line scans exported as tables: separators, headers, columns, spacing, bad
-// rows, and binning of a long scan.
+// Line scans exported as tables: separators, decimal marks, line ends,
+// headers, columns, row numbers, position units, spacing, bad rows, and
+// binning of a long scan.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "tests/support/run_program.hpp"
+#include "tools/prepare/line_table.hpp"
 #include "tools/prepare/prepare_line.hpp"
 #include "tools/prepare/tests/test_images.hpp"
 
@@ -71,7 +73,8 @@ TEST(Table, CsvWithAHeaderHasItsColumnsChosenByName) {
   const PreparedLine line = prepareLine(o);
   const TableFacts& facts = *line.record.table;
   EXPECT_TRUE(facts.header);
-  EXPECT_EQ(facts.separator, ',');
+  EXPECT_EQ(facts.separator, TableSeparator::Comma);
+  EXPECT_EQ(facts.lineEnds, LineEnds::CrLf);
   EXPECT_EQ(facts.rows, ROWS);
   EXPECT_EQ(facts.positionColumn, 1);
   EXPECT_EQ(facts.positionName, "x_um");
@@ -92,7 +95,7 @@ TEST(Table, OfBlanksWithoutAHeaderHasItsColumnsChosenByNumber) {
   o.intensityColumn = "3";
   const PreparedLine line = prepareLine(o);
   EXPECT_FALSE(line.record.table->header);
-  EXPECT_EQ(line.record.table->separator, ' ');
+  EXPECT_EQ(line.record.table->separator, TableSeparator::Blanks);
   EXPECT_EQ(line.record.table->positionName, "");
   expectScan(line);
 }
@@ -150,20 +153,30 @@ INSTANTIATE_TEST_SUITE_P(
                  " line 103: the position 30.2 lies 0.4 um after line 101's; the samples must be equally spaced "
                  "(the mean step is 0.200671 um, a step may differ from it by 1 %)"},
         BadTable{"NotANumber", [](int32_t k) { return k == 3 ? numberText(positionOf(k)) + ",n/a\n" : goodRow(k); },
-                 std::nullopt, " line 5: 'n/a' in column 2 (intensity) is not a number"},
+                 std::nullopt,
+                 " line 5: 'n/a' in column 2 (intensity) is not a number; every row after the header needs numbers in "
+                 "the columns chosen"},
         BadTable{"HalfANumber", [](int32_t k) { return k == 4 ? numberText(positionOf(k)) + ",12.5e\n" : goodRow(k); },
-                 std::nullopt, " line 6: '12.5e' in column 2 (intensity) is not a number"},
+                 std::nullopt,
+                 " line 6: '12.5e' in column 2 (intensity) is not a number; every row after the header needs numbers "
+                 "in the columns chosen"},
         BadTable{"ShortRow", [](int32_t k) { return k == 4 ? numberText(positionOf(k)) + "\n" : goodRow(k); },
-                 std::nullopt, " line 6: 1 field, but the intensity is column 2"},
+                 std::nullopt,
+                 " line 6: 1 field (separated by commas), but the intensity is column 2; every row needs the columns "
+                 "chosen"},
         BadTable{"PositionsDecrease",
                  [](int32_t k) { return numberText(positionOf(ROWS - 1 - k)) + "," + numberText(intensityOf(k)) + "\n"; },
-                 std::nullopt, ": the positions must increase (line 2 has 69.8, line 301 has 10)"},
+                 std::nullopt,
+                 ": the positions must increase (line 2 has 69.8, line 301 has 10); put the rows in the order of their "
+                 "positions"},
         BadTable{"UnknownName", goodRow, std::string("power"),
-                 ": no column is named 'power' (the header names 'x_um', 'counts')"},
+                 ": no column is named 'power' (the header on line 1 names 'x_um', 'counts'); choose one of them with "
+                 "--columns"},
         BadTable{"NameWithoutHeader", goodRow, std::string("counts"),
                  ": the intensity column is named 'counts', but the table has no header line; give its number", ""},
         BadTable{"OneNumericColumn", [](int32_t k) { return "p," + numberText(positionOf(k)) + "\n"; }, std::nullopt,
-                 " line 2: fewer than two numeric columns; choose the position and intensity columns", "a,b\n"}),
+                 " line 2: fewer than two numeric columns; choose the position and intensity columns with --columns X,I",
+                 "a,b\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Table, AtAGivenSaturationLevelIsRefusedUnlessAllowed) {
@@ -189,15 +202,262 @@ TEST(Table, AtAGivenSaturationLevelIsRefusedUnlessAllowed) {
   EXPECT_EQ(prepareLine(o).record.saturation.count, static_cast<int64_t>(lines.size()));
 }
 
-TEST(Table, OfOneRowIsRefused) {
-  const fs::path file = writeTable("x,I\n1,2\n");
-  EXPECT_THROW(prepareLine(tableOptions(file)), InputError);
+
+// Small tables as files write them, read by readLineTable, each with what
+// the rules of line_table.hpp make of it, worked out by hand.
+struct Outcome {
+  TableSeparator separator = TableSeparator::Comma;
+  bool decimalComma = false;
+  LineEnds lineEnds = LineEnds::Lf;
+  bool header = true;
+  int32_t positionColumn = 1, intensityColumn = 2;
+  std::optional<int32_t> rowNumberColumn;
+  PositionUnit unit = PositionUnit::Micrometre;
+  UnitSource unitFrom = UnitSource::Header;
+  double umPerUnit = 1.0;
+  std::vector<double> position;  // µm
+  std::vector<double> intensity;
+  std::vector<int32_t> lines;
+};
+
+struct Fixture {
+  const char* name;
+  std::string text;
+  TableRequest request;
+  Outcome outcome;
+};
+
+void PrintTo(const Fixture& c, std::ostream* out) { *out << c.name; }
+
+class Fixtures : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(Fixtures, AreReadAsTheirFormAndHeaderSay) {
+  const Fixture& c = GetParam();
+  const Outcome& e = c.outcome;
+  const LineTable t = readLineTable(writeTable(c.text), c.request);
+  EXPECT_EQ(t.facts.separator, e.separator);
+  EXPECT_EQ(t.facts.decimalComma, e.decimalComma);
+  EXPECT_EQ(t.facts.lineEnds, e.lineEnds);
+  EXPECT_EQ(t.facts.header, e.header);
+  EXPECT_EQ(t.facts.positionColumn, e.positionColumn);
+  EXPECT_EQ(t.facts.intensityColumn, e.intensityColumn);
+  EXPECT_EQ(t.facts.rowNumberColumn, e.rowNumberColumn);
+  EXPECT_EQ(t.facts.unit, e.unit);
+  EXPECT_EQ(t.facts.unitFrom, e.unitFrom);
+  EXPECT_EQ(t.facts.umPerUnit, e.umPerUnit);
+  EXPECT_EQ(t.facts.rows, static_cast<int32_t>(e.position.size()));
+  EXPECT_EQ(t.fileLine, e.lines);
+  EXPECT_EQ(t.intensity, e.intensity);  // read as written: exact
+  ASSERT_EQ(t.position.size(), e.position.size());
+  // A converted position is one product, rounded once: within a few ulps.
+  for (std::size_t k = 0; k < e.position.size(); ++k) EXPECT_DOUBLE_EQ(t.position[k], e.position[k]) << k;
+  EXPECT_DOUBLE_EQ(t.spacing, (e.position.back() - e.position.front()) / static_cast<double>(e.position.size() - 1));
 }
 
-TEST(Table, WithImageOptionsIsBadUsage) {
-  PrepareOptions o = tableOptions(writeTable(table("", goodRow)));
-  o.pixelPitch = 1.0;
-  EXPECT_THROW(prepareLine(o), UsageError);
+Outcome outcome(std::function<void(Outcome&)> change) {
+  Outcome o;
+  o.position = {0.5, 1.0, 1.5};
+  o.intensity = {10, 20, 15};
+  o.lines = {2, 3, 4};
+  change(o);
+  return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, Fixtures,
+    ::testing::Values(
+        Fixture{"Csv", "x_um,counts\n0.5,10\n1.0,20\n1.5,15\n", {}, outcome([](Outcome&) {})},
+        Fixture{"SemicolonsWithDecimalCommas", "x_um;counts\n0,5;10,5\n1,0;20\n1,5;15,25\n", {},
+                outcome([](Outcome& o) {
+                  o.separator = TableSeparator::Semicolon;
+                  o.decimalComma = true;
+                  o.intensity = {10.5, 20, 15.25};
+                })},
+        // The first row reads as numbers: it is no header.
+        Fixture{"TabsWithDecimalCommasAndNoHeader", "0,5\t10\n1,0\t20\n1,5\t15\n", {},
+                outcome([](Outcome& o) {
+                  o.separator = TableSeparator::Tab;
+                  o.decimalComma = true;
+                  o.header = false;
+                  o.unitFrom = UnitSource::Assumed;
+                  o.lines = {1, 2, 3};
+                })},
+        // Split at tabs, the header's names keep their blanks and commas.
+        Fixture{"TabsUnderAHeaderOfNamesWithBlanks", "Position, um\tIntensity, counts\r\n0,5\t10\r\n1\t20\r\n1,5\t15\r\n",
+                {}, outcome([](Outcome& o) {
+                  o.separator = TableSeparator::Tab;
+                  o.decimalComma = true;
+                  o.lineEnds = LineEnds::CrLf;
+                })},
+        Fixture{"QuotedDecimalCommasInCsv", "\"x_um\",\"I\"\n\"0,5\",\"10\"\n\"1,0\",\"20\"\n\"1,5\",\"15\"\n", {},
+                outcome([](Outcome& o) { o.decimalComma = true; })},
+        Fixture{"LoneCarriageReturns", "x_um,I\r0.5,10\r1.0,20\r1.5,15\r", {},
+                outcome([](Outcome& o) { o.lineEnds = LineEnds::Cr; })},
+        // Every end counts a line: LF, CR LF, CR, LF.
+        Fixture{"MixedLineEnds", "x_um,I\n0.5,10\r\n1.0,20\r1.5,15\n", {},
+                outcome([](Outcome& o) { o.lineEnds = LineEnds::Mixed; })},
+        Fixture{"CommentsBlankLinesAndAByteOrderMark", "\xEF\xBB\xBF# scan\n\nx_um,I\n0.5,10\n# note\n1.0,20\n1.5,15\n",
+                {}, outcome([](Outcome& o) { o.lines = {4, 6, 7}; })},
+        // An image program's results table: a row number under an empty name.
+        Fixture{"RowNumbersBesidePositions", " ,X,Y\n1,0.5,10\n2,1.0,20\n3,1.5,15\n", {},
+                outcome([](Outcome& o) {
+                  o.positionColumn = 2;
+                  o.intensityColumn = 3;
+                  o.rowNumberColumn = 1;
+                  o.unitFrom = UnitSource::Assumed;
+                })},
+        Fixture{"RowNumbersBesidePixelsWithThePitch", " ,Distance_(pixels),Gray_Value\n1,0,10\n2,1,20\n3,2,15\n",
+                {std::nullopt, std::nullopt, 0.25}, outcome([](Outcome& o) {
+                  o.positionColumn = 2;
+                  o.intensityColumn = 3;
+                  o.rowNumberColumn = 1;
+                  o.unit = PositionUnit::Pixel;
+                  o.umPerUnit = 0.25;
+                  o.position = {0.0, 0.25, 0.5};
+                })},
+        // Without a header, whole steps of 1 with the pitch given are pixels.
+        Fixture{"WholeStepsWithThePitch", "0 10\n1 20\n2 15\n", {std::nullopt, std::nullopt, 0.5},
+                outcome([](Outcome& o) {
+                  o.separator = TableSeparator::Blanks;
+                  o.header = false;
+                  o.unit = PositionUnit::Pixel;
+                  o.unitFrom = UnitSource::PixelOption;
+                  o.umPerUnit = 0.5;
+                  o.position = {0.0, 0.5, 1.0};
+                  o.lines = {1, 2, 3};
+                })},
+        Fixture{"MillimetresInParentheses", "x (mm),I\n0.0005,10\n0.0010,20\n0.0015,15\n", {},
+                outcome([](Outcome& o) {
+                  o.unit = PositionUnit::Millimetre;
+                  o.umPerUnit = 1000.0;
+                })},
+        Fixture{"NanometresAfterAnUnderscore", "x_nm\tI\n500\t10\n1000\t20\n1500\t15\n", {},
+                outcome([](Outcome& o) {
+                  o.separator = TableSeparator::Tab;
+                  o.unit = PositionUnit::Nanometre;
+                  o.umPerUnit = 1e-3;
+                })},
+        Fixture{"MicronsInBracketsWithTheLatin1MicroSign", "Position [\xB5m];I\n0,5;10\n1,0;20\n1,5;15\n", {},
+                outcome([](Outcome& o) {
+                  o.separator = TableSeparator::Semicolon;
+                  o.decimalComma = true;
+                })},
+        // Chosen columns: no row number is looked for.
+        Fixture{"ColumnsChosenBesideARowNumber", "n,x_um,I\n1,0.5,10\n2,1.0,20\n3,1.5,15\n", {"x_um", "3", {}},
+                outcome([](Outcome& o) {
+                  o.positionColumn = 2;
+                  o.intensityColumn = 3;
+                })}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Small tables that are refused, with the whole message after the file's name.
+struct Refusal {
+  const char* name;
+  std::string text;
+  TableRequest request;
+  bool usage;  // UsageError, else InputError
+  std::string message;
+};
+
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
+
+class Refusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(Refusals, NameTheLineWhatIsWrongAndWhatToDo) {
+  const Refusal& c = GetParam();
+  const fs::path file = writeTable(c.text);
+  try {
+    readLineTable(file, c.request);
+    FAIL() << "accepted";
+  } catch (const UsageError& e) {
+    EXPECT_TRUE(c.usage) << e.what();
+    EXPECT_EQ(std::string(e.what()), file.string() + c.message);
+  } catch (const InputError& e) {
+    EXPECT_FALSE(c.usage) << e.what();
+    EXPECT_EQ(std::string(e.what()), file.string() + c.message);
+  }
+}
+
+const std::string PITCH =
+    "give the pixel pitch in um with --pixel (on the camera, with the optics' --magnification; else in the object "
+    "plane)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, Refusals,
+    ::testing::Values(
+        Refusal{"PixelsWithoutThePitch", "Distance_(pixels),Gray_Value\n0,10\n1,20\n2,15\n", {}, true,
+                " line 1: the position column 'Distance_(pixels)' is in pixels: " + PITCH},
+        Refusal{"WholeStepsWithoutThePitch", "x,I\n0,10\n1,20\n2,15\n", {}, true,
+                " lines 2 to 4: the positions step by exactly 1 (0, 1 ...) and their column's name 'x' names no unit, "
+                "so they count pixels: " + PITCH + ", or --pixel 1 if they are micrometres"},
+        Refusal{"WholeStepsWithoutAHeader", "3 10\n4 20\n5 15\n", {}, true,
+                " lines 1 to 3: the positions step by exactly 1 (3, 4 ...) and no header names their unit, so they "
+                "count pixels: " + PITCH + ", or --pixel 1 if they are micrometres"},
+        Refusal{"PitchForPositionsInALength", "x_um,I\n0.5,10\n1.0,20\n1.5,15\n", {std::nullopt, std::nullopt, 1.0},
+                true, " line 1: the position column 'x_um' is in um: --pixel and --magnification are for positions in "
+                      "pixels"},
+        Refusal{"AUnitNotRead", "x (deg),I\n0.5,10\n1.0,20\n1.5,15\n", {}, false,
+                " line 1: the position column 'x (deg)' names the unit 'deg', which is not one read here (nm, um, mm, "
+                "cm or px): give the positions in one of these, or choose another column with --columns"},
+        Refusal{"PositionsBeyondADoubleInMicrometres", "x_mm,I\n1e306,10\n1.5e306,20\n2e306,15\n", {}, false,
+                " line 2: the position 1e+306 mm times 1000 um per mm is beyond the numbers this tool holds; give "
+                "positions nearer to 0"},
+        Refusal{"TheSameColumnTwiceByNumber", "x_um,I\n0.5,10\n1.0,20\n", {"1", "1", {}}, true,
+                ": --columns chooses column 1 for both the position and the intensity; give two different columns"},
+        Refusal{"TheSameColumnTwiceByNameAndNumber", "x_um,I\n0.5,10\n1.0,20\n", {"x_um", "1", {}}, true,
+                ": --columns chooses column 1 for both the position and the intensity; give two different columns"},
+        // The position column is read first, row by row.
+        Refusal{"MixedDecimalMarks", "x_um;I\n0,5;10\n1.0;20\n1,5;15\n", {}, false,
+                " line 3: '1.0' in column 1 (position) has a decimal point, but '0,5' on line 2 (column 1) has a "
+                "decimal comma; write every number of the table with one decimal mark"},
+        Refusal{"MixedDecimalMarksInOneRow", "x_um\tI\n0,5\t10.5\n1,0\t20\n", {}, false,
+                " line 2: '10.5' in column 2 (intensity) has a decimal point, but '0,5' on line 2 (column 1) has a "
+                "decimal comma; write every number of the table with one decimal mark"},
+        Refusal{"GroupedThousands", "x_um;I\n0,5;10\n1,0;1.000,5\n", {}, false,
+                " line 3: '1.000,5' in column 2 (intensity) is not a number (it holds both a decimal point and a "
+                "comma: a number has one decimal mark and no grouping of thousands)"},
+        Refusal{"ARowOfAnotherSeparator", "x_um;I\n0,5;10\n1,0\t20\n1,5;15\n", {}, false,
+                " line 3: '1,0\t20' in column 1 (position) is not a number (the table's fields are separated by "
+                "semicolons); every row after the header needs numbers in the columns chosen"},
+        Refusal{"AShortRow", "x_um;I\n0,5;10\n1,0\n1,5;15\n", {}, false,
+                " line 3: 1 field (separated by semicolons), but the intensity is column 2; every row needs the "
+                "columns chosen"},
+        // Column 2 steps by 0.4, then 0.6: the mean step 0.5 is off by 20 %.
+        Refusal{"RowNumbersBesideUnevenColumns", "1,0.5,10\n2,0.9,20\n3,1.5,15\n", {}, false,
+                " line 1: column 1 counts the rows (1, 2, 3 ...) beside two more numeric columns, but column 2 does "
+                "not increase in equal steps (line 2), so it is not clear which columns hold the position and the "
+                "intensity; choose them with --columns X,I"},
+        Refusal{"ASecondHeaderLine", "Plot values\nX,Y\n0.5,10\n1.0,20\n", {}, false,
+                " line 2: no number in the first row after the header; a table has at most one header line (start "
+                "the others with '#')"},
+        Refusal{"OnlyAHeader", "x_um,I\n", {}, false,
+                " line 1: a header and no rows of samples after it; a table needs a row per sample"},
+        Refusal{"OneRow", "x_um,I\r0.5,10\r", {}, false,
+                " line 2: the only row of samples; a table needs at least two rows of samples"},
+        Refusal{"OnlyComments", "# exported\n\n", {}, false,
+                " holds no rows: every line is empty or a comment ('#'); a table needs a row per sample"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A results table in pixels through the whole preparation: sample i of the
+// run lies at its row's pixel times the object-plane pitch, 3.45 um / 40.
+TEST(TableInPixels, IsPlacedByThePitchInTheObjectPlane) {
+  const fs::path file = writeTable(table(" ,Distance_(pixels),Gray_Value\n", [](int32_t k) {
+    return std::to_string(k + 1) + "," + std::to_string(k) + "," + numberText(intensityOf(k)) + "\n";
+  }));
+  PrepareOptions o = tableOptions(file);
+  o.pixelPitch = 3.45;
+  o.magnification = 40.0;
+  const PreparedLine line = prepareLine(o);
+  EXPECT_EQ(line.record.table->rowNumberColumn, 1);
+  EXPECT_EQ(line.record.positions.binFactor, 1);
+  EXPECT_DOUBLE_EQ(line.record.positions.dx, 3.45 / 40.0);
+  for (int32_t i = 1; i <= static_cast<int32_t>(line.samples.size()); ++i) {
+    const int32_t k = line.record.positions.cropFirst + i - 1;
+    // Pixel k at k * pitch: one product, and the offset's sum, from the pitch.
+    EXPECT_NEAR(measurementPosition(line, i), k * (3.45 / 40.0), 1e-12) << i;
+    const double written = std::stod(numberText(intensityOf(k)));
+    EXPECT_EQ(line.samples[static_cast<std::size_t>(i - 1)], static_cast<float>(written - BACKGROUND)) << i;
+  }
 }
 
 TEST(LongScan, IsBinnedByTheSmallestFactorThatLeavesTheProgramsCount) {

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModeAtTheEndOfATable, IsRefusedAtItsLine) {
-  std::string text = "x,I\n";
+  std::string text = "x_um,I\n";
   for (int32_t k = 0; k < 100; ++k) text += std::to_string(k) + "," + std::to_string(10000.0 * testing::gaussian(k, 97.0, 8.0)) + "\n";
   const fs::path file = wgindex::testing::makeScratchDirectory() / "scan.csv";
   wgindex::testing::writeFile(file, text);

@@ -242,6 +242,51 @@ TEST(GoodSource, IsDescribedAsItWasReadInThePrintoutAndTheRecord) {
   fs::remove_all(dir);
 }
 
+// An image program's results table in pixels, with a row number: bad usage
+// without the pitch, and with it a run whose spacing is the object-plane
+// pitch, the unit, the conversion and the column passed over recorded in
+// prepare.json and printed.
+TEST(TableInPixels, NeedsThePitchAndRecordsTheUnitAndTheConversion) {
+  const fs::path dir = wgindex::testing::makeScratchDirectory();
+  std::string text = " ,Distance_(pixels),Gray_Value\n";
+  for (int k = 0; k < 200; ++k) {
+    text += std::to_string(k + 1) + "," + std::to_string(k) + "," +
+            std::to_string(10.0 + 1000.0 * testing::gaussian(k, 100.0, 10.0)) + "\n";
+  }
+  writeFile(dir / "results.csv", text);
+  const std::vector<std::string> argv{WGINDEX_PREPARE_PROGRAM, "results.csv", "run", "--lambda", "0.633", "--nsub", "2.2"};
+  const wgindex::testing::ProgramResult refused = wgindex::testing::runCommand(dir, "", argv);
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  for (const char* word : {"results.csv line 1: the position column 'Distance_(pixels)' is in pixels", "--pixel",
+                           "--magnification"}) {
+    EXPECT_NE(refused.err.find(word), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(wgindex::testing::listDirectory(dir), std::vector<std::string>{"results.csv"});
+  std::vector<std::string> oneColumnTwice = argv;
+  oneColumnTwice.insert(oneColumnTwice.end(), {"--pixel", "3.45", "--columns", "2,Distance_(pixels)"});
+  const wgindex::testing::ProgramResult twice = wgindex::testing::runCommand(dir, "", oneColumnTwice);
+  EXPECT_EQ(twice.status, 2) << twice.err;
+  EXPECT_NE(twice.err.find("results.csv: --columns chooses column 2 for both"), std::string::npos) << twice.err;
+  EXPECT_EQ(wgindex::testing::listDirectory(dir), std::vector<std::string>{"results.csv"});
+
+  std::vector<std::string> withPitch = argv;
+  withPitch.insert(withPitch.end(), {"--pixel", "3.45", "--magnification", "40"});
+  const wgindex::testing::ProgramResult r = wgindex::testing::runCommand(dir, "", withPitch);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // 200 samples need no binning: the spacing is one pixel, 3.45 um / 40.
+  EXPECT_EQ(runfiles::readRunDescription(readFile(dir / "run" / "xdat")).dx, static_cast<float>(3.45 / 40.0));
+  const std::string json = readFile(dir / "run" / "prepare.json");
+  for (const char* member : {"\"row_number_column\": 1,", "\"position_column\": 2,", "\"position_unit\": \"px\",",
+                             "\"unit_from\": \"header\",", "\"um_per_unit\": 0.08625,"}) {
+    EXPECT_NE(json.find(member), std::string::npos) << member << " in\n" << json;
+  }
+  for (const char* words : {"positions from column 2 'Distance_(pixels)' in pixels (the header's unit), 0.08625 um each",
+                            "column 1 counts the rows and is passed over"}) {
+    EXPECT_NE(r.out.find(words), std::string::npos) << r.out;
+  }
+  fs::remove_all(dir);
+}
+
 // A clean stripe of 8-bit samples written by ImageMagick from a PGM (another
 // writer than the tools' libraries), through the tool: the run's files read
 // back as the run reads them, and agree with the picture and prepare.json.
