@@ -3,7 +3,9 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
+#include "runfiles/run_range.hpp"
 #include "tools/common/option_values.hpp"
 
 namespace wgindex::prepare {
@@ -108,10 +110,29 @@ namespace {
 using tools::finiteNumber;
 using tools::wholeNumber;
 
+std::string shown(double v) {
+  std::ostringstream text;
+  text << v;
+  return text.str();
+}
+
 double positive(const std::string& option, const std::string& text) {
   const double v = finiteNumber(option, text);
   if (!(v > 0.0)) throw UsageError(option + " must be above 0, not " + text);
   return v;
+}
+
+// A value that goes into the run's files, or into one that does: the run
+// holds it as a 32-bit real (runfiles/run_range.hpp).
+double runReal(const std::string& option, const std::string& text, double v) {
+  if (!runfiles::holdsAsRunReal(v)) {
+    throw UsageError(option + " " + text + " lies outside the 32-bit reals a run holds (" + runfiles::runRealRange() + ")");
+  }
+  return v;
+}
+
+double positiveRunReal(const std::string& option, const std::string& text) {
+  return runReal(option, text, positive(option, text));
 }
 
 int32_t wholeWithin(const std::string& option, const std::string& text, long long lo, long long hi) {
@@ -127,16 +148,19 @@ using Handler = std::function<void(PrepareCommand&, const std::string& option, c
 
 const std::map<std::string, Handler>& valueOptions() {
   static const std::map<std::string, Handler> table = {
-      {"--lambda", [](PrepareCommand& c, const std::string& o, const std::string& v) { c.lambda = positive(o, v); }},
+      {"--lambda",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.lambda = positiveRunReal(o, v); }},
       {"--nsub",
        [](PrepareCommand& c, const std::string& o, const std::string& v) {
-         c.nSub = finiteNumber(o, v);
+         c.nSub = runReal(o, v, finiteNumber(o, v));
          if (!(c.nSub > 1.0)) throw UsageError(o + " must be above 1, not " + v);
        }},
       {"--pixel",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.pixelPitch = positive(o, v); }},
+       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.pixelPitch = positiveRunReal(o, v); }},
       {"--magnification",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.magnification = positive(o, v); }},
+       [](PrepareCommand& c, const std::string& o, const std::string& v) {
+         c.line.magnification = positiveRunReal(o, v);
+       }},
       {"--cut",
        [](PrepareCommand& c, const std::string& o, const std::string& v) {
          if (v != "rows" && v != "columns") throw UsageError(o + " needs rows or columns, not '" + v + "'");
@@ -187,6 +211,26 @@ const std::map<std::string, std::function<void(PrepareCommand&)>>& flags() {
   return table;
 }
 
+// What the values give together, before the source is read: the wave number
+// and the reconstruction's divisor, and the object-plane pitch.
+void checkRunRange(const PrepareCommand& c) {
+  if (const auto f = runfiles::waveNumberFault(c.lambda, c.nSub)) {
+    std::string options;
+    for (const runfiles::RunValue v : f->values) {
+      options += options.empty() ? "" : " and ";
+      options += v == runfiles::RunValue::Wavelength ? "--lambda " + shown(c.lambda) : "--nsub " + shown(c.nSub);
+    }
+    throw UsageError(options + ": " + f->what + "; " + f->inTheRun);
+  }
+  if (!c.line.pixelPitch) return;
+  const double pitch = *c.line.pixelPitch / c.line.magnification;
+  if (!runfiles::holdsAsRunReal(pitch)) {
+    throw UsageError("--pixel " + shown(*c.line.pixelPitch) + " and --magnification " + shown(c.line.magnification) +
+                     " make the object-plane pitch " + shown(pitch) + " um, outside the 32-bit reals a run holds (" +
+                     runfiles::runRealRange() + ")");
+  }
+}
+
 void checkCommand(const PrepareCommand& c, const std::set<std::string>& given, std::size_t bare) {
   if (bare < 2) throw UsageError(bare == 0 ? "missing SOURCE and DIR" : "missing DIR");
   for (const char* required : {"--lambda", "--nsub"}) {
@@ -196,6 +240,7 @@ void checkCommand(const PrepareCommand& c, const std::set<std::string>& given, s
     throw UsageError("--no-background and --dark-frame exclude each other");
   }
   if (c.line.surfaceGuide && !c.line.surface) throw UsageError("--surface-guide needs --surface");
+  checkRunRange(c);
 }
 
 }  // namespace
