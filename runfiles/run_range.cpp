@@ -44,7 +44,9 @@ RangeFault fault(std::vector<RunValue> values, std::string what, std::string inT
 
 bool holdsAsRunReal(double v) { return v == 0.0 || normal(v); }
 
-std::string runRealRange() { return "0, or " + shown(RUN_REAL_MIN) + " to " + shown(RUN_REAL_MAX) + " in magnitude"; }
+std::string runRealRange() {
+  return "the 32-bit reals a run holds (0, or " + shown(RUN_REAL_MIN) + " to " + shown(RUN_REAL_MAX) + " in magnitude)";
+}
 
 int descriptionLine(RunValue value) {
   switch (value) {
@@ -62,16 +64,19 @@ int descriptionLine(RunValue value) {
 std::optional<RangeFault> waveNumberFault(double lambda, double nSub) {
   using enum RunValue;
   if (lambda == 0.0) {
-    return fault({Wavelength}, "the wavelength is 0", "the run divides 6.28 by it before it reads a sample, and ends with M6103");
+    return fault({Wavelength}, "the wavelength is 0",
+                 "the run divides 6.28 by it before it reads a sample, and ends with M6103");
   }
   if (nSub == 0.0) {
-    return fault({SubstrateIndex}, "the substrate index is 0", "the reconstruction divides by it, and the run ends with M6103");
+    return fault({SubstrateIndex}, "the substrate index is 0",
+                 "the reconstruction divides by it, and the run ends with M6103");
   }
   const double k = waveNumber(lambda);
   if (!normal(k)) {
-    return fault({Wavelength}, "the wavelength " + shown(lambda) + " um makes the wave number 6.28 / lambda = " +
-                                   shown(k) + ", " + outside(k),
-                 "the run ends with M6104 where it stores it, before it reads a sample");
+    return fault(
+        {Wavelength},
+        "the wavelength " + shown(lambda) + " um makes the wave number 6.28 / lambda = " + shown(k) + ", " + outside(k),
+        "the run ends with M6104 where it stores it, before it reads a sample");
   }
   const double divisor = divisorOf(lambda, nSub);
   if (!normal(divisor)) {
@@ -81,7 +86,7 @@ std::optional<RangeFault> waveNumberFault(double lambda, double nSub) {
                      " make the reconstruction's divisor 2 nSub k^2 (k = 6.28 / lambda) " + shown(divisor) + ", " +
                      outside(divisor),
                  over ? "the run ends with M6104 where it stores it, after the range question"
-                      : "the run divides by it as 0 (M6103) or with its digits lost");
+                      : "the run divides by it: by 0 (M6103), or by a value that has lost its digits");
   }
   return std::nullopt;
 }
@@ -94,17 +99,19 @@ std::optional<RangeFault> indexDifferenceFault(double dx, int32_t npts, double l
   const double widest = std::fabs(indexDifferenceAt(stretch, lambda, nSub));
   if (!(widest >= INDEX_DIFFERENCE_MIN)) {
     return fault({Spacing, Count, Wavelength, SubstrateIndex},
-                 samples + " down to " + shown(widest) + " (1 / (L^2 nSub k^2) for a mode as wide as their stretch, L = " +
-                     shown(stretch) + " um), below " + shown(INDEX_DIFFERENCE_MIN),
+                 samples + " down to " + shown(widest) +
+                     " (1 / (L^2 nSub k^2) for a mode as wide as their stretch, L = " + shown(stretch) +
+                     " um), below " + shown(INDEX_DIFFERENCE_MIN),
                  "the fit's squares of them lose their digits below the 32-bit normal range, down to a misfit of 0 "
                  "whatever the model, or 0 / 0 (M6101)");
   }
   const double narrowest = std::fabs(indexDifferenceAt(dx, lambda, nSub));
   if (!(narrowest <= INDEX_DIFFERENCE_MAX)) {
-    return fault({Spacing, Count, Wavelength, SubstrateIndex},
-                 samples + " up to " + shown(narrowest) + " (1 / (L^2 nSub k^2) for a mode one spacing wide, L = " +
-                     shown(dx) + " um), above " + shown(INDEX_DIFFERENCE_MAX),
-                 "the fit's sum of their squares over up to " + std::to_string(MAX_POINTS) + " points overflows (M6104)");
+    return fault(
+        {Spacing, Count, Wavelength, SubstrateIndex},
+        samples + " up to " + shown(narrowest) + " (1 / (L^2 nSub k^2) for a mode one spacing wide, L = " + shown(dx) +
+            " um), above " + shown(INDEX_DIFFERENCE_MAX),
+        "the fit's sum of their squares over up to " + std::to_string(MAX_POINTS) + " points overflows (M6104)");
   }
   return std::nullopt;
 }
@@ -117,8 +124,9 @@ std::optional<RangeFault> startWidthFault(double width, double widthStep) {
   }
   const double coefficient = 1.0 / (width * width);
   if (!normal(coefficient)) {
-    return fault({StartWidth}, "the start value " + shown(width) + " um of the distribution length makes 1 / w^2 = " +
-                                   shown(coefficient) + ", " + outside(coefficient),
+    return fault({StartWidth},
+                 "the start value " + shown(width) + " um of the distribution length makes 1 / w^2 = " +
+                     shown(coefficient) + ", " + outside(coefficient),
                  std::fabs(coefficient) > RUN_REAL_MAX
                      ? "the run ends with M6104 where it stores it, before it reads a sample"
                      : "the fit's width coefficient loses its digits (at 0 the result's width divides by 0: M6103)");
@@ -126,8 +134,8 @@ std::optional<RangeFault> startWidthFault(double width, double widthStep) {
   const double step = widthStep / (width * width * width);
   if (!(std::fabs(step) <= RUN_REAL_MAX)) {
     return fault({StartWidth, StartWidthStep},
-                 "the start value " + shown(width) + " um of the distribution length and its step " +
-                     shown(widthStep) + " make step / w^3 = " + shown(step) + ", " + outside(step),
+                 "the start value " + shown(width) + " um of the distribution length and its step " + shown(widthStep) +
+                     " make step / w^3 = " + shown(step) + ", " + outside(step),
                  "the run ends with M6104 where it stores it, before it reads a sample");
   }
   return std::nullopt;
@@ -135,7 +143,8 @@ std::optional<RangeFault> startWidthFault(double width, double widthStep) {
 
 std::optional<RangeFault> samplePeakFault(double peak, int32_t sample, int32_t npts, bool intensities) {
   const double amplitude = intensities ? std::sqrt(std::max(peak, 0.0)) : peak;
-  const std::string brightest = "the brightest sample, " + shown(peak) + (intensities ? " (an amplitude of " + shown(amplitude) + ")" : "");
+  const std::string brightest =
+      "the brightest sample, " + shown(peak) + (intensities ? " (an amplitude of " + shown(amplitude) + ")" : "");
   RangeFault f;
   f.values = {RunValue::Samples};
   f.sample = sample;

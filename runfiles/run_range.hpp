@@ -78,7 +78,7 @@ inline constexpr double RUN_REAL_MAX = std::numeric_limits<float>::max();
 inline constexpr double PEAK_FIELD_MIN = 10.0 * FIELD_THRESHOLD;
 
 bool holdsAsRunReal(double v);
-// "0, or 1.17549e-38 to 3.40282e+38 in magnitude"
+// "the 32-bit reals a run holds (0, or 1.17549e-38 to 3.40282e+38 in magnitude)"
 std::string runRealRange();
 
 enum class RunValue { Spacing, Count, Wavelength, SubstrateIndex, StartWidth, StartWidthStep, Samples };

@@ -170,7 +170,8 @@ class RunCheck {
   // The values out of the range in which the run's arithmetic stays finite
   // (runfiles/run_range.hpp).
   void range(const RunDescription& d) {
-    const std::span<const float> samples = samples_ ? std::span<const float>(samples_->values) : std::span<const float>();
+    const std::span<const float> samples =
+        samples_ ? std::span<const float>(samples_->values) : std::span<const float>();
     for (const runfiles::RangeFault& f : runfiles::runRangeFaults(d, samples, intensities_)) {
       add(placeOf(f), f.what, f.inTheRun);
     }

@@ -3,9 +3,9 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "runfiles/run_range.hpp"
+#include "tools/common/number_text.hpp"
 #include "tools/common/option_values.hpp"
 
 namespace wgindex::prepare {
@@ -108,13 +108,8 @@ cannot be written; then DIR is not created.
 namespace {
 
 using tools::finiteNumber;
+using tools::shownNumber;
 using tools::wholeNumber;
-
-std::string shown(double v) {
-  std::ostringstream text;
-  text << v;
-  return text.str();
-}
 
 double positive(const std::string& option, const std::string& text) {
   const double v = finiteNumber(option, text);
@@ -126,7 +121,7 @@ double positive(const std::string& option, const std::string& text) {
 // holds it as a 32-bit real (runfiles/run_range.hpp).
 double runReal(const std::string& option, const std::string& text, double v) {
   if (!runfiles::holdsAsRunReal(v)) {
-    throw UsageError(option + " " + text + " lies outside the 32-bit reals a run holds (" + runfiles::runRealRange() + ")");
+    throw UsageError(option + " " + text + " lies outside " + runfiles::runRealRange());
   }
   return v;
 }
@@ -156,7 +151,9 @@ const std::map<std::string, Handler>& valueOptions() {
          if (!(c.nSub > 1.0)) throw UsageError(o + " must be above 1, not " + v);
        }},
       {"--pixel",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.pixelPitch = positiveRunReal(o, v); }},
+       [](PrepareCommand& c, const std::string& o, const std::string& v) {
+         c.line.pixelPitch = positiveRunReal(o, v);
+       }},
       {"--magnification",
        [](PrepareCommand& c, const std::string& o, const std::string& v) {
          c.line.magnification = positiveRunReal(o, v);
@@ -218,16 +215,17 @@ void checkRunRange(const PrepareCommand& c) {
     std::string options;
     for (const runfiles::RunValue v : f->values) {
       options += options.empty() ? "" : " and ";
-      options += v == runfiles::RunValue::Wavelength ? "--lambda " + shown(c.lambda) : "--nsub " + shown(c.nSub);
+      options += v == runfiles::RunValue::Wavelength ? "--lambda " + shownNumber(c.lambda)
+                                                     : "--nsub " + shownNumber(c.nSub);
     }
     throw UsageError(options + ": " + f->what + "; " + f->inTheRun);
   }
   if (!c.line.pixelPitch) return;
   const double pitch = *c.line.pixelPitch / c.line.magnification;
   if (!runfiles::holdsAsRunReal(pitch)) {
-    throw UsageError("--pixel " + shown(*c.line.pixelPitch) + " and --magnification " + shown(c.line.magnification) +
-                     " make the object-plane pitch " + shown(pitch) + " um, outside the 32-bit reals a run holds (" +
-                     runfiles::runRealRange() + ")");
+    throw UsageError("--pixel " + shownNumber(*c.line.pixelPitch) + " and --magnification " +
+                     shownNumber(c.line.magnification) + " make the object-plane pitch " + shownNumber(pitch) +
+                     " um, outside " + runfiles::runRealRange());
   }
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "runfiles/run_range.hpp"
 #include "tools/advise/measured_profile.hpp"
+#include "tools/common/number_text.hpp"
 #include "tools/prepare/mode_line.hpp"
 #include "tools/prepare/run_setup.hpp"
 
@@ -13,12 +13,7 @@ namespace wgindex::prepare {
 namespace {
 
 using runfiles::RangeFault;
-
-std::string shown(double v) {
-  std::ostringstream text;
-  text << v;
-  return text.str();
-}
+using tools::shownNumber;
 
 bool isTable(const PreparedLine& line) { return line.record.sourceFacts.kind == SourceKind::Table; }
 
@@ -28,8 +23,8 @@ bool spacingFromPitch(const PrepareCommand& command) { return command.line.pixel
 
 // Where the pitch comes from: "--pixel 3.45 and --magnification 40".
 std::string pitchOptions(const PrepareCommand& c) {
-  std::string text = "--pixel " + shown(c.line.pixelPitch.value_or(0.0));
-  if (c.line.magnification != 1.0) text += " and --magnification " + shown(c.line.magnification);
+  std::string text = "--pixel " + shownNumber(c.line.pixelPitch.value_or(0.0));
+  if (c.line.magnification != 1.0) text += " and --magnification " + shownNumber(c.line.magnification);
   return text;
 }
 
@@ -45,23 +40,23 @@ std::string keptLines(const PreparedLine& line) {
 [[noreturn]] void refuseSpacing(const PrepareCommand& command, const PreparedLine& line, const std::string& what,
                                 bool alsoLambda) {
   const std::string lambda = alsoLambda ? " and --lambda" : "";
-  if (!spacingFromPitch(command)) throw InputError(keptLines(line) + ": " + what + "; give the positions" + lambda + " in um");
+  if (!spacingFromPitch(command))
+    throw InputError(keptLines(line) + ": " + what + "; give the positions" + lambda + " in um");
   throw UsageError(pitchOptions(command) + ": " + what + "; give the pixel pitch" + lambda +
                    " in um (the pitch on the camera with --magnification)");
 }
 
 std::string spacingText(const PrepareCommand& command, const PreparedLine& line) {
   const PositionFacts& p = line.record.positions;
-  return std::string("the run's spacing, the ") + (spacingFromPitch(command) ? "object-plane pitch " : "positions' step ") +
-         shown(p.pitch) + " um binned by " + std::to_string(p.binFactor) + ", " + shown(p.dx) + " um";
+  return std::string("the run's spacing, the ") +
+         (spacingFromPitch(command) ? "object-plane pitch " : "positions' step ") + shownNumber(p.pitch) +
+         " um binned by " + std::to_string(p.binFactor) + ", " + shownNumber(p.dx) + " um";
 }
 
 void checkSpacing(const PrepareCommand& command, const PreparedLine& line) {
   const double dx = line.record.positions.dx;
   if (dx > 0.0 && runfiles::holdsAsRunReal(dx)) return;
-  refuseSpacing(command, line,
-                spacingText(command, line) + ", lies outside the 32-bit reals a run holds (" + runfiles::runRealRange() + ")",
-                false);
+  refuseSpacing(command, line, spacingText(command, line) + ", lies outside " + runfiles::runRealRange(), false);
 }
 
 void refuseFault(const PrepareCommand& command, const PreparedLine& line, const std::optional<RangeFault>& f) {
@@ -77,13 +72,13 @@ void checkNarrowMode(const PreparedLine& line) {
   const int32_t spans = m.extentLast - m.extentFirst + 1;
   std::string where = line.placeOf(m.extentFirst);
   if (spans > 1) where += " to " + line.placeOf(m.extentLast);
-  throw InputError(line.record.source.string() + " " + where + ": the mode is too narrow for the " +
-                   (isTable(line) ? "table's step" : "pixel pitch") + ": above " + shown(100.0 * EXTENT_FRACTION) +
-                   " % of its peak it spans " + std::to_string(spans) + (spans == 1 ? " sample" : " samples") +
-                   ", and with its margins the run gets " + std::to_string(samples) + ", fewer than the " +
-                   std::to_string(advise::MIN_SAMPLES) + " that the advice needs; sample the mode more finely (" +
-                   (isTable(line) ? "a scan of a finer step" : "a smaller pitch in the object plane: a higher magnification") +
-                   ")");
+  throw InputError(
+      line.record.source.string() + " " + where + ": the mode is too narrow for the " +
+      (isTable(line) ? "table's step" : "pixel pitch") + ": above " + shownNumber(100.0 * EXTENT_FRACTION) +
+      " % of its peak it spans " + std::to_string(spans) + (spans == 1 ? " sample" : " samples") +
+      ", and with its margins the run gets " + std::to_string(samples) + ", fewer than the " +
+      std::to_string(advise::MIN_SAMPLES) + " that the advice needs; sample the mode more finely (" +
+      (isTable(line) ? "a scan of a finer step" : "a smaller pitch in the object plane: a higher magnification") + ")");
 }
 
 void checkPeak(const PreparedLine& line) {
@@ -91,8 +86,8 @@ void checkPeak(const PreparedLine& line) {
   const auto f = runfiles::samplePeakFault(m.peakValue, 0, static_cast<int32_t>(line.samples.size()), true);
   if (!f) return;
   const bool faint = std::sqrt(std::max(m.peakValue, 0.0)) < runfiles::PEAK_FIELD_MIN;
-  throw InputError(line.record.source.string() + " " + line.placeOf(m.peakSample) + ": after the background, " + f->what +
-                   "; " + f->inTheRun + "; scale the source's values " + (faint ? "up" : "down"));
+  throw InputError(line.record.source.string() + " " + line.placeOf(m.peakSample) + ": after the background, " +
+                   f->what + "; " + f->inTheRun + "; scale the source's values " + (faint ? "up" : "down"));
 }
 
 }  // namespace
@@ -108,11 +103,12 @@ void checkRunValues(const PrepareCommand& command, const PreparedLine& line) {
   checkPeak(line);
 }
 
-void refuseSmoothing(const PrepareCommand& command, const PreparedLine& line, const tools::ProgramArithmeticError& trap) {
+void refuseSmoothing(const PrepareCommand& command, const PreparedLine& line,
+                     const tools::ProgramArithmeticError& trap) {
   const PositionFacts& p = line.record.positions;
   const std::string what = "the program's smoothing of the run's " + std::to_string(line.samples.size()) +
-                           " samples, " + shown(p.dx) + " um apart and up to " + shown(line.record.mode.peakValue) +
-                           ", ends in " + trap.ending() + ": ";
+                           " samples, " + shownNumber(p.dx) + " um apart and up to " +
+                           shownNumber(line.record.mode.peakValue) + ", ends in " + trap.ending() + ": ";
   if (!spacingFromPitch(command)) {
     throw InputError(keptLines(line) + ": " + what + "the positions' step is out of all proportion to the values");
   }
