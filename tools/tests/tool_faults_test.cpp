@@ -648,7 +648,8 @@ TEST_F(MeasurementFaults, ASignalWhileTheRunIsStagedLeavesNoDirectoryAndEndsPrep
 
 // wgindex-analyse sends the signal on to the step that runs, here the
 // calibration, which removes its scratch directories and ends by it; then
-// analyse ends by it too. What the finished steps made stays in DIR.
+// analyse ends by it too. What the finished steps made stays in DIR; of the
+// step interrupted, its report refit.txt, nothing.
 TEST_F(MeasurementFaults, ASignalDuringTheAnalysisIsSentOnAndEndsEveryStepByIt) {
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));
@@ -659,6 +660,8 @@ TEST_F(MeasurementFaults, ASignalDuringTheAnalysisIsSentOnAndEndsEveryStepByIt) 
     const Ending e = analyse.end();
     EXPECT_EQ(e.signal, signal) << "status " << e.status << ": " << e.err;
     EXPECT_EQ(readFile(dir / "frame.tif"), source);
+    EXPECT_TRUE(fs::exists(dir / "run" / "console.txt"));
+    EXPECT_FALSE(fs::exists(dir / "run" / "refit.txt"));
     expectNothingHalfMade();
     fs::remove_all(dir / "run");
   }
