@@ -99,10 +99,21 @@ Both:
                       the surface in increasing position
   --help              show this text
 
-Exit status: 0 on success, 2 for bad usage, 1 for a source that cannot be
-used (unreadable, corrupt, colour, saturated, no mode, a mode cut off by the
-frame, unequal spacing), an existing DIR that is not empty, or a file that
-cannot be written; then DIR is not created.
+Values the run cannot hold are refused before anything is written: the run
+stores every value as a 32-bit real, so --lambda, --nsub, --pixel and
+--magnification, and the spacing, samples and start values made from them and
+from SOURCE, must lie within 1.2e-38 to 3.4e38 and keep the run's arithmetic
+finite (the reconstructed index differences 1 / (L^2 nSub k^2), for a mode L
+from one spacing to the whole line wide, within 1.1e-19 to 4.1e17; the
+brightest sample's amplitude at least 1e-4). An option is named with status 2,
+a source's line with status 1.
+
+Exit status: 0 on success, 2 for bad usage (also an option value the run
+cannot hold), 1 for a source that cannot be used (unreadable, corrupt, colour,
+saturated, no mode, a mode cut off by the frame or too narrow for the pitch,
+unequal spacing, values the run cannot hold), an existing DIR that is not
+empty, or a file or the printout that cannot be written; then DIR is not
+created.
 )";
 
 namespace {
