@@ -103,8 +103,8 @@ Values the run cannot hold are refused before anything is written: the run
 stores every value as a 32-bit real, so --lambda, --nsub, --pixel and
 --magnification, and the spacing, samples and start values made from them and
 from SOURCE, must lie within 1.2e-38 to 3.4e38 and keep the run's arithmetic
-finite (the reconstructed index differences 1 / (L^2 nSub k^2), for a mode L
-from one spacing to the whole line wide, within 1.1e-19 to 4.1e17; the
+finite (the reconstructed index differences 1 / (L^2 nSub k^2) of modes L
+wide, from one spacing to the whole line, within 1.1e-19 to 4.1e17; the
 brightest sample's amplitude at least 1e-4). An option is named with status 2,
 a source's line with status 1.
 
