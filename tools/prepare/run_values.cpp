@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "runfiles/run_range.hpp"
-#include "tools/advise/measured_profile.hpp"
+#include "tools/advise/free_ends.hpp"
 #include "tools/common/number_text.hpp"
 #include "tools/prepare/mode_line.hpp"
 #include "tools/prepare/run_setup.hpp"
@@ -65,20 +65,26 @@ void refuseFault(const PrepareCommand& command, const PreparedLine& line, const 
   refuseSpacing(command, line, f->what + "; " + f->inTheRun, lambda);
 }
 
+// The advice keeps its range FREE_END_SAMPLES samples inside either end of
+// the line, clear of the smoothing's free ends: a line of no more than twice
+// that leaves it no room.
 void checkNarrowMode(const PreparedLine& line) {
   const auto samples = static_cast<int32_t>(line.samples.size());
-  if (samples >= advise::MIN_SAMPLES) return;
+  constexpr int32_t FEWEST = 2 * advise::FREE_END_SAMPLES + 1;
+  if (samples >= FEWEST) return;
   const ModeFacts& m = line.record.mode;
   const int32_t spans = m.extentLast - m.extentFirst + 1;
   std::string where = line.placeOf(m.extentFirst);
   if (spans > 1) where += " to " + line.placeOf(m.extentLast);
-  throw InputError(
-      line.record.source.string() + " " + where + ": the mode is too narrow for the " +
-      (isTable(line) ? "table's step" : "pixel pitch") + ": above " + shownNumber(100.0 * EXTENT_FRACTION) +
-      " % of its peak it spans " + std::to_string(spans) + (spans == 1 ? " sample" : " samples") +
-      ", and with its margins the run gets " + std::to_string(samples) + ", fewer than the " +
-      std::to_string(advise::MIN_SAMPLES) + " that the advice needs; sample the mode more finely (" +
-      (isTable(line) ? "a scan of a finer step" : "a smaller pitch in the object plane: a higher magnification") + ")");
+  throw InputError(line.record.source.string() + " " + where + ": the mode is too narrow for the " +
+                   (isTable(line) ? "table's step" : "pixel pitch") + ": above " + shownNumber(100.0 * EXTENT_FRACTION) +
+                   " % of its peak it spans " + std::to_string(spans) + (spans == 1 ? " sample" : " samples") +
+                   ", and with its margins the run gets " + std::to_string(samples) +
+                   "; the advice keeps its range " + std::to_string(advise::FREE_END_SAMPLES) +
+                   " samples inside either end, clear of the smoothing's free ends, and needs " +
+                   std::to_string(FEWEST) + " at least; sample the mode more finely (" +
+                   (isTable(line) ? "a scan of a finer step" : "a smaller pitch in the object plane: a higher magnification") +
+                   ")");
 }
 
 void checkPeak(const PreparedLine& line) {

@@ -6,9 +6,10 @@
 // the values derived from them and the source.
 //
 // checkRunValues(command, line), on a line from prepareLine, refuses
-//  - a mode too narrow for the pitch: a line of fewer samples than the
-//    advice needs (advise::MIN_SAMPLES): InputError naming where the mode
-//    lies in the source, and what to do;
+//  - a mode too narrow for the pitch: a line that leaves the advice no room
+//    for a range, which it keeps advise::FREE_END_SAMPLES samples inside
+//    either end: InputError naming where the mode lies in the source, and
+//    what to do;
 //  - the run's spacing dx outside the 32-bit reals, index differences the
 //    run's fit cannot square and sum, and a start width whose 1 / w^2 a run
 //    cannot store: UsageError naming --pixel (and --magnification) when
