@@ -82,7 +82,8 @@ class Tool {
     ::dup2(o, 1);
     ::dup2(e, 2);
     int pipeEnds[2];
-    if (launch.outToAPipeWithoutReader && (::pipe(pipeEnds) != 0 || ::close(pipeEnds[0]) != 0 || ::dup2(pipeEnds[1], 1) < 0)) {
+    if (launch.outToAPipeWithoutReader &&
+        (::pipe(pipeEnds) != 0 || ::close(pipeEnds[0]) != 0 || ::dup2(pipeEnds[1], 1) < 0)) {
       ::_exit(125);
     }
     ::close_range(3, ~0U, 0);
@@ -126,35 +127,34 @@ class Tool {
 
 Ending run(const fs::path& dir, const Launch& launch) { return Tool(dir, launch).end(); }
 
-// The names and bytes of the regular files in a directory.
-std::map<std::string, std::string> contents(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file()) files[entry.path().filename().string()] = readFile(entry.path());
-  }
-  return files;
+// Waits until `shows` holds, for at most the children's time limit.
+bool waitUntil(const std::function<bool()>& shows) {
+  const auto deadline = steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
+  while (!shows() && steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return shows();
 }
 
-// A run of the program on the shipped buried guide (200 intensity samples, a
-// grid of a fifth of the spacing, the range 387 to 603), in a directory with a
-// private TMPDIR beside it.
-class ToolFaults : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (const char* name : {"xdat", "dfield.dat", "answers.txt"}) fs::copy_file(EXAMPLE / name, dir / name);
-    runTheProgram();
-    ASSERT_TRUE(readFile(dir / "console.txt").ends_with("Stop - Program terminated.\r\n\r\n"));
-    fs::create_directory(tmp);
+// Every entry below a directory: its path and, for a regular file, its
+// bytes; for anything else its kind.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(dir).string();
+    entries[name] = entry.is_symlink()        ? "-> " + fs::read_symlink(entry.path()).string()
+                    : entry.is_regular_file() ? readFile(entry.path())
+                    : entry.is_directory()    ? "(directory)"
+                                              : "(special file)";
   }
+  return entries;
+}
+
+// A scratch directory for a tool to work in, with a private TMPDIR beside it.
+class ScratchDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directory(tmp); }
   void TearDown() override {
     fs::remove_all(dir);
     fs::remove_all(tmp);
-  }
-
-  void runTheProgram() {
-    const ProgramResult r = runProgram(dir, readFile(dir / "answers.txt"));
-    writeFile(dir / "console.txt", r.out);
-    lastRunStatus = r.status;
   }
 
   Launch tool(const char* program, std::vector<std::string> arguments) const {
@@ -165,15 +165,35 @@ class ToolFaults : public ::testing::Test {
     return launch;
   }
 
-  // What the tool left: nothing in its TMPDIR, no part of a file beside the
-  // run's (a name beginning with a dot).
+  // What the tool left: nothing in its TMPDIR, no part of a file and no
+  // staging directory (a name beginning with a dot) anywhere below.
   void expectNothingLeft() const {
     EXPECT_TRUE(fs::is_empty(tmp)) << listDirectory(tmp).front();
-    for (const std::string& name : listDirectory(dir)) EXPECT_NE(name.front(), '.') << name;
+    for (const auto& [name, bytes] : snapshot(dir)) EXPECT_NE(fs::path(name).filename().string().front(), '.') << name;
   }
 
   fs::path dir = makeScratchDirectory();
   fs::path tmp = dir.string() + "-tmp";
+};
+
+// A run of the program on the shipped buried guide (200 intensity samples, a
+// grid of a fifth of the spacing, the range 387 to 603) in the scratch
+// directory.
+class ToolFaults : public ScratchDirectory {
+ protected:
+  void SetUp() override {
+    ScratchDirectory::SetUp();
+    for (const char* name : {"xdat", "dfield.dat", "answers.txt"}) fs::copy_file(EXAMPLE / name, dir / name);
+    runTheProgram();
+    ASSERT_TRUE(readFile(dir / "console.txt").ends_with("Stop - Program terminated.\r\n\r\n"));
+  }
+
+  void runTheProgram() {
+    const ProgramResult r = runProgram(dir, readFile(dir / "answers.txt"));
+    writeFile(dir / "console.txt", r.out);
+    lastRunStatus = r.status;
+  }
+
   int lastRunStatus = -1;
 };
 
@@ -327,14 +347,14 @@ TEST_P(EachFault, EndsWithItsStatusNamesWhatFailedAndLeavesTheRunAsItWas) {
   const Fault& fault = GetParam();
   Launch launch = tool(fault.program, fault.arguments);
   fault.make(dir, tmp, launch);
-  const auto before = contents(dir);
+  const auto before = snapshot(dir);
   const Ending e = run(dir, launch);
   EXPECT_EQ(e.signal, 0) << "ended by a signal (" << TIME_LIMIT_SECONDS << " s limit: SIGALRM)";
   EXPECT_EQ(e.status, fault.status) << e.err;
   const std::string& said = fault.inTheReport ? e.out : e.err;
   EXPECT_NE(said.find(fault.message), std::string::npos) << said;
   EXPECT_LT(e.took, PROMPTLY);
-  EXPECT_EQ(contents(dir), before) << "a file of the run changed, or one was added";
+  EXPECT_EQ(snapshot(dir), before) << "a file of the run changed, or one was added";
   expectNothingLeft();
 }
 
@@ -371,11 +391,11 @@ TEST_F(ToolFaults, TheFilesOfAFailedRunBesideAGoodOneAreRefusedNamingTheFileThat
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(dir / "answers.txt", c.answers.empty() ? failed : c.answers);
-    const auto before = contents(dir);
+    const auto before = snapshot(dir);
     const Ending e = run(dir, tool(c.program, c.arguments));
     EXPECT_EQ(e.status, 1);
     EXPECT_NE(e.err.find(c.message), std::string::npos) << e.err;
-    EXPECT_EQ(contents(dir), before);
+    EXPECT_EQ(snapshot(dir), before);
   }
   expectNothingLeft();
 }
@@ -385,16 +405,14 @@ TEST_F(ToolFaults, TheFilesOfAFailedRunBesideAGoodOneAreRefusedNamingTheFileThat
 TEST_F(ToolFaults, ASignalDuringTheCalibrationRemovesItsScratchDirectoriesAndEndsTheToolByIt) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    const auto before = contents(dir);
+    const auto before = snapshot(dir);
     Tool refit(dir, tool(WGINDEX_REFIT_PROGRAM, {"--log", "console.txt", "--calibrate", "50"}));
     // Under way once its first scratch directory shows.
-    const auto deadline = steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
-    while (fs::is_empty(tmp) && steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_FALSE(fs::is_empty(tmp)) << "the calibration never started";
+    ASSERT_TRUE(waitUntil([&] { return !fs::is_empty(tmp); })) << "the calibration never started";
     refit.send(signal);
     const Ending e = refit.end();
     EXPECT_EQ(e.signal, signal) << "status " << e.status << ": " << e.err;
-    EXPECT_EQ(contents(dir), before);
+    EXPECT_EQ(snapshot(dir), before);
     expectNothingLeft();
   }
 }
@@ -425,49 +443,13 @@ void writeScan(const fs::path& file, int rows, double step, double scale) {
   writeFile(file, text);
 }
 
-// Every entry below a directory: its path and, for a regular file, its
-// bytes; for anything else its kind.
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string name = entry.path().lexically_relative(dir).string();
-    entries[name] = entry.is_symlink()        ? "-> " + fs::read_symlink(entry.path()).string()
-                    : entry.is_regular_file() ? readFile(entry.path())
-                                              : "(directory)";
-  }
-  return entries;
-}
-
-class MeasurementFaults : public ::testing::Test {
+class MeasurementFaults : public ScratchDirectory {
  protected:
   void SetUp() override {
+    ScratchDirectory::SetUp();
     fs::copy_file(CAMERA_FRAME, dir / "frame.tif");
     writeScan(dir / "scan.csv", 120, 0.5, 1000.0);
-    fs::create_directory(tmp);
   }
-  void TearDown() override {
-    fs::remove_all(dir);
-    fs::remove_all(tmp);
-  }
-
-  Launch tool(const char* program, std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), program);
-    Launch launch;
-    launch.argv = arguments;
-    launch.env["TMPDIR"] = tmp.string();
-    return launch;
-  }
-
-  // Nothing of a run directory's making left: no staging directory, no part
-  // of a file (a name beginning with a dot) anywhere below, no scratch
-  // directory in TMPDIR.
-  void expectNothingHalfMade() const {
-    EXPECT_TRUE(fs::is_empty(tmp)) << listDirectory(tmp).front();
-    for (const auto& [name, bytes] : snapshot(dir)) EXPECT_NE(fs::path(name).filename().string().front(), '.') << name;
-  }
-
-  fs::path dir = makeScratchDirectory();
-  fs::path tmp = dir.string() + "-tmp";
 };
 
 struct MeasurementFault {
@@ -483,6 +465,13 @@ struct MeasurementFault {
 void PrintTo(const MeasurementFault& fault, std::ostream* out) { *out << fault.name; }
 
 const auto AS_IS = [](const fs::path&, Launch&) {};
+const auto FRAME_CUT_IN_HALF = [](const fs::path& d, Launch&) {
+  fs::resize_file(d / "frame.tif", fs::file_size(d / "frame.tif") / 2);
+};
+const auto RUN_HOLDING_A_FILE = [](const fs::path& d, Launch&) {
+  fs::create_directory(d / "run");
+  writeFile(d / "run" / "notes.txt", "mine\n");
+};
 
 std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& more) {
   options.insert(options.end(), more.begin(), more.end());
@@ -549,9 +538,8 @@ const MeasurementFault MEASUREMENT_FAULTS[] = {
      WGINDEX_PREPARE_PROGRAM, {"stripe.tif", "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel", "4"}, 1, 0,
      "wgindex-prepare: stripe.tif row 50: the mode is too narrow for the pixel pitch"},
     // Damaged and absent sources.
-    {"PrepareATruncatedFrame",
-     [](const fs::path& d, Launch&) { fs::resize_file(d / "frame.tif", fs::file_size(d / "frame.tif") / 2); },
-     WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, 1, 0, "wgindex-prepare: frame.tif: "},
+    {"PrepareATruncatedFrame", FRAME_CUT_IN_HALF, WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, 1, 0,
+     "wgindex-prepare: frame.tif: "},
     {"PrepareAnEmptySource", [](const fs::path& d, Launch&) { fs::resize_file(d / "frame.tif", 0); },
      WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, 1, 0, "wgindex-prepare: frame.tif is empty"},
     {"PrepareASourceThatIsADevice", [](const fs::path& d, Launch&) { replaceByLink(d / "frame.tif", "/dev/zero"); },
@@ -559,12 +547,8 @@ const MeasurementFault MEASUREMENT_FAULTS[] = {
     {"PrepareASourceThatIsADirectory", [](const fs::path& d, Launch&) { replaceByDirectory(d / "frame.tif"); },
      WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, 1, 0, "frame.tif is a directory"},
     // A run directory that is not fresh is never written over.
-    {"PrepareIntoADirectoryThatHoldsAFile",
-     [](const fs::path& d, Launch&) {
-       fs::create_directory(d / "run");
-       writeFile(d / "run" / "notes.txt", "mine\n");
-     },
-     WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, 1, 0, "run exists and is not empty; a run directory is never written over"},
+    {"PrepareIntoADirectoryThatHoldsAFile", RUN_HOLDING_A_FILE, WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, 1, 0,
+     "run exists and is not empty; a run directory is never written over"},
     {"PrepareOverAFile", [](const fs::path& d, Launch&) { writeFile(d / "run", "mine\n"); }, WGINDEX_PREPARE_PROGRAM,
      FRAME_OPTIONS, 1, 0, "run exists and is not a directory"},
     {"PrepareOverALink", [](const fs::path& d, Launch&) { fs::create_directory_symlink("/tmp", d / "run"); },
@@ -580,17 +564,12 @@ const MeasurementFault MEASUREMENT_FAULTS[] = {
     // words.
     {"AnalyseWithAWavelengthThatRoundsToZero", AS_IS, WGINDEX_ANALYSE_PROGRAM, frameWithLambda("1e-300"), 2, 0,
      "wgindex-analyse: --lambda 1e-300 lies outside the 32-bit reals a run holds"},
-    {"AnalyseWithAPitchOfTwentyDecades", AS_IS, WGINDEX_ANALYSE_PROGRAM, with(frameAtPitch("1e20"), {"--neff", "2.209"}),
-     2, 0, "wgindex-prepare: --pixel 1e+20: "},
-    {"AnalyseATruncatedFrame",
-     [](const fs::path& d, Launch&) { fs::resize_file(d / "frame.tif", fs::file_size(d / "frame.tif") / 2); },
-     WGINDEX_ANALYSE_PROGRAM, FRAME_OPTIONS, 1, 0, "wgindex-prepare ended with status 1; nothing was run"},
-    {"AnalyseIntoADirectoryThatHoldsAFile",
-     [](const fs::path& d, Launch&) {
-       fs::create_directory(d / "run");
-       writeFile(d / "run" / "notes.txt", "mine\n");
-     },
-     WGINDEX_ANALYSE_PROGRAM, FRAME_OPTIONS, 1, 0, "run exists and is not empty"},
+    {"AnalyseWithAPitchOfTwentyDecades", AS_IS, WGINDEX_ANALYSE_PROGRAM,
+     with(frameAtPitch("1e20"), {"--neff", "2.209"}), 2, 0, "wgindex-prepare: --pixel 1e+20: "},
+    {"AnalyseATruncatedFrame", FRAME_CUT_IN_HALF, WGINDEX_ANALYSE_PROGRAM, FRAME_OPTIONS, 1, 0,
+     "wgindex-prepare ended with status 1; nothing was run"},
+    {"AnalyseIntoADirectoryThatHoldsAFile", RUN_HOLDING_A_FILE, WGINDEX_ANALYSE_PROGRAM, FRAME_OPTIONS, 1, 0,
+     "run exists and is not empty"},
     {"AnalyseToAFullDisk", [](const fs::path&, Launch& l) { l.out = "/dev/full"; }, WGINDEX_ANALYSE_PROGRAM,
      with(FRAME_OPTIONS, {"--neff", "2.209"}), 1, 0, "cannot write standard output"},
 };
@@ -608,7 +587,7 @@ TEST_P(EachMeasurementFault, EndsWithItsStatusNamesWhatFailedAndMakesNoRunDirect
   EXPECT_NE(e.err.find(fault.message), std::string::npos) << e.err;
   EXPECT_LT(e.took, PROMPTLY);
   EXPECT_EQ(snapshot(dir), before) << "an input changed, or something was added";
-  expectNothingHalfMade();
+  expectNothingLeft();
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, EachMeasurementFault, ::testing::ValuesIn(MEASUREMENT_FAULTS),
@@ -619,13 +598,6 @@ bool stagingShows(const fs::path& dir) {
     if (entry.path().filename().string().starts_with(".run.prepare-")) return true;
   }
   return false;
-}
-
-// Waits until `shows` holds, for at most the children's time limit.
-bool waitUntil(const std::function<bool()>& shows) {
-  const auto deadline = steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
-  while (!shows() && steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  return shows();
 }
 
 // wgindex-prepare stages the run directory beside it while the advisor
@@ -642,7 +614,7 @@ TEST_F(MeasurementFaults, ASignalWhileTheRunIsStagedLeavesNoDirectoryAndEndsPrep
     const Ending e = prepare.end();
     EXPECT_EQ(e.signal, signal) << "status " << e.status << ": " << e.err;
     EXPECT_EQ(snapshot(dir), before);
-    expectNothingHalfMade();
+    expectNothingLeft();
   }
 }
 
@@ -662,7 +634,7 @@ TEST_F(MeasurementFaults, ASignalDuringTheAnalysisIsSentOnAndEndsEveryStepByIt) 
     EXPECT_EQ(readFile(dir / "frame.tif"), source);
     EXPECT_TRUE(fs::exists(dir / "run" / "console.txt"));
     EXPECT_FALSE(fs::exists(dir / "run" / "refit.txt"));
-    expectNothingHalfMade();
+    expectNothingLeft();
     fs::remove_all(dir / "run");
   }
 }
