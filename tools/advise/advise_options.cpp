@@ -38,7 +38,9 @@ With --check it advises nothing, but says what in xdat, dfield.dat and
 answers.txt would end a run from answers.txt, or mislead it, before the run:
 each finding with the file, the line, what is wrong and what the run does
 there ("Y" at the go-on question, which means 1 or 0; nn1 >= nn2; a zero
-increment or spacing; too few samples; a negative intensity; ...).
+increment or spacing; too few samples; a negative intensity; values outside
+the range in which the run's 32-bit arithmetic stays finite, such as a
+spacing of 1e20 um or a wavelength of 1e-20 um; ...).
 
 Options:
   --field      the samples are field amplitudes (the answer 0 to wgindex's

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "runfiles/run_answers.hpp"
 #include "runfiles/run_description.hpp"
 #include "runfiles/run_files.hpp"
+#include "runfiles/run_range.hpp"
 #include "runfiles/sample_position.hpp"
 #include "smoothing/grid_resampling.hpp"
 #include "smoothing/smooth_profile.hpp"
@@ -60,6 +62,7 @@ class RunCheck {
     if (d) {
       samples(*d);
       positions(*d);
+      range(*d);
     }
     if (d && a) {
       // The run smooths before it lays the grid: a smoothing that traps ends
@@ -112,16 +115,6 @@ class RunCheck {
   }
 
   const RunDescription& describe(const RunDescription& d) {
-    if (d.lambda == 0.0f) {
-      add(at(XDAT, 4), "the wavelength is 0", "the run divides 6.28 by it before it reads a sample, and ends with M6103");
-    }
-    if (d.nSub == 0.0f) {
-      add(at(XDAT, 5), "the substrate index is 0", "the reconstruction divides by it, and the run ends with M6103");
-    }
-    if (d.start[2] == 0.0f) {
-      add(at(XDAT, 8), "the start value of the distribution length is 0",
-          "the run divides by it before it reads a sample, and ends with M6103");
-    }
     if (d.npts < 1 || d.npts > MAX_POINTS) {
       add(at(XDAT, 3), std::to_string(d.npts) + " samples, outside 1 to " + std::to_string(MAX_POINTS),
           "the run refuses the count after the first question, with status 1");
@@ -154,9 +147,33 @@ class RunCheck {
             "the run takes the square root of every intensity, and ends here with M6201");
         return;  // the run ends at the first
       }
-      samples_ = s.values;
+      samples_ = s;
     } catch (const runfiles::ReadFailure& failure) {
       refused(failure);
+    }
+  }
+
+  // Where the values a range rule was judged on stand: "xdat lines 4 and 5",
+  // "dfield.dat line 57".
+  std::string placeOf(const runfiles::RangeFault& f) const {
+    if (f.values == std::vector{runfiles::RunValue::Samples}) {
+      return at(DFIELD, samples_->lines[static_cast<std::size_t>(f.sample - 1)]);
+    }
+    std::string lines;
+    for (std::size_t k = 0; k < f.values.size(); ++k) {
+      const std::string line = std::to_string(runfiles::descriptionLine(f.values[k]));
+      lines += k == 0 ? line : (k + 1 == f.values.size() ? " and " : ", ") + line;
+    }
+    return XDAT + (f.values.size() == 1 ? " line " : " lines ") + lines;
+  }
+
+  // The values out of the range in which the run's arithmetic stays finite
+  // (runfiles/run_range.hpp).
+  void range(const RunDescription& d) {
+    const std::span<const float> samples =
+        samples_ ? std::span<const float>(samples_->values) : std::span<const float>();
+    for (const runfiles::RangeFault& f : runfiles::runRangeFaults(d, samples, intensities_)) {
+      add(placeOf(f), f.what, f.inTheRun);
     }
   }
 
@@ -251,7 +268,7 @@ class RunCheck {
     auto ySmooth = std::make_unique<PointArray>();
     auto spline = std::make_unique<SmoothingSpline>();
     for (int32_t i = 1; i <= d.npts; ++i) {
-      const float value = (*samples_)[static_cast<std::size_t>(i - 1)];
+      const float value = samples_->values[static_cast<std::size_t>(i - 1)];
       (*xPos)(i) = runfiles::samplePosition(i, d.dx);
       (*yMeas)(i) = intensities_ ? round32(std::sqrt(ext(value))) : value;
     }
@@ -300,7 +317,7 @@ class RunCheck {
   fs::path directory_;
   bool intensities_;
   std::optional<std::string> answersText_;     // answers.txt, when it could be read
-  std::optional<std::vector<float>> samples_;  // all read, none a negative intensity
+  std::optional<runfiles::MeasuredSamples> samples_;  // all read, none a negative intensity
   bool positionsIncrease_ = false;
   std::vector<std::string> findings_;
 };

@@ -12,15 +12,21 @@
 //   a file that is missing or cannot be read, a value that does not read
 //     (the run ends at that read with the reader's error, F6101, F6103,
 //     F6501, ...);
-//   xdat: a zero wavelength (line 4) or start width (line 8), which the run
-//     divides by before it reads a sample (M6103); a zero substrate index
-//     (line 5), which the reconstruction divides by (M6103); a count (line 3)
-//     outside 1 to MAX_POINTS (the run refuses it, status 1); a spacing (line
-//     1) that is zero or gives equal positions (M6103), that is negative (the
-//     positions decrease, status 1) or puts a sample beyond the largest real
-//     (M6104);
+//   xdat: a count (line 3) outside 1 to MAX_POINTS (the run refuses it,
+//     status 1); a spacing (line 1) that is zero or gives equal positions
+//     (M6103), that is negative (the positions decrease, status 1) or puts a
+//     sample beyond the largest real (M6104);
 //   dfield.dat: fewer samples than line 3 asks for, a value that does not
 //     read, a negative intensity (the run takes its square root: M6201);
+//   values outside the range in which the run's arithmetic stays finite
+//     (runfiles/run_range.hpp), named at their lines: a wavelength or
+//     substrate index of 0 or that puts the wave number or the
+//     reconstruction's divisor outside the 32-bit range (lines 4 and 5); a
+//     start width (line 8) of 0 or whose 1 / w^2 leaves it; a spacing, count,
+//     wavelength and substrate index whose index differences the fit cannot
+//     square and sum (lines 1, 3, 4 and 5: M6101, M6104, or a misfit of 0);
+//     a brightest sample too faint to be reconstructed or too bright to be
+//     smoothed (its line of dfield.dat);
 //   the program's own smoothing of the samples with the answers' s and
 //     increment, run under its traps (tools/common/program_traps.hpp):
 //     spacings or samples out of all proportion overflow there (M6104);

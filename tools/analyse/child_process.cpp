@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "tools/common/interruption.hpp"
+#include "tools/common/output_file.hpp"
 
 extern char** environ;
 
@@ -43,9 +45,12 @@ int runChild(const ChildRun& run) {
   if (failed == 0 && run.input) {
     failed = posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, run.input->c_str(), O_RDONLY, 0);
   }
+  // The output is written beside its name and takes it once the child has
+  // ended by itself: a step that is interrupted leaves no part of it.
+  std::optional<tools::ReplacingFile> output;
   if (failed == 0 && run.output) {
-    failed = posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, run.output->c_str(),
-                                              O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    output.emplace(run.directory / *run.output, run.output->string());
+    failed = posix_spawn_file_actions_adddup2(actions.get(), output->descriptor(), STDOUT_FILENO);
   }
   if (failed != 0) throw std::runtime_error("cannot prepare " + named(run) + ": " + std::strerror(failed));
 
@@ -74,6 +79,7 @@ int runChild(const ChildRun& run) {
   if (WIFSIGNALED(status)) {
     throw std::runtime_error(named(run) + " was ended by signal " + std::to_string(WTERMSIG(status)));
   }
+  if (output) output->commit();
   return WEXITSTATUS(status);
 }
 

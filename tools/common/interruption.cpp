@@ -7,7 +7,7 @@
 namespace wgindex::tools {
 namespace {
 
-constexpr std::array<int, 3> INTERRUPTIONS = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> INTERRUPTIONS = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 volatile sig_atomic_t noted = 0;
 volatile sig_atomic_t child = 0;

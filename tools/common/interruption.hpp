@@ -1,6 +1,10 @@
 #pragma once
 // Ctrl-C (SIGINT), SIGTERM and SIGHUP while a tool holds something it must not
-// leave behind: the calibration's scratch directories, a file half written.
+// leave behind: the calibration's scratch directories, a file half written,
+// a run directory being staged. SIGPIPE, a reader of the tool's output that
+// went away, is one of them: the write that met it fails (EPIPE) instead, and
+// the tool dies of SIGPIPE once it has undone what it held, as it would
+// have at once without a guard.
 //
 // While an InterruptionGuard lives, these signals wait: the first one is
 // noted, and sent on to the child the tool is waiting for

@@ -41,12 +41,32 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
+// Closing a copy of standard output leaves it open for whatever follows in
+// the process, and reports what closing it would: the last close is the
+// shell's. No standard output at all is nothing that failed to be written.
+bool closesCleanly(int fd) {
+  const int copy = ::dup(fd);
+  return copy < 0 || ::close(copy) == 0;
+}
+
 }  // namespace
 
 void writeStandardOutput(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
     throw OutputError(std::string("cannot write standard output: ") + std::strerror(errno));
   }
+}
+
+bool standardOutputDelivered() {
+  errno = 0;
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) && closesCleanly(STDOUT_FILENO);
+}
+
+void deliverStandardOutput() {
+  if (standardOutputDelivered()) return;
+  std::string message = "cannot write standard output";
+  if (errno != 0) message.append(": ").append(std::strerror(errno));
+  throw OutputError(message);
 }
 
 void writeWholeFile(const std::filesystem::path& file, std::string_view text, std::string_view name) {

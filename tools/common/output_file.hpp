@@ -6,6 +6,15 @@
 // writeStandardOutput(text) puts the text on standard output: "cannot write
 //   standard output: REASON" when a write fails (runTool checks the flush and
 //   the close that follow).
+// deliverStandardOutput() makes that check now, for a tool whose last step
+//   depends on its printout having got through (wgindex-prepare names its run
+//   directory only then): everything written so far is flushed, the stream
+//   shows no error, and a copy of the descriptor closes cleanly (a file
+//   system that writes on close, NFS, reports there what it could not
+//   write). "cannot write standard output: REASON" when not.
+// standardOutputDelivered() is that check without a message, for runTool's
+//   end, which reports with what is already there: false, with errno set
+//   when the system said why.
 // writeWholeFile(file, text, name) leaves the file holding the whole text or
 //   what it held before, never a part: the text goes into a new file beside
 //   it (".NAME.XXXXXX"), every write and its close checked, which then
@@ -33,6 +42,8 @@
 namespace wgindex::tools {
 
 void writeStandardOutput(std::string_view text);
+void deliverStandardOutput();
+bool standardOutputDelivered();
 
 void writeWholeFile(const std::filesystem::path& file, std::string_view text, std::string_view name);
 

@@ -56,7 +56,7 @@ void runUnderProgramTraps(const std::string& what, void (*body)(void*), void* co
   std::fesetenv(&saved);
   ::sigaction(SIGFPE, &previous, nullptr);
   escape = nullptr;
-  if (trapped) throw ProgramArithmeticError(what + " ends in " + whatTrapped(trapCode));
+  if (trapped) throw ProgramArithmeticError(what, whatTrapped(trapCode));
 }
 
 }  // namespace wgindex::tools

@@ -12,8 +12,9 @@
 // first one that fires ends it at once with ProgramArithmeticError, "WHAT
 // ends in an overflow, where a run ends with M6104" (a division by zero:
 // M6103; an invalid operation: M6101; the program's own numbers, see
-// numeric/run_exit.hpp). The floating-point state and the handler of SIGFPE
-// are as before afterwards, either way.
+// numeric/run_exit.hpp), whose ending() is the text after "ends in ", for a
+// tool that says in its own words what was run. The floating-point state and
+// the handler of SIGFPE are as before afterwards, either way.
 //
 // body is left by a jump out of the signal handler, so between its start and
 // any operation that may trap it may not own anything that needs a
@@ -27,7 +28,13 @@ namespace wgindex::tools {
 
 class ProgramArithmeticError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  ProgramArithmeticError(const std::string& what, const std::string& ending)
+      : std::runtime_error(what + " ends in " + ending), ending_(ending) {}
+
+  const std::string& ending() const { return ending_; }
+
+ private:
+  std::string ending_;
 };
 
 void runUnderProgramTraps(const std::string& what, void (*body)(void*), void* context);

@@ -1,7 +1,5 @@
 #include "tools/common/run_tool.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <exception>
 #include <new>
 
+#include "tools/common/output_file.hpp"
 #include "tools/tool_errors.hpp"
 
 namespace wgindex::tools {
@@ -24,18 +23,9 @@ int fail(const char* name, const char* message) {
   return BAD_INPUT;
 }
 
-// Closing a copy of standard output leaves it open for whatever follows in
-// the process, and reports what closing it would: the last close is the
-// shell's. No standard output at all is nothing that failed to be written.
-bool closesCleanly(int fd) {
-  const int copy = ::dup(fd);
-  return copy < 0 || ::close(copy) == 0;
-}
-
 // The body's status, unless what it wrote to standard output did not get there.
 int finish(const char* name, int status) {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout) && closesCleanly(STDOUT_FILENO)) return status;
+  if (standardOutputDelivered()) return status;
   if (errno != 0) {
     std::fprintf(stderr, "%s: cannot write standard output: %s\n", name, std::strerror(errno));
   } else {

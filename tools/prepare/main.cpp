@@ -18,8 +18,11 @@ int prepareCommand(const std::vector<std::string>& arguments) {
     wgindex::tools::writeStandardOutput(HELP_TEXT);
     return 0;
   }
-  const PreparedRun run = prepareRun(command);
-  wgindex::tools::writeStandardOutput(summaryText(command, run));
+  // The printout is part of the work: DIR gets its name only once it is out.
+  prepareRun(command, [&command](const PreparedRun& run) {
+    wgindex::tools::writeStandardOutput(summaryText(command, run));
+    wgindex::tools::deliverStandardOutput();
+  });
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "tools/prepare/frame.hpp"
 #include "tools/prepare/image_cut.hpp"
+#include "tools/prepare/line_scale.hpp"
 #include "tools/prepare/line_table.hpp"
 #include "tools/prepare/mode_line.hpp"
 #include "tools/prepare/source_kind.hpp"
@@ -201,6 +202,7 @@ PreparedLine prepareLine(const PrepareOptions& options) {
   PrepareRecord& record = prepared.record;
   record.source = options.source;
   const MeasuredLine line = kind == SourceKind::Table ? tableLine(options, record) : imageLine(options, kind, record);
+  checkLineScale(line);
   FinishedLine finished = finishLine(line, options.background, options.surface, options.surfaceGuide);
   finished.background.darkFrame = record.background.darkFrame;
   record.background = finished.background;
@@ -208,6 +210,7 @@ PreparedLine prepareLine(const PrepareOptions& options) {
   record.mode = finished.mode;
   record.positions = finished.positions;
   prepared.samples = std::move(finished.samples);
+  prepared.placeOf = line.placeOf;
   return prepared;
 }
 

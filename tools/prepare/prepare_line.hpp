@@ -74,7 +74,9 @@
 //     and for their average.
 //  8. Refusals: a flat cut or a peak of less than NO_MODE_SNR noise levels
 //     (no mode), a mode that leaves too few tail samples or whose extent
-//     reaches the frame's edge.
+//     reaches the frame's edge; and first, a line with a value that is not a
+//     finite number or that spreads it beyond what a run's 32-bit reals hold
+//     (line_scale.hpp).
 //  9. Crop to the mode's extent with a margin of the extent's own length on
 //     each side, bin by the smallest integer factor that leaves at most
 //     MAX_POINTS samples, and set samples below zero to zero, counting them.
@@ -101,6 +103,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -272,6 +275,7 @@ struct PrepareRecord {
 struct PreparedLine {
   std::vector<float> samples;  // intensities, sample i at i * record.positions.dx
   PrepareRecord record;
+  std::function<std::string(int32_t)> placeOf;  // where sample k of the full line lies in the source: "row 17", "line 23"
 };
 
 PreparedLine prepareLine(const PrepareOptions& options);

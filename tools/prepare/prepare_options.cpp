@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "runfiles/run_range.hpp"
+#include "tools/common/number_text.hpp"
 #include "tools/common/option_values.hpp"
 
 namespace wgindex::prepare {
@@ -122,22 +124,47 @@ Both:
                       the surface in increasing position
   --help              show this text
 
+Values the run cannot hold are refused before anything is written: the run
+stores every value as a 32-bit real, so --lambda, --nsub, --pixel and
+--magnification, and the spacing, samples and start values made from them and
+from SOURCE, must lie within 1.2e-38 to 3.4e38 and keep the run's arithmetic
+finite (the reconstructed index differences 1 / (L^2 nSub k^2) of modes L
+wide, from one spacing to the whole line, within 1.1e-19 to 4.1e17; the
+brightest sample's amplitude at least 1e-4). An option is named with status 2,
+a source's line with status 1.
+
 Exit status: 0 on success, 2 for bad usage (options that do not fit the
-source included: an image or a table in pixels without --pixel), 1 for a
-source that cannot be used (unreadable, corrupt, colour, saturated, no mode,
-a mode cut off by the frame, unequal spacing), an existing DIR that is not
-empty, or a file that cannot be written; then DIR is not created.
+source included: an image or a table in pixels without --pixel; also an
+option value the run cannot hold), 1 for a source that cannot be used (unreadable, corrupt, colour,
+saturated, no mode, a mode cut off by the frame or too narrow for the pitch,
+unequal spacing, values the run cannot hold), an existing DIR that is not
+empty, or a file or the printout that cannot be written; then DIR is not
+created.
 )";
 
 namespace {
 
 using tools::finiteNumber;
+using tools::shownNumber;
 using tools::wholeNumber;
 
 double positive(const std::string& option, const std::string& text) {
   const double v = finiteNumber(option, text);
   if (!(v > 0.0)) throw UsageError(option + " must be above 0, not " + text);
   return v;
+}
+
+// A value that goes into the run's files, or into one that does: the run
+// holds it as a 32-bit real (runfiles/run_range.hpp).
+double runReal(const std::string& option, const std::string& text, double v) {
+  if (!runfiles::holdsAsRunReal(v)) {
+    throw UsageError(option + " " + text + " lies outside " + runfiles::runRealRange());
+  }
+  return v;
+}
+
+double positiveRunReal(const std::string& option, const std::string& text) {
+  return runReal(option, text, positive(option, text));
 }
 
 int32_t wholeWithin(const std::string& option, const std::string& text, long long lo, long long hi) {
@@ -153,16 +180,21 @@ using Handler = std::function<void(PrepareCommand&, const std::string& option, c
 
 const std::map<std::string, Handler>& valueOptions() {
   static const std::map<std::string, Handler> table = {
-      {"--lambda", [](PrepareCommand& c, const std::string& o, const std::string& v) { c.lambda = positive(o, v); }},
+      {"--lambda",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.lambda = positiveRunReal(o, v); }},
       {"--nsub",
        [](PrepareCommand& c, const std::string& o, const std::string& v) {
-         c.nSub = finiteNumber(o, v);
+         c.nSub = runReal(o, v, finiteNumber(o, v));
          if (!(c.nSub > 1.0)) throw UsageError(o + " must be above 1, not " + v);
        }},
       {"--pixel",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.pixelPitch = positive(o, v); }},
+       [](PrepareCommand& c, const std::string& o, const std::string& v) {
+         c.line.pixelPitch = positiveRunReal(o, v);
+       }},
       {"--magnification",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.magnification = positive(o, v); }},
+       [](PrepareCommand& c, const std::string& o, const std::string& v) {
+         c.line.magnification = positiveRunReal(o, v);
+       }},
       {"--cut",
        [](PrepareCommand& c, const std::string& o, const std::string& v) {
          if (v != "rows" && v != "columns") throw UsageError(o + " needs rows or columns, not '" + v + "'");
@@ -215,6 +247,27 @@ const std::map<std::string, std::function<void(PrepareCommand&)>>& flags() {
   return table;
 }
 
+// What the values give together, before the source is read: the wave number
+// and the reconstruction's divisor, and the object-plane pitch.
+void checkRunRange(const PrepareCommand& c) {
+  if (const auto f = runfiles::waveNumberFault(c.lambda, c.nSub)) {
+    std::string options;
+    for (const runfiles::RunValue v : f->values) {
+      options += options.empty() ? "" : " and ";
+      options += v == runfiles::RunValue::Wavelength ? "--lambda " + shownNumber(c.lambda)
+                                                     : "--nsub " + shownNumber(c.nSub);
+    }
+    throw UsageError(options + ": " + f->what + "; " + f->inTheRun);
+  }
+  if (!c.line.pixelPitch) return;
+  const double pitch = *c.line.pixelPitch / c.line.magnification;
+  if (!runfiles::holdsAsRunReal(pitch)) {
+    throw UsageError("--pixel " + shownNumber(*c.line.pixelPitch) + " and --magnification " +
+                     shownNumber(c.line.magnification) + " make the object-plane pitch " + shownNumber(pitch) +
+                     " um, outside " + runfiles::runRealRange());
+  }
+}
+
 void checkCommand(const PrepareCommand& c, const std::set<std::string>& given, std::size_t bare) {
   if (bare < 2) throw UsageError(bare == 0 ? "missing SOURCE and DIR" : "missing DIR");
   for (const char* required : {"--lambda", "--nsub"}) {
@@ -224,6 +277,7 @@ void checkCommand(const PrepareCommand& c, const std::set<std::string>& given, s
     throw UsageError("--no-background and --dark-frame exclude each other");
   }
   if (c.line.surfaceGuide && !c.line.surface) throw UsageError("--surface-guide needs --surface");
+  checkRunRange(c);
 }
 
 }  // namespace

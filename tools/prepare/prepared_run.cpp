@@ -9,10 +9,12 @@
 #include "runfiles/run_files.hpp"
 #include "tools/advise/measured_profile.hpp"
 #include "tools/common/interruption.hpp"
+#include "tools/common/program_traps.hpp"
 #include "tools/prepare/line_table.hpp"
 #include "tools/prepare/prepare_record_json.hpp"
 #include "tools/prepare/run_directory.hpp"
 #include "tools/prepare/run_setup.hpp"
+#include "tools/prepare/run_values.hpp"
 
 namespace wgindex::prepare {
 namespace {
@@ -165,20 +167,25 @@ std::string offsetLine(const PositionFacts& p) {
 
 }  // namespace
 
-PreparedRun prepareRun(const PrepareCommand& command) {
+PreparedRun prepareRun(const PrepareCommand& command, const std::function<void(const PreparedRun&)>& announce) {
   checkFreshTarget(command.directory);
   PreparedRun run;
   run.line = prepareLine(command.line);
+  checkRunValues(command, run.line);
   run.description = runDescription(run.line, command.lambda, command.nSub);
 
   using namespace runfiles;
-  // Ctrl-C, SIGTERM or SIGHUP wait until the staging directory is renamed or
-  // removed; the tool then dies of the signal.
+  // Ctrl-C, SIGTERM, SIGHUP or SIGPIPE wait until the staging directory is
+  // renamed or removed; the tool then dies of the signal.
   const tools::InterruptionGuard stagingGone;
   StagedDirectory staged(command.directory);
   staged.write(RUN_DESCRIPTION.name, runDescriptionText(run.description));
   staged.write(MEASURED_PROFILE.name, measuredSamplesText(run.line.samples));
-  run.advice = adviseOn(staged.path());
+  try {
+    run.advice = adviseOn(staged.path());
+  } catch (const tools::ProgramArithmeticError& trap) {
+    refuseSmoothing(command, run.line, trap);
+  }
   if (run.advice.range.nn1 == 0) {
     throw InputError(command.line.source.string() +
                      ": no stretch of the prepared mode is bright enough above its noise to be reconstructed "
@@ -186,6 +193,7 @@ PreparedRun prepareRun(const PrepareCommand& command) {
   }
   staged.write(ANSWERS, runAnswersText(runAnswers(run.advice)));
   staged.write(PREPARE_RECORD, prepareRecordJson(run.line, run.description, run.advice));
+  if (announce) announce(run);
   tools::throwIfInterrupted();
   staged.commit();
   return run;

@@ -7,11 +7,6 @@
 #include "runfiles/reconstruction_rules.hpp"
 
 namespace wgindex::prepare {
-namespace {
-
-constexpr double STEP_SHARE = 0.1;
-
-}  // namespace
 
 ModeStart modeStart(const PreparedLine& line, double lambda, double nSub) {
   const ModeFacts& m = line.record.mode;

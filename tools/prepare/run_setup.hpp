@@ -19,7 +19,9 @@
 // baseline at 0 or above and cannot follow the reconstructed curve, so the
 // refit (wgindex-refit) does the fitting.
 //
-// Accepts a line from prepareLine; lambda > 0, nSub > 1.
+// Accepts a line from prepareLine, with a wavelength and substrate index,
+// that checkRunValues accepted (run_values.hpp): every value of the
+// description is then a 32-bit real that keeps its digits.
 
 #include "runfiles/run_answers.hpp"
 #include "runfiles/run_description.hpp"
@@ -27,6 +29,9 @@
 #include "tools/prepare/prepare_line.hpp"
 
 namespace wgindex::prepare {
+
+// Each search step of the program's fit, as a share of its start value.
+inline constexpr double STEP_SHARE = 0.1;
 
 struct ModeStart {
   double centre = 0.0;       // um, in the program's x

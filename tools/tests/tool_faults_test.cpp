@@ -3,10 +3,14 @@
 // proportion, a directory or a device where a file is expected, an unusable
 // TMPDIR, standard output or a written file on a full disk, the files of a
 // failed run beside those of a good one, --output naming a file of the run,
-// and a signal during the calibration. After each, the tool ended with its
-// status (or its signal), the message names what failed, the run's files hold
-// the bytes they held, and no scratch directory or part-written file is left.
-// Every child has a time limit, so a tool that would hang fails instead.
+// and a signal during the calibration. And around the tools that make a run
+// directory from a measurement, wgindex-prepare and wgindex-analyse: damaged
+// and absurd sources, absurd options, a full disk, a reader gone, an
+// existing DIR and signals. After each, the tool ended with its status (or
+// its signal), the message names what failed, every input holds the bytes it
+// held, no DIR is left after a failure, and no scratch directory or
+// part-written file is left. Every child has a time limit, so a tool that
+// would hang fails instead.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,10 +21,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +51,7 @@ struct Launch {
   std::string out = "";                    // standard output to this file; empty: a file of the test
   std::map<std::string, std::string> env;  // set in the child
   rlim_t fileSizeLimit = RLIM_INFINITY;
+  bool outToAPipeWithoutReader = false;    // instead: a pipe whose reading end is closed
 };
 
 struct Ending {
@@ -73,6 +81,11 @@ class Tool {
     ::dup2(in, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
+    int pipeEnds[2];
+    if (launch.outToAPipeWithoutReader &&
+        (::pipe(pipeEnds) != 0 || ::close(pipeEnds[0]) != 0 || ::dup2(pipeEnds[1], 1) < 0)) {
+      ::_exit(125);
+    }
     ::close_range(3, ~0U, 0);
     std::vector<std::string> copies = launch.argv;
     std::vector<char*> pointers;
@@ -114,35 +127,34 @@ class Tool {
 
 Ending run(const fs::path& dir, const Launch& launch) { return Tool(dir, launch).end(); }
 
-// The names and bytes of the regular files in a directory.
-std::map<std::string, std::string> contents(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.is_regular_file()) files[entry.path().filename().string()] = readFile(entry.path());
-  }
-  return files;
+// Waits until `shows` holds, for at most the children's time limit.
+bool waitUntil(const std::function<bool()>& shows) {
+  const auto deadline = steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
+  while (!shows() && steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return shows();
 }
 
-// A run of the program on the shipped buried guide (200 intensity samples, a
-// grid of a fifth of the spacing, the range 387 to 603), in a directory with a
-// private TMPDIR beside it.
-class ToolFaults : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (const char* name : {"xdat", "dfield.dat", "answers.txt"}) fs::copy_file(EXAMPLE / name, dir / name);
-    runTheProgram();
-    ASSERT_TRUE(readFile(dir / "console.txt").ends_with("Stop - Program terminated.\r\n\r\n"));
-    fs::create_directory(tmp);
+// Every entry below a directory: its path and, for a regular file, its
+// bytes; for anything else its kind.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(dir).string();
+    entries[name] = entry.is_symlink()        ? "-> " + fs::read_symlink(entry.path()).string()
+                    : entry.is_regular_file() ? readFile(entry.path())
+                    : entry.is_directory()    ? "(directory)"
+                                              : "(special file)";
   }
+  return entries;
+}
+
+// A scratch directory for a tool to work in, with a private TMPDIR beside it.
+class ScratchDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directory(tmp); }
   void TearDown() override {
     fs::remove_all(dir);
     fs::remove_all(tmp);
-  }
-
-  void runTheProgram() {
-    const ProgramResult r = runProgram(dir, readFile(dir / "answers.txt"));
-    writeFile(dir / "console.txt", r.out);
-    lastRunStatus = r.status;
   }
 
   Launch tool(const char* program, std::vector<std::string> arguments) const {
@@ -153,15 +165,35 @@ class ToolFaults : public ::testing::Test {
     return launch;
   }
 
-  // What the tool left: nothing in its TMPDIR, no part of a file beside the
-  // run's (a name beginning with a dot).
+  // What the tool left: nothing in its TMPDIR, no part of a file and no
+  // staging directory (a name beginning with a dot) anywhere below.
   void expectNothingLeft() const {
     EXPECT_TRUE(fs::is_empty(tmp)) << listDirectory(tmp).front();
-    for (const std::string& name : listDirectory(dir)) EXPECT_NE(name.front(), '.') << name;
+    for (const auto& [name, bytes] : snapshot(dir)) EXPECT_NE(fs::path(name).filename().string().front(), '.') << name;
   }
 
   fs::path dir = makeScratchDirectory();
   fs::path tmp = dir.string() + "-tmp";
+};
+
+// A run of the program on the shipped buried guide (200 intensity samples, a
+// grid of a fifth of the spacing, the range 387 to 603) in the scratch
+// directory.
+class ToolFaults : public ScratchDirectory {
+ protected:
+  void SetUp() override {
+    ScratchDirectory::SetUp();
+    for (const char* name : {"xdat", "dfield.dat", "answers.txt"}) fs::copy_file(EXAMPLE / name, dir / name);
+    runTheProgram();
+    ASSERT_TRUE(readFile(dir / "console.txt").ends_with("Stop - Program terminated.\r\n\r\n"));
+  }
+
+  void runTheProgram() {
+    const ProgramResult r = runProgram(dir, readFile(dir / "answers.txt"));
+    writeFile(dir / "console.txt", r.out);
+    lastRunStatus = r.status;
+  }
+
   int lastRunStatus = -1;
 };
 
@@ -172,7 +204,8 @@ struct Fault {
   const char* program;
   std::vector<std::string> arguments;
   int status;
-  std::string message;  // a part of standard error
+  std::string message;       // a part of standard error
+  bool inTheReport = false;  // a part of standard output instead: the check's report
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
@@ -183,6 +216,18 @@ void replaceLine(const fs::path& file, int line, const std::string& text) {
   for (int k = 1; k < line; ++k) start = bytes.find('\n', start) + 1;
   bytes.replace(start, bytes.find('\n', start) - start, text);
   writeFile(file, bytes);
+}
+
+// Every value of a file of one value per line, times the factor.
+void scaleSamples(const fs::path& file, double factor) {
+  std::istringstream values(readFile(file));
+  std::string scaled;
+  char text[32];
+  for (double v; values >> v;) {
+    std::snprintf(text, sizeof text, "%.9g\n", v * factor);
+    scaled += text;
+  }
+  writeFile(file, scaled);
 }
 
 void replaceByDirectory(const fs::path& file) {
@@ -208,6 +253,15 @@ const Fault FAULTS[] = {
      WGINDEX_ADVISE_PROGRAM, {}, 1, "dfield.dat line 50: sample 50 of the 200"},
     {"AdviseOnAnInfiniteSpacing", [](auto& d, auto&, auto&) { replaceLine(d / "xdat", 1, "inf"); },
      WGINDEX_ADVISE_PROGRAM, {}, 1, "xdat line 1: the sample spacing (line 1) cannot be read"},
+    // Values a run cannot hold (runfiles/run_range.hpp), named where they
+    // stand; the shipped guide's brightest sample, 1, is line 100.
+    {"CheckASpacingOfTwentyDecades", [](auto& d, auto&, auto&) { replaceLine(d / "xdat", 1, "1e20"); },
+     WGINDEX_ADVISE_PROGRAM, {"--check"}, 1, "xdat lines 1, 3, 4 and 5: 200 samples 1e+20 um apart", true},
+    {"CheckAWavelengthThatOverflowsTheDivisor", [](auto& d, auto&, auto&) { replaceLine(d / "xdat", 4, "1e-20"); },
+     WGINDEX_ADVISE_PROGRAM, {"--check"}, 1,
+     "xdat lines 4 and 5: the wavelength 1e-20 um and the substrate index 2.2 make the reconstruction's divisor", true},
+    {"CheckSamplesTooFaint", [](auto& d, auto&, auto&) { scaleSamples(d / "dfield.dat", 1e-12); },
+     WGINDEX_ADVISE_PROGRAM, {"--check"}, 1, "dfield.dat line 100: the brightest sample, 1e-12", true},
     {"RefitOnNotANumber", [](auto& d, auto&, auto&) { replaceLine(d / "indy.dat", 3, "  nan  1.0  2.0\r"); },
      WGINDEX_REFIT_PROGRAM, {"--nsub", "2.2"}, 1, "indy.dat line 3: expected 3 numbers"},
     // A directory, a device or a FIFO where a file is expected; a file larger
@@ -293,13 +347,14 @@ TEST_P(EachFault, EndsWithItsStatusNamesWhatFailedAndLeavesTheRunAsItWas) {
   const Fault& fault = GetParam();
   Launch launch = tool(fault.program, fault.arguments);
   fault.make(dir, tmp, launch);
-  const auto before = contents(dir);
+  const auto before = snapshot(dir);
   const Ending e = run(dir, launch);
   EXPECT_EQ(e.signal, 0) << "ended by a signal (" << TIME_LIMIT_SECONDS << " s limit: SIGALRM)";
   EXPECT_EQ(e.status, fault.status) << e.err;
-  EXPECT_NE(e.err.find(fault.message), std::string::npos) << e.err;
+  const std::string& said = fault.inTheReport ? e.out : e.err;
+  EXPECT_NE(said.find(fault.message), std::string::npos) << said;
   EXPECT_LT(e.took, PROMPTLY);
-  EXPECT_EQ(contents(dir), before) << "a file of the run changed, or one was added";
+  EXPECT_EQ(snapshot(dir), before) << "a file of the run changed, or one was added";
   expectNothingLeft();
 }
 
@@ -336,11 +391,11 @@ TEST_F(ToolFaults, TheFilesOfAFailedRunBesideAGoodOneAreRefusedNamingTheFileThat
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(dir / "answers.txt", c.answers.empty() ? failed : c.answers);
-    const auto before = contents(dir);
+    const auto before = snapshot(dir);
     const Ending e = run(dir, tool(c.program, c.arguments));
     EXPECT_EQ(e.status, 1);
     EXPECT_NE(e.err.find(c.message), std::string::npos) << e.err;
-    EXPECT_EQ(contents(dir), before);
+    EXPECT_EQ(snapshot(dir), before);
   }
   expectNothingLeft();
 }
@@ -350,19 +405,241 @@ TEST_F(ToolFaults, TheFilesOfAFailedRunBesideAGoodOneAreRefusedNamingTheFileThat
 TEST_F(ToolFaults, ASignalDuringTheCalibrationRemovesItsScratchDirectoriesAndEndsTheToolByIt) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    const auto before = contents(dir);
+    const auto before = snapshot(dir);
     Tool refit(dir, tool(WGINDEX_REFIT_PROGRAM, {"--log", "console.txt", "--calibrate", "50"}));
     // Under way once its first scratch directory shows.
-    const auto deadline = steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
-    while (fs::is_empty(tmp) && steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_FALSE(fs::is_empty(tmp)) << "the calibration never started";
+    ASSERT_TRUE(waitUntil([&] { return !fs::is_empty(tmp); })) << "the calibration never started";
     refit.send(signal);
     const Ending e = refit.end();
     EXPECT_EQ(e.signal, signal) << "status " << e.status << ": " << e.err;
-    EXPECT_EQ(contents(dir), before);
+    EXPECT_EQ(snapshot(dir), before);
     expectNothingLeft();
   }
 }
+
+
+#if defined(WGINDEX_PREPARE_PROGRAM)
+
+// wgindex-prepare and wgindex-analyse make the run directory "run" from a
+// source in a directory of their own: the shipped camera frame (128 x 400
+// pixels of 3.45 um behind a 40x objective), or a line scan written here.
+const fs::path CAMERA_FRAME = fs::path(WGINDEX_SOURCE_DIR) / "examples" / "camera-buried-crystal" / "frame.tif";
+const std::vector<std::string> FRAME_OPTIONS = {"frame.tif", "run", "--lambda", "0.633", "--nsub", "2.2",
+                                                "--pixel", "3.45", "--magnification", "40"};
+const std::vector<std::string> SCAN_OPTIONS = {"scan.csv", "run", "--lambda", "0.633", "--nsub", "2.2"};
+
+// A line scan of a Gaussian mode on a background of a hundredth of its peak:
+// row k (file line k + 2) at `step` k um holds the intensity scale (0.01 +
+// exp(-((k - rows / 2) / (rows / 15))^2)). Of 120 rows the brightest is
+// k = 60, line 62.
+void writeScan(const fs::path& file, int rows, double step, double scale) {
+  std::string text = "x_um,intensity\n";
+  char row[80];
+  for (int k = 0; k < rows; ++k) {
+    const double fromPeak = (k - rows / 2.0) / (rows / 15.0);
+    std::snprintf(row, sizeof row, "%.17g,%.17g\n", step * k, scale * (0.01 + std::exp(-fromPeak * fromPeak)));
+    text += row;
+  }
+  writeFile(file, text);
+}
+
+class MeasurementFaults : public ScratchDirectory {
+ protected:
+  void SetUp() override {
+    ScratchDirectory::SetUp();
+    fs::copy_file(CAMERA_FRAME, dir / "frame.tif");
+    writeScan(dir / "scan.csv", 120, 0.5, 1000.0);
+  }
+};
+
+struct MeasurementFault {
+  const char* name;
+  std::function<void(const fs::path& dir, Launch& launch)> make;
+  const char* program;
+  std::vector<std::string> arguments;
+  int status;   // -1: ended by a signal
+  int signal;   // the signal that ended it, or 0
+  std::string message;  // a part of standard error
+};
+
+void PrintTo(const MeasurementFault& fault, std::ostream* out) { *out << fault.name; }
+
+const auto AS_IS = [](const fs::path&, Launch&) {};
+const auto FRAME_CUT_IN_HALF = [](const fs::path& d, Launch&) {
+  fs::resize_file(d / "frame.tif", fs::file_size(d / "frame.tif") / 2);
+};
+const auto RUN_HOLDING_A_FILE = [](const fs::path& d, Launch&) {
+  fs::create_directory(d / "run");
+  writeFile(d / "run" / "notes.txt", "mine\n");
+};
+
+std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& more) {
+  options.insert(options.end(), more.begin(), more.end());
+  return options;
+}
+
+// The camera frame's options with another pitch (in the object plane).
+std::vector<std::string> frameAtPitch(const std::string& pitch) {
+  return {"frame.tif", "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel", pitch};
+}
+
+std::vector<std::string> frameWithLambda(const std::string& lambda) {
+  return {"frame.tif", "run", "--lambda", lambda, "--nsub", "2.2", "--pixel", "3.45", "--magnification", "40"};
+}
+
+const MeasurementFault MEASUREMENT_FAULTS[] = {
+    // Option values a run cannot hold (runfiles/run_range.hpp): bad usage,
+    // named by the option.
+    {"PrepareWithAWavelengthThatRoundsToZero", AS_IS, WGINDEX_PREPARE_PROGRAM, frameWithLambda("1e-300"), 2, 0,
+     "wgindex-prepare: --lambda 1e-300 lies outside the 32-bit reals a run holds"},
+    {"PrepareWithAWavelengthBeyondTheRange", AS_IS, WGINDEX_PREPARE_PROGRAM, frameWithLambda("1e39"), 2, 0,
+     "wgindex-prepare: --lambda 1e39 lies outside the 32-bit reals a run holds"},
+    // 2 nSub (6.28 / 1e-20)^2 = 1.7e42.
+    {"PrepareWithAWavelengthThatOverflowsTheDivisor", AS_IS, WGINDEX_PREPARE_PROGRAM, frameWithLambda("1e-20"), 2, 0,
+     "wgindex-prepare: --lambda 1e-20 and --nsub 2.2: "},
+    {"PrepareWithASubstrateIndexBeyondTheRange", AS_IS, WGINDEX_PREPARE_PROGRAM,
+     {"frame.tif", "run", "--lambda", "0.633", "--nsub", "1e39", "--pixel", "3.45"}, 2, 0,
+     "wgindex-prepare: --nsub 1e39 lies outside the 32-bit reals a run holds"},
+    {"PrepareWithAMagnificationBeyondTheRange", AS_IS, WGINDEX_PREPARE_PROGRAM,
+     {"frame.tif", "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel", "3.45", "--magnification", "1e-300"}, 2, 0,
+     "wgindex-prepare: --magnification 1e-300 lies outside the 32-bit reals a run holds"},
+    // Index differences 1 / (L^2 nSub k^2) beyond what the fit can square
+    // and sum: at a pitch of 1e20 um the widest is 1e-48, at 1e-30 um the
+    // narrowest 5e57.
+    {"PrepareWithAPitchOfTwentyDecades", AS_IS, WGINDEX_PREPARE_PROGRAM, frameAtPitch("1e20"), 2, 0,
+     "wgindex-prepare: --pixel 1e+20: 243 samples 1e+20 um apart"},
+    {"PrepareWithAPitchOfThirtyDecades", AS_IS, WGINDEX_PREPARE_PROGRAM, frameAtPitch("1e30"), 2, 0,
+     "wgindex-prepare: --pixel 1e+30: 243 samples 1e+30 um apart"},
+    {"PrepareWithAPitchOfMinusThirtyDecades", AS_IS, WGINDEX_PREPARE_PROGRAM, frameAtPitch("1e-30"), 2, 0,
+     "wgindex-prepare: --pixel 1e-30: 243 samples 1e-30 um apart"},
+    // Within those, the program's smoothing itself overflows.
+    {"PrepareWithAPitchTooFineForTheSmoothing", AS_IS, WGINDEX_PREPARE_PROGRAM, frameAtPitch("1e-4"), 2, 0,
+     "wgindex-prepare: --pixel 0.0001: the program's smoothing of the run's 243 samples"},
+    // Sources whose values a run cannot hold: a failure, named at the
+    // source's line.
+    {"PrepareATableOfIntensitiesNearTheSmallestDouble",
+     [](const fs::path& d, Launch&) { writeScan(d / "scan.csv", 120, 0.5, 1e-297); }, WGINDEX_PREPARE_PROGRAM,
+     SCAN_OPTIONS, 1, 0, "wgindex-prepare: scan.csv line 62: after the background, the brightest sample"},
+    {"PrepareATableOfIntensitiesBeyondTheRange",
+     [](const fs::path& d, Launch&) { writeScan(d / "scan.csv", 120, 0.5, 4e40); }, WGINDEX_PREPARE_PROGRAM,
+     SCAN_OPTIONS, 1, 0, "wgindex-prepare: scan.csv line 62: the value 4.04e+40"},
+    {"PrepareATableSpacedBeyondTheRange",
+     [](const fs::path& d, Launch&) { writeScan(d / "scan.csv", 120, 1e40, 1000.0); }, WGINDEX_PREPARE_PROGRAM,
+     SCAN_OPTIONS, 1, 0, "um binned by 1, 1e+40 um, lies outside the 32-bit reals a run holds"},
+    // A mode one pixel wide: 0.6 um across on pixels of 4 um.
+    {"PrepareAModeOnePixelWide",
+     [](const fs::path& d, Launch&) {
+       const ProgramResult r = runCommand(d, "", {WGINDEX_SYNTH_PROGRAM, ".", "--image", "stripe.tif", "--lambda",
+                                                  "0.633", "--nsub", "2.2", "--dn", "0.01", "--width", "0.3",
+                                                  "--centre", "200", "--dx", "4", "--npts", "100", "--lines", "16",
+                                                  "--noise", "0.01"});
+       ASSERT_EQ(r.status, 0) << r.err;
+     },
+     WGINDEX_PREPARE_PROGRAM, {"stripe.tif", "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel", "4"}, 1, 0,
+     "wgindex-prepare: stripe.tif row 50: the mode is too narrow for the pixel pitch"},
+    // Damaged and absent sources.
+    {"PrepareATruncatedFrame", FRAME_CUT_IN_HALF, WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, 1, 0,
+     "wgindex-prepare: frame.tif: "},
+    {"PrepareAnEmptySource", [](const fs::path& d, Launch&) { fs::resize_file(d / "frame.tif", 0); },
+     WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, 1, 0, "wgindex-prepare: frame.tif is empty"},
+    {"PrepareASourceThatIsADevice", [](const fs::path& d, Launch&) { replaceByLink(d / "frame.tif", "/dev/zero"); },
+     WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, 1, 0, "frame.tif is a character device"},
+    {"PrepareASourceThatIsADirectory", [](const fs::path& d, Launch&) { replaceByDirectory(d / "frame.tif"); },
+     WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, 1, 0, "frame.tif is a directory"},
+    // A run directory that is not fresh is never written over.
+    {"PrepareIntoADirectoryThatHoldsAFile", RUN_HOLDING_A_FILE, WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, 1, 0,
+     "run exists and is not empty; a run directory is never written over"},
+    {"PrepareOverAFile", [](const fs::path& d, Launch&) { writeFile(d / "run", "mine\n"); }, WGINDEX_PREPARE_PROGRAM,
+     FRAME_OPTIONS, 1, 0, "run exists and is not a directory"},
+    {"PrepareOverALink", [](const fs::path& d, Launch&) { fs::create_directory_symlink("/tmp", d / "run"); },
+     WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, 1, 0, "run exists and is not a directory"},
+    // The printout and the files where they cannot be written.
+    {"PrepareWithItsSummaryToAFullDisk", [](const fs::path&, Launch& l) { l.out = "/dev/full"; },
+     WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, 1, 0, "cannot write standard output: No space left on device"},
+    {"PrepareWithItsSummaryToAReaderGone", [](const fs::path&, Launch& l) { l.outToAPipeWithoutReader = true; },
+     WGINDEX_PREPARE_PROGRAM, FRAME_OPTIONS, -1, SIGPIPE, ""},
+    {"PrepareOverAFileSizeLimit", [](const fs::path&, Launch& l) { l.fileSizeLimit = 100; }, WGINDEX_PREPARE_PROGRAM,
+     FRAME_OPTIONS, 1, 0, "File too large"},
+    // wgindex-analyse refuses the same before it runs anything, in prepare's
+    // words.
+    {"AnalyseWithAWavelengthThatRoundsToZero", AS_IS, WGINDEX_ANALYSE_PROGRAM, frameWithLambda("1e-300"), 2, 0,
+     "wgindex-analyse: --lambda 1e-300 lies outside the 32-bit reals a run holds"},
+    {"AnalyseWithAPitchOfTwentyDecades", AS_IS, WGINDEX_ANALYSE_PROGRAM,
+     with(frameAtPitch("1e20"), {"--neff", "2.209"}), 2, 0, "wgindex-prepare: --pixel 1e+20: "},
+    {"AnalyseATruncatedFrame", FRAME_CUT_IN_HALF, WGINDEX_ANALYSE_PROGRAM, FRAME_OPTIONS, 1, 0,
+     "wgindex-prepare ended with status 1; nothing was run"},
+    {"AnalyseIntoADirectoryThatHoldsAFile", RUN_HOLDING_A_FILE, WGINDEX_ANALYSE_PROGRAM, FRAME_OPTIONS, 1, 0,
+     "run exists and is not empty"},
+    {"AnalyseToAFullDisk", [](const fs::path&, Launch& l) { l.out = "/dev/full"; }, WGINDEX_ANALYSE_PROGRAM,
+     with(FRAME_OPTIONS, {"--neff", "2.209"}), 1, 0, "cannot write standard output"},
+};
+
+class EachMeasurementFault : public MeasurementFaults, public ::testing::WithParamInterface<MeasurementFault> {};
+
+TEST_P(EachMeasurementFault, EndsWithItsStatusNamesWhatFailedAndMakesNoRunDirectory) {
+  const MeasurementFault& fault = GetParam();
+  Launch launch = tool(fault.program, fault.arguments);
+  fault.make(dir, launch);
+  const auto before = snapshot(dir);
+  const Ending e = run(dir, launch);
+  EXPECT_EQ(e.signal, fault.signal) << "ended by a signal (" << TIME_LIMIT_SECONDS << " s limit: SIGALRM)";
+  EXPECT_EQ(e.status, fault.status) << e.err;
+  EXPECT_NE(e.err.find(fault.message), std::string::npos) << e.err;
+  EXPECT_LT(e.took, PROMPTLY);
+  EXPECT_EQ(snapshot(dir), before) << "an input changed, or something was added";
+  expectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, EachMeasurementFault, ::testing::ValuesIn(MEASUREMENT_FAULTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+bool stagingShows(const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().starts_with(".run.prepare-")) return true;
+  }
+  return false;
+}
+
+// wgindex-prepare stages the run directory beside it while the advisor
+// works on the prepared line (for a line of 2000 samples some tens of
+// milliseconds); a signal then waits until the staging directory is gone.
+TEST_F(MeasurementFaults, ASignalWhileTheRunIsStagedLeavesNoDirectoryAndEndsPrepareByIt) {
+  writeScan(dir / "scan.csv", 6000, 0.01, 1000.0);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    const auto before = snapshot(dir);
+    Tool prepare(dir, tool(WGINDEX_PREPARE_PROGRAM, SCAN_OPTIONS));
+    ASSERT_TRUE(waitUntil([&] { return stagingShows(dir); })) << "no staging directory showed";
+    prepare.send(signal);
+    const Ending e = prepare.end();
+    EXPECT_EQ(e.signal, signal) << "status " << e.status << ": " << e.err;
+    EXPECT_EQ(snapshot(dir), before);
+    expectNothingLeft();
+  }
+}
+
+// wgindex-analyse sends the signal on to the step that runs, here the
+// calibration, which removes its scratch directories and ends by it; then
+// analyse ends by it too. What the finished steps made stays in DIR; of the
+// step interrupted, its report refit.txt, nothing.
+TEST_F(MeasurementFaults, ASignalDuringTheAnalysisIsSentOnAndEndsEveryStepByIt) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string source = readFile(dir / "frame.tif");
+    Tool analyse(dir, tool(WGINDEX_ANALYSE_PROGRAM, with(FRAME_OPTIONS, {"--neff", "2.20907617691"})));
+    ASSERT_TRUE(waitUntil([&] { return !fs::is_empty(tmp); })) << "the calibration never started";
+    analyse.send(signal);
+    const Ending e = analyse.end();
+    EXPECT_EQ(e.signal, signal) << "status " << e.status << ": " << e.err;
+    EXPECT_EQ(readFile(dir / "frame.tif"), source);
+    EXPECT_TRUE(fs::exists(dir / "run" / "console.txt"));
+    EXPECT_FALSE(fs::exists(dir / "run" / "refit.txt"));
+    expectNothingLeft();
+    fs::remove_all(dir / "run");
+  }
+}
+
+#endif  // WGINDEX_PREPARE_PROGRAM
 
 }  // namespace
 }  // namespace wgindex::testing
