@@ -105,6 +105,7 @@ enum class SourceKind { Tiff, Png, Table };
 enum class CutLines { Automatic, Rows, Columns };  // a line is an image row (x varies) or column (y varies)
 enum class Luminance { Refuse, Rec709, Rec601 };
 enum class Background { Tails, DarkFrame, None };
+enum class BackgroundShape { Line, Constant };  // of the background from the far tails
 
 struct PrepareOptions {
   std::filesystem::path source;
@@ -117,6 +118,7 @@ struct PrepareOptions {
   std::optional<int32_t> bandLines;  // how many lines are averaged
   Luminance luminance = Luminance::Refuse;
   std::optional<int32_t> cameraBits;  // significant bits of a camera's 16-bit file
+  bool followTilt = true;             // shift the lines to follow a tilted stripe
 
   // Tables: a column's header name or its 1-based number, as text.
   std::optional<std::string> positionColumn;
@@ -124,6 +126,7 @@ struct PrepareOptions {
 
   // Both.
   Background background = Background::Tails;
+  BackgroundShape backgroundShape = BackgroundShape::Line;  // with Background::Tails
   std::filesystem::path darkFrame;           // with Background::DarkFrame
   std::optional<double> saturationLevel;     // a sample at or above it is saturated
   bool allowSaturated = false;
@@ -169,21 +172,54 @@ struct SaturationFacts {
   int64_t count = 0;
   std::vector<SaturatedPixel> first;  // at most MAX_SATURATED_SHOWN, in reading order
   bool allowed = false;
+  int64_t inMode = 0;       // entering the crop's samples of the average (a table: all)
+  int64_t outsideMode = 0;  // left out of the average
 };
 
 struct BackgroundFacts {
   Background method = Background::Tails;
+  BackgroundShape shape = BackgroundShape::Line;  // as subtracted, with Background::Tails
   std::filesystem::path darkFrame;
-  double value = 0.0;                      // subtracted from the line (tails)
-  std::optional<double> leftMedian, rightMedian;  // of each tail, when it has samples
+  double value = 0.0;                      // subtracted from the line at the mode's peak
+  std::optional<double> leftMedian, rightMedian;  // of each tail as measured, when it has samples
+  std::optional<double> leftLevel, rightLevel;    // subtracted, at each tail's middle (0 without Tails)
+  double slopePerUm = 0.0;                 // of what is subtracted
+  bool sidesDiffer = false;                // the medians differ by more than SIDES_DIFFER noise levels
   int32_t tailSamples = 0;
   int32_t negativesClipped = 0;            // delivered samples set to zero
 };
 
+inline constexpr double SIDES_DIFFER = 3.0;
+
+// sigma^2(S) = a + b S for one sample of the source at S above the background;
+// runA + runB y for a sample y of the run (noise_model.hpp).
+struct NoiseModel {
+  std::string method;  // "band spread", or "tails" (b = 0, a from the far tails)
+  double a = 0.0, b = 0.0, runA = 0.0, runB = 0.0;
+  int32_t fitSamples = 0, lines = 1;
+  double tailRatio = 1.0;  // the model's sigma of the average in the tails over the far tails' estimate
+  bool agrees = true;      // tailRatio within agreementFactor of 1, either way
+  double agreementFactor = 1.0;
+};
+
 struct NoiseFacts {
   double oneLine = 0.0;   // in the source's units, in the far tails
-  double averaged = 0.0;  // of the band's average, same place
+  double averaged = 0.0;  // of one sample of the band's average, same place
   int32_t tailPairs = 0;  // neighbouring pairs the estimates use
+  NoiseModel model;
+  std::vector<double> sampleSigma;  // of each run sample, from the model
+};
+
+struct TiltFacts {
+  double angleDeg = 0.0, sigmaDeg = 0.0;  // the stripe against the lines
+  bool corrected = false;                 // the lines were shifted to follow it
+  double limitDeg = 0.0;
+  int32_t linesUsed = 0;                  // whose centroids the angle rests on
+};
+
+struct AveragingFacts {
+  std::string method;  // "clipped mean", or "mean" for fewer than three lines
+  int64_t replacedPixels = 0;
 };
 
 struct ModeFacts {
@@ -225,6 +261,9 @@ struct PrepareRecord {
   NoiseFacts noise;
   ModeFacts mode;
   PositionFacts positions;
+  std::optional<TiltFacts> tilt;            // images of MIN_TILT_LINES lines or more
+  std::optional<AveragingFacts> averaging;  // images
+  std::vector<std::string> warnings;        // one sentence each
 };
 
 struct PreparedLine {
