@@ -382,11 +382,10 @@ SampleRun reachOf(const AveragedBand& average, const BandPixels& band, int64_t i
   const auto j = static_cast<std::size_t>(index / band.samples);
   const auto p = static_cast<int32_t>(index % band.samples);
   const LineShift& s = average.shifts[j];
-  const int32_t last = static_cast<int32_t>(average.mean.size()) - 1;
-  const int32_t from = p - s.whole - s.lastTap() - average.firstSample;
-  const int32_t to = p - s.whole - s.firstTap() - average.firstSample;
-  if (to < 0 || from > last) return {};
-  return {std::max(from, 0), std::min(to, last)};
+  const int32_t first = average.firstSample, last = first + static_cast<int32_t>(average.mean.size()) - 1;
+  const int32_t from = p - s.whole - s.lastTap(), to = p - s.whole - s.firstTap();
+  if (to < first || from > last) return {};
+  return {std::max(from, first), std::min(to, last)};
 }
 
 }  // namespace wgindex::prepare

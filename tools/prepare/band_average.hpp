@@ -107,7 +107,8 @@ struct AveragedBand {
 
 AveragedBand averageBand(const BandPixels& band, const BandAveraging& how);
 
-// The samples of the average that band pixel `index` enters.
+// The samples of the average that band pixel `index` enters, numbered as the
+// band middle's (as `mean`'s sample k is firstSample + k).
 SampleRun reachOf(const AveragedBand& average, const BandPixels& band, int64_t index);
 
 }  // namespace wgindex::prepare

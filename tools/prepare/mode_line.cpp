@@ -238,6 +238,14 @@ std::string oneSidedWarning(const MeasuredLine& line, const LineTails& tails, co
          "): the tails' median, " + shown(fit.level) + ", is subtracted instead";
 }
 
+// The samples named in the record are those of the source's line.
+void numberAsTheSource(int32_t first, FinishedLine& out) {
+  for (int32_t* k : {&out.mode.peakSample, &out.mode.coreFirst, &out.mode.coreLast, &out.mode.extentFirst,
+                     &out.mode.extentLast, &out.positions.cropFirst, &out.positions.cropLast}) {
+    *k += first;
+  }
+}
+
 }  // namespace
 
 FinishedLine finishLine(const MeasuredLine& line, const LineFinish& how) {
@@ -270,6 +278,7 @@ FinishedLine finishLine(const MeasuredLine& line, const LineFinish& how) {
   out.samples = binned(above, crop, out.background.negativesClipped);
   out.positions = positionsOf(line, crop, how.surface);
   out.positions.surfaceGuide = how.startAtSurface;
+  numberAsTheSource(line.firstIndex, out);
   return out;
 }
 

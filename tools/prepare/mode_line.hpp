@@ -70,6 +70,7 @@ struct MeasuredLine {
   std::vector<double> pairSquares;  // [k]: over the averaged lines, the sum of (sample k+1 - sample k)^2
   int32_t count = 1;                // lines averaged
   double differenceShare = 1.0;     // of the average: E (k+1 - k)^2 / (2 variance of a sample)
+  int32_t firstIndex = 0;           // sample k is sample firstIndex + k of the source's line, as recorded
   double origin = 0.0;              // measurement coordinate of sample 0, µm
   double pitch = 1.0;               // µm between samples
   std::filesystem::path source;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 
 #include "tools/prepare/robust_statistics.hpp"
 
@@ -56,7 +55,7 @@ NoiseFit fitNoise(const std::vector<NoisePoint>& points) {
   // outliers. A model of 0 where every estimate is 0 (a frame without
   // noise) weighs all alike too; the floor only keeps the weights finite.
   const double largest = variances.empty() ? 0.0 : *std::max_element(variances.begin(), variances.end());
-  const double floor = std::max(1e-12 * largest, std::numeric_limits<double>::min() * 1e10);
+  const double floor = largest > 0.0 ? 1e-12 * largest : 1.0;
   NoiseFit fit{median(variances), 0.0, 0};
   for (int32_t round = 0; round < NOISE_ROUNDS; ++round) {
     Sums sums;

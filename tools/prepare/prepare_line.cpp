@@ -155,6 +155,7 @@ MeasuredLine measuredLine(const PrepareOptions& options, const CutFacts& cut, co
   // lie pitch cos(angle) apart across the stripe.
   line.pitch = *options.pixelPitch / options.magnification * average.tiltCosine;
   line.origin = average.firstSample * line.pitch;
+  line.firstIndex = average.firstSample;
   line.source = options.source;
   const std::string sample = lineName(cut.lines == CutLines::Columns ? CutLines::Rows : CutLines::Columns);
   line.placeOf = [sample, first = average.firstSample](int32_t k) { return sample + " " + std::to_string(first + k); };
@@ -171,7 +172,8 @@ LineFinish finishOf(const PrepareOptions& options, double tiltCosine) {
   return how;
 }
 
-// The band's saturated pixels that enter the crop's samples of the average.
+// The band's saturated pixels that enter the crop's samples of the average
+// (both numbered as the band middle's samples).
 std::vector<int64_t> saturatedInMode(const BandPixels& pixels, const AveragedBand& average, const PositionFacts& crop) {
   std::vector<int64_t> inMode;
   for (const int64_t i : pixels.saturated) {
@@ -192,7 +194,8 @@ void refuseSaturatedMode(const PrepareOptions& options, const ReadBand& band, co
   throw InputError(options.source.string() + ": " + std::to_string(inMode.size()) +
                    " saturated pixels in the cut band (at or above " + shown(*s.level) + ", from " +
                    topSourceName(s.source, band.bits) + ") touch the mode's crop (" +
-                   line.placeOf(finished.positions.cropFirst) + " to " + line.placeOf(finished.positions.cropLast) +
+                   line.placeOf(finished.positions.cropFirst - line.firstIndex) + " to " +
+                   line.placeOf(finished.positions.cropLast - line.firstIndex) +
                    "), first at " + placesOf(first, false) +
                    (outside > 0 ? "; " + std::to_string(outside) + " more lie outside it" : std::string()) +
                    GO_ON_SATURATED);

@@ -33,37 +33,57 @@
 //     (one, when the options give both the lines and the line). libtiff
 //     reads a TIFF's strips or tiles again for the second pass; a PNG's rows,
 //     which libpng can only decode from the start, are kept as decoded
-//     (an interlaced PNG is decoded whole). Beyond that, memory is a few rows
-//     and a few arrays of the frame's side: at most the frame's size and a
-//     little (bench/prepare_bench.cpp measures a 4096 x 4096 16-bit frame).
+//     (an interlaced PNG is decoded whole). The band is kept whole, 4 bytes
+//     a pixel (band_pixels.hpp). Beyond that, memory is a few rows and a few
+//     arrays of the frame's side: with the default band, at most the
+//     frame's size and a little (bench/prepare_bench.cpp measures a 4096 x
+//     4096 16-bit frame).
 //  4. Dark frame. With one (an image of the same size, reduced to one
 //     intensity per pixel as the source is) every pixel has its dark pixel
 //     subtracted before anything else is measured.
 //  5. Saturation. A pixel of the band at or above the top of the range (the
-//     brightest channel of a colour pixel) is saturated; any makes
-//     prepareLine refuse, unless the options allow them. The top is, in this
+//     brightest channel of a colour pixel) is saturated. The top is, in this
 //     order: the level given by option; the file's own statement of its
 //     range (TIFF MaxSampleValue, PNG sBIT); the camera's bits given by
 //     option (2^B - 1); the file's storage range (255 or 65535). A camera-bits
 //     option that contradicts the file's statement is refused: give the level
-//     instead.
+//     instead. Saturated pixels that enter the samples of the mode's crop
+//     (step 9) make prepareLine refuse, naming --allow-saturated; with it
+//     they are averaged as they are. Saturated pixels elsewhere (a hot
+//     pixel) are counted and left out of the average.
+//  6. The band's average (band_average.hpp): the stripe's tilt against the
+//     lines measured and, when significant, followed by shifting each line
+//     along itself (an angle beyond TILT_LIMIT_DEG is refused); each line
+//     scaled to the band's mean profile; pixels farther than CLIP_SIGMAS
+//     noise levels from their line's share of it (hot pixels, cosmic rays)
+//     replaced; the camera's noise sigma^2 = a + b S fitted to the lines'
+//     spread about each other. With a tilt followed, positions are taken
+//     across the stripe: the pitch (and a given surface) times the angle's
+//     cosine.
 //
 // For a table: one row per sample, positions in µm in the object plane; the
 // positions must be equally spaced (see line_table.hpp). Saturation is checked
-// only against a level given by option.
+// only against a level given by option, and any saturated sample is refused
+// unless allowed.
 //
 // Then, for both, on the line (see mode_line.hpp for the thresholds):
-//  6. Background: subtracted from the dark frame, or the median of the far
-//     tails (the samples farther than one half-maximum width beyond the
-//     mode's half-maximum core), or none when the options say the source is
-//     already corrected.
-//  7. Noise: in the far tails, the root mean square of neighbouring
+//  7. Background: subtracted from the dark frame, or from the far tails (the
+//     samples farther than one half-maximum width beyond the mode's
+//     half-maximum core) a line through the two tails' medians or, with
+//     BackgroundShape::Constant, their median; or none when the options say
+//     the source is already corrected. A warning when the two tails differ
+//     by more than SIDES_DIFFER noise levels of the average.
+//  8. Noise: in the far tails, the root mean square of neighbouring
 //     differences over sqrt(2), for one line (pooled over the band's lines)
-//     and for their average.
-//  8. Refusals: a flat cut or a peak of less than NO_MODE_SNR noise levels
+//     and for their average: the cross-check of the band's noise model,
+//     with a warning when the two disagree (noise_model.hpp). The model, or
+//     for a table or a band of fewer than MIN_SPREAD_LINES lines the tails'
+//     noise alone (b = 0), is carried through the averaging and the binning
+//     to the run's samples: record.noise.sampleSigma.
+//  9. Refusals: a flat cut or a peak of less than NO_MODE_SNR noise levels
 //     (no mode), a mode that leaves too few tail samples or whose extent
 //     reaches the frame's edge.
-//  9. Crop to the mode's extent with a margin of the extent's own length on
+// 10. Crop to the mode's extent with a margin of the extent's own length on
 //     each side, bin by the smallest integer factor that leaves at most
 //     MAX_POINTS samples, and set samples below zero to zero, counting them.
 //     For a guide under air (surfaceGuide) the crop starts at the surface
@@ -74,11 +94,15 @@
 // convention. The measurement's own coordinate u (pixel index times the pixel
 // pitch in the object plane, or the table's positions) of that sample is
 // u = x + offset. With a surface position s given in u, the reported
-// coordinate is u - s = x + reportedOffset.
+// coordinate is u - s = x + reportedOffset. With a tilt followed, u is
+// across the stripe: the pixel index times the pitch times the angle's
+// cosine, and a surface given as pixel index times the pitch is taken to u
+// likewise (record.positions.surface holds it so).
 //
 // Errors: InputError, whose text names the file and what is wrong (the line of
-// a table, the pixels of a saturated band, libtiff's or libpng's own words for
-// a truncated or corrupt file), for a source that cannot be used; UsageError
+// a table, the pixels of a saturated mode, the angle of a stripe tilted too
+// far, libtiff's or libpng's own words for a truncated or corrupt file), for
+// a source that cannot be used; UsageError
 // for options that do not fit the source (no pixel size for an image, columns
 // for an image, a line outside the frame, a guide under air without the
 // surface's position). libtiff's process-wide warning and

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "tests/support/run_program.hpp"
@@ -96,6 +97,45 @@ TEST(ClippedMean, TakesOutACosmicRayAcrossTheModesPeak) {
   EXPECT_EQ(line.record.saturation.count, 0);
   EXPECT_EQ(line.record.averaging->replacedPixels, 3);
   const double averageNoise = frame.sigma(frame.peak) / std::sqrt(line.record.cut->count);
+  for (std::size_t i = 0; i < line.samples.size(); ++i) {
+    EXPECT_NEAR(line.samples[i], clean.samples[i], averageNoise) << "sample " << i + 1;
+  }
+}
+
+// A hot pixel at the top of the range on the stripe itself, in a frame
+// tilted by 2.5 degrees (the lines are shifted, so the pixel enters four
+// samples of the average): it touches the mode, so it refuses the frame,
+// naming the option; allowed, it is averaged as it is, which the clipping
+// then takes out like any other hot pixel.
+TEST(ClippedMean, RefusesASaturatedPixelOnTheModeAndWhenAllowedClipsIt) {
+  CameraFrame frame;
+  frame.tiltDeg = 2.5;
+  const PreparedLine clean = prepared(frame);
+  const int32_t x = 70;
+  const auto y = static_cast<int32_t>(std::lround(frame.centre + std::tan(2.5 * std::numbers::pi / 180.0) * (x - frame.middle())));
+  frame.hot.push_back({x, y, 65535});
+  const fs::path file = wgindex::testing::makeScratchDirectory() / "frame.tif";
+  testing::writeTiff(file, testing::drawFrame(frame), testing::TiffLayout{});
+  PrepareOptions o;
+  o.source = file;
+  o.pixelPitch = 1.0;
+  try {
+    prepareLine(o);
+    FAIL() << "a saturated pixel on the mode was taken";
+  } catch (const InputError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind(file.string() + ": 1 saturated pixels in the cut band (at or above 65535", 0), 0u) << message;
+    EXPECT_NE(message.find("first at column 70 row " + std::to_string(y) + ";"), std::string::npos) << message;
+    EXPECT_NE(message.find("--allow-saturated"), std::string::npos) << message;
+  }
+  o.allowSaturated = true;
+  const PreparedLine line = prepareLine(o);
+  EXPECT_EQ(line.record.saturation.inMode, 1);
+  EXPECT_EQ(line.record.saturation.outsideMode, 0);
+  EXPECT_TRUE(line.record.tilt->corrected);
+  EXPECT_GE(line.record.averaging->replacedPixels, 1);
+  const double averageNoise = frame.sigma(frame.peak) / std::sqrt(line.record.cut->count);
+  ASSERT_EQ(line.samples.size(), clean.samples.size());
   for (std::size_t i = 0; i < line.samples.size(); ++i) {
     EXPECT_NEAR(line.samples[i], clean.samples[i], averageNoise) << "sample " << i + 1;
   }

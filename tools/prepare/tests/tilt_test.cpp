@@ -77,8 +77,12 @@ TEST(Tilt, OfTwoAndAHalfDegreesIsMeasuredAndTheLinesFollowIt) {
   EXPECT_LT(tilt.sigmaDeg, 0.1);
   EXPECT_TRUE(tilt.corrected);
   EXPECT_EQ(tilt.linesUsed, DEFAULT_BAND_LINES);
-  // Across the stripe the samples lie cos(angle) apart.
+  // Across the stripe the samples lie cos(angle) apart; the record numbers
+  // them as the band's middle column does its rows, where the stripe peaks
+  // at its centre moved along by tan(angle) per column.
   EXPECT_DOUBLE_EQ(line.record.positions.pitch, std::cos(radians(tilt.angleDeg)));
+  const double middle = 0.5 * (line.record.cut->firstLine + line.record.cut->lastLine);
+  EXPECT_NEAR(line.record.mode.peakSample, frame.centre + std::tan(radians(2.5)) * (middle - frame.middle()), 1.0);
   EXPECT_TRUE(line.record.warnings.empty());
 
   EXPECT_LE(averageError(frame, line), 1.2 * untiltedError);
