@@ -6,6 +6,7 @@
 #include "tools/prepare/band_average.hpp"
 #include "tools/prepare/frame.hpp"
 #include "tools/prepare/image_cut.hpp"
+#include "tools/prepare/line_noise.hpp"
 #include "tools/prepare/line_table.hpp"
 #include "tools/prepare/mode_line.hpp"
 #include "tools/prepare/source_kind.hpp"
@@ -235,54 +236,6 @@ ImageLine imageLine(const PrepareOptions& options, const ReadBand& band, Prepare
   return image;
 }
 
-// A source without a band's spread: read noise alone, from the far tails.
-NoiseModel tailsModel(const FinishedLine& line, int32_t lines) {
-  const NoiseFacts& noise = line.noise;
-  NoiseModel m;
-  m.method = "tails";
-  m.a = noise.oneLine * noise.oneLine;
-  m.runA = noise.averaged * noise.averaged / line.positions.binFactor;
-  m.fitSamples = line.background.tailSamples;
-  m.lines = lines;
-  return m;
-}
-
-NoiseModel spreadModel(const AveragedBand& average, const NoiseFacts& noise, int32_t binFactor) {
-  NoiseModel m;
-  m.method = "band spread";
-  m.a = average.noise->a;
-  m.b = average.noise->b;
-  const RunNoise run = runNoise(*average.noise, average.shifts, average.scales, binFactor);
-  m.runA = run.a;
-  m.runB = run.b;
-  m.fitSamples = average.noise->used;
-  m.lines = average.noiseLines;
-  const double tails = std::sqrt(runNoise(*average.noise, average.shifts, average.scales, 1).a);
-  m.tailRatio = noise.averaged > 0.0 ? tails / noise.averaged : tails > 0.0 ? INFINITY : 1.0;
-  m.agreementFactor = agreementFactor(noise.tailPairs);
-  m.agrees = m.tailRatio <= m.agreementFactor && m.tailRatio >= 1.0 / m.agreementFactor;
-  return m;
-}
-
-std::vector<double> sampleSigmas(const NoiseModel& m, const std::vector<float>& samples) {
-  std::vector<double> sigma;
-  sigma.reserve(samples.size());
-  for (const float y : samples) sigma.push_back(std::sqrt(std::max(0.0, m.runA + m.runB * std::max(0.0f, y))));
-  return sigma;
-}
-
-std::string disagreementWarning(const NoiseFacts& n) {
-  const std::string figures =
-      n.averaged > 0.0 ? shown(n.averaged * n.model.tailRatio) + " per sample of the average in the far tails, their "
-                                                                  "neighbouring differences " +
-                             shown(n.averaged) + " (a ratio of " + shown(n.model.tailRatio) + ", beyond " +
-                             shown(n.model.agreementFactor) + ")"
-                       : std::string("noise in the far tails, where their neighbouring differences find none");
-  return "the noise model gives " + figures +
-         ": noise that the lines share, or that changes slowly along them, is seen by one and not the other; the "
-         "samples' sigma follows the model";
-}
-
 SaturationFacts tableSaturation(const PrepareOptions& options, const LineTable& table) {
   SaturationFacts s;
   s.allowed = options.allowSaturated;
@@ -333,14 +286,15 @@ PreparedLine prepareLine(const PrepareOptions& options) {
   FinishedLine finished;
   if (kind == SourceKind::Table) {
     finished = finishLine(tableLine(options, record), finishOf(options, 1.0));
-    finished.noise.model = tailsModel(finished, 1);
+    finished.noise.model = tailsModel(finished.noise, finished.background.tailSamples, 1, finished.positions.binFactor);
   } else {
     const ReadBand band = readImageBand(options, kind, record);
     ImageLine image = imageLine(options, band, record);
     finished = std::move(image.finished);
     finished.noise.model = image.average.noise
                                ? spreadModel(image.average, finished.noise, finished.positions.binFactor)
-                               : tailsModel(finished, band.cut.count);
+                               : tailsModel(finished.noise, finished.background.tailSamples, band.cut.count,
+                                            finished.positions.binFactor);
     record.warnings = image.average.warnings;
   }
   finished.noise.sampleSigma = sampleSigmas(finished.noise.model, finished.samples);
