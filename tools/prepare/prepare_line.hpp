@@ -33,11 +33,12 @@
 //     (one, when the options give both the lines and the line). libtiff
 //     reads a TIFF's strips or tiles again for the second pass; a PNG's rows,
 //     which libpng can only decode from the start, are kept as decoded
-//     (an interlaced PNG is decoded whole). The band is kept whole, 4 bytes
-//     a pixel (band_pixels.hpp). Beyond that, memory is a few rows and a few
-//     arrays of the frame's side: with the default band, at most the
-//     frame's size and a little (bench/prepare_bench.cpp measures a 4096 x
-//     4096 16-bit frame).
+//     (an interlaced PNG is decoded whole). The band is kept whole, and its
+//     average keeps the lines as shifted beside it: some 11 bytes a pixel
+//     of the band (2.3 MB for the default 51 lines of 4096). Beyond that,
+//     memory is a few rows and a few arrays of the frame's side: with the
+//     default band, at most the frame's size and a little
+//     (bench/prepare_bench.cpp measures a 4096 x 4096 16-bit frame).
 //  4. Dark frame. With one (an image of the same size, reduced to one
 //     intensity per pixel as the source is) every pixel has its dark pixel
 //     subtracted before anything else is measured.
