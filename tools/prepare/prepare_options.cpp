@@ -118,9 +118,10 @@ Both:
   --help              show this text
 
 Exit status: 0 on success, 2 for bad usage, 1 for a source that cannot be
-used (unreadable, corrupt, colour, saturated, no mode, a mode cut off by the
-frame, a stripe tilted too far, unequal spacing), an existing DIR that is not empty, or a file that
-cannot be written; then DIR is not created.
+used (unreadable, corrupt, colour, saturated on the mode, no mode, a mode
+cut off by the frame, a stripe tilted too far, unequal spacing), an existing
+DIR that is not empty, or a file that cannot be written; then DIR is not
+created.
 )";
 
 namespace {
