@@ -4,7 +4,9 @@
 // a TIFF of LZW-compressed strips of 16 rows (as image programs save them;
 // each strip is decoded whole and kept while its rows are read) and to a PNG.
 // Measured: prepareLine with its defaults, so both passes (projections, then
-// the 51-line band), the line's analysis and crop; and the whole of
+// the 51-line band), the band's clipped mean and noise model, the line's
+// analysis and crop, also of the stripe tilted by 2.5 degrees (its lines
+// shifted to follow it); and the whole of
 // wgindex-prepare's work on the TIFF (prepareRun: the line, the advice on its
 // run files, xdat, dfield.dat, answers.txt and prepare.json written into a
 // fresh directory). Reported beside the time: the process's peak resident
@@ -44,8 +46,22 @@ void drawRow(uint32_t y, std::mt19937& generator, std::vector<uint16_t>& row) {
   for (uint16_t& v : row) v = static_cast<uint16_t>(std::clamp(level + noise(generator), 0.0, 65535.0));
 }
 
-fs::path writeTiffFrame(uint16_t compression = COMPRESSION_NONE) {
-  const fs::path file = fs::temp_directory_path() / ("wgindex-bench-frame-" + std::to_string(compression) + ".tif");
+// The same stripe tilted by 2.5 degrees about column 2048, so that the
+// lines are shifted to follow it.
+void drawTiltedRow(uint32_t y, std::mt19937& generator, std::vector<uint16_t>& row) {
+  std::normal_distribution<float> noise(0.0f, 400.0f);
+  const double slope = std::tan(2.5 * 3.14159265358979 / 180.0);
+  for (std::size_t x = 0; x < row.size(); ++x) {
+    const double z = (y - 2000.0 - slope * (static_cast<double>(x) - 2048.0)) / 60.0;
+    row[x] = static_cast<uint16_t>(std::clamp(800.0 + 40000.0 * std::exp(-z * z) + noise(generator), 0.0, 65535.0));
+  }
+}
+
+using DrawRow = void (*)(uint32_t, std::mt19937&, std::vector<uint16_t>&);
+
+fs::path writeTiffFrame(DrawRow draw = drawRow, const char* name = "wgindex-bench-frame",
+                        uint16_t compression = COMPRESSION_NONE) {
+  const fs::path file = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(compression) + ".tif");
   TIFF* tiff = TIFFOpen(file.c_str(), "w");
   if (tiff == nullptr) std::abort();
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, SIDE);
@@ -60,7 +76,7 @@ fs::path writeTiffFrame(uint16_t compression = COMPRESSION_NONE) {
   std::mt19937 generator(7u);
   std::vector<uint16_t> row(SIDE);
   for (uint32_t y = 0; y < SIDE; ++y) {
-    drawRow(y, generator, row);
+    draw(y, generator, row);
     if (TIFFWriteScanline(tiff, row.data(), y, 0) < 0) std::abort();
   }
   TIFFClose(tiff);
@@ -122,10 +138,15 @@ void BM_Cut4096SquareTiff16(benchmark::State& state) {
 BENCHMARK(BM_Cut4096SquareTiff16)->Unit(benchmark::kMillisecond);
 
 void BM_Cut4096SquareTiff16Lzw(benchmark::State& state) {
-  static const fs::path file = writeTiffFrame(COMPRESSION_LZW);
+  static const fs::path file = writeTiffFrame(drawRow, "wgindex-bench-frame", COMPRESSION_LZW);
   cutFrame(state, file);
 }
 BENCHMARK(BM_Cut4096SquareTiff16Lzw)->Unit(benchmark::kMillisecond);
+void BM_Cut4096SquareTiff16Tilted(benchmark::State& state) {
+  static const fs::path file = writeTiffFrame(drawTiltedRow, "wgindex-bench-tilted");
+  cutFrame(state, file);
+}
+BENCHMARK(BM_Cut4096SquareTiff16Tilted)->Unit(benchmark::kMillisecond);
 
 void BM_Cut4096SquarePng16(benchmark::State& state) {
   static const fs::path file = writePngFrame();

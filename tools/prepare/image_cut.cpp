@@ -82,75 +82,41 @@ void chooseBand(const Projections* projections, int32_t lines, const PrepareOpti
   cut.lastLine = cut.firstLine + cut.count - 1;
 }
 
-class BandAccumulator {
- public:
-  BandAccumulator(std::size_t samples, const RangeTop& top, int32_t count) : top_(top) {
-    line_.mean.assign(samples, 0.0);
-    line_.pairSquares.assign(samples > 0 ? samples - 1 : 0, 0.0);
-    line_.count = count;
-    if (std::isfinite(top.level)) line_.saturation.level = top.level;  // else nothing is checked
-    line_.saturation.source = top.source;
-    line_.saturation.fileTop = top.fileTop;
-  }
-
-  void checkSaturation(double brightest, int32_t column, int32_t row) {
-    if (brightest < top_.level) return;
-    ++line_.saturation.count;
-    if (line_.saturation.first.size() < MAX_SATURATED_SHOWN) line_.saturation.first.push_back({column, row});
-  }
-
-  BandLine& line() { return line_; }
-
-  BandLine finish() {
-    for (double& v : line_.mean) v /= line_.count;
-    return std::move(line_);
-  }
-
- private:
-  RangeTop top_;
-  BandLine line_;
-};
-
-// Lines are rows: each row of the band adds itself along x.
-BandLine averageRows(Frame& frame, const CutFacts& cut, const RangeTop& top) {
-  BandAccumulator band(static_cast<std::size_t>(frame.width()), top, cut.count);
-  std::vector<double>& sum = band.line().mean;
-  std::vector<double>& squares = band.line().pairSquares;
-  for (int32_t y = cut.firstLine; y <= cut.lastLine; ++y) {
-    const FrameRow row = frame.row(y);
-    for (std::size_t x = 0; x < sum.size(); ++x) {
-      sum[x] += row.intensity[x];
-      band.checkSaturation(row.brightest[x], static_cast<int32_t>(x), y);
-    }
-    for (std::size_t x = 0; x + 1 < sum.size(); ++x) {
-      const double d = double{row.intensity[x + 1]} - row.intensity[x];
-      squares[x] += d * d;
-    }
-  }
-  return band.finish();
+BandPixels emptyBand(int32_t lines, int32_t samples) {
+  BandPixels band;
+  band.lines = lines;
+  band.samples = samples;
+  band.values.resize(static_cast<std::size_t>(lines) * static_cast<std::size_t>(samples));
+  return band;
 }
 
-// Lines are columns: each row adds the band's pixels to sample y.
-BandLine averageColumns(Frame& frame, const CutFacts& cut, const RangeTop& top) {
-  BandAccumulator band(static_cast<std::size_t>(frame.height()), top, cut.count);
-  std::vector<double>& sum = band.line().mean;
-  std::vector<double>& squares = band.line().pairSquares;
-  const auto first = static_cast<std::size_t>(cut.firstLine), last = static_cast<std::size_t>(cut.lastLine);
-  std::vector<float> previous(last - first + 1);
+// Lines are rows: row firstLine + j is line j.
+BandPixels readRows(Frame& frame, const CutFacts& cut, const RangeTop& top) {
+  BandPixels band = emptyBand(cut.count, frame.width());
+  for (int32_t j = 0; j < cut.count; ++j) {
+    const FrameRow row = frame.row(cut.firstLine + j);
+    const int64_t start = static_cast<int64_t>(j) * band.samples;
+    for (std::size_t x = 0; x < row.intensity.size(); ++x) {
+      band.values[static_cast<std::size_t>(start) + x] = row.intensity[x];
+      if (row.brightest[x] >= top.level) band.saturated.push_back(start + static_cast<int64_t>(x));
+    }
+  }
+  return band;
+}
+
+// Lines are columns: row y gives every line its sample y.
+BandPixels readColumns(Frame& frame, const CutFacts& cut, const RangeTop& top) {
+  BandPixels band = emptyBand(cut.count, frame.height());
+  const auto first = static_cast<std::size_t>(cut.firstLine);
   for (int32_t y = 0; y < frame.height(); ++y) {
     const FrameRow row = frame.row(y);
-    double rowSum = 0.0, rowSquares = 0.0;
-    for (std::size_t x = first; x <= last; ++x) {
-      rowSum += row.intensity[x];
-      band.checkSaturation(row.brightest[x], static_cast<int32_t>(x), y);
-      const double d = double{row.intensity[x]} - previous[x - first];
-      rowSquares += d * d;
-      previous[x - first] = row.intensity[x];
+    for (int32_t j = 0; j < cut.count; ++j) {
+      const int64_t at = static_cast<int64_t>(j) * band.samples + y;
+      band.values[static_cast<std::size_t>(at)] = row.intensity[first + static_cast<std::size_t>(j)];
+      if (row.brightest[first + static_cast<std::size_t>(j)] >= top.level) band.saturated.push_back(at);
     }
-    sum[static_cast<std::size_t>(y)] = rowSum;
-    if (y > 0) squares[static_cast<std::size_t>(y - 1)] = rowSquares;
   }
-  return band.finish();
+  return band;
 }
 
 }  // namespace
@@ -178,8 +144,14 @@ CutFacts chooseCut(const Projections* projections, int32_t width, int32_t height
   return cut;
 }
 
-BandLine averageBand(Frame& frame, const CutFacts& cut, const RangeTop& top) {
-  return cut.lines == CutLines::Columns ? averageColumns(frame, cut, top) : averageRows(frame, cut, top);
+BandPixels readBand(Frame& frame, const CutFacts& cut, const RangeTop& top) {
+  return cut.lines == CutLines::Columns ? readColumns(frame, cut, top) : readRows(frame, cut, top);
+}
+
+SaturatedPixel framePixel(const CutFacts& cut, const BandPixels& band, int64_t index) {
+  const auto line = static_cast<int32_t>(index / band.samples) + cut.firstLine;
+  const auto sample = static_cast<int32_t>(index % band.samples);
+  return cut.lines == CutLines::Columns ? SaturatedPixel{line, sample} : SaturatedPixel{sample, line};
 }
 
 }  // namespace wgindex::prepare

@@ -4,9 +4,9 @@
 // projectFrame is the first pass: the sum of every row and of every column.
 // chooseCut decides from them, or from the options, whether a line is a row or
 // a column and which band of lines is averaged (the rules are in
-// prepare_line.hpp). averageBand is the second pass: the band's mean line, the
-// sums over the band of the squared differences of neighbouring samples of
-// each line (for the noise of one line) and the band's saturated pixels.
+// prepare_line.hpp). readBand is the second pass: the band's pixels, kept
+// whole (band_pixels.hpp), and which of them are saturated (at or above the
+// top of the range in their brightest channel).
 //
 // chooseCut throws UsageError for a line outside the frame or a band count
 // below 1, InputError for a given count that does not fit the frame around the
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tools/prepare/band_pixels.hpp"
 #include "tools/prepare/frame.hpp"
 #include "tools/prepare/prepare_line.hpp"
 
@@ -31,13 +32,9 @@ Projections projectFrame(Frame& frame);
 // With no projections (both the lines and the line given) none are read.
 CutFacts chooseCut(const Projections* projections, int32_t width, int32_t height, const PrepareOptions& options);
 
-struct BandLine {
-  std::vector<double> mean;         // along the line, sample k from 0
-  std::vector<double> pairSquares;  // [k]: sum over the band of (sample k+1 - sample k)^2
-  int32_t count = 0;
-  SaturationFacts saturation;
-};
+BandPixels readBand(Frame& frame, const CutFacts& cut, const RangeTop& top);
 
-BandLine averageBand(Frame& frame, const CutFacts& cut, const RangeTop& top);
+// The frame's column and row of a band pixel (an index of BandPixels::values).
+SaturatedPixel framePixel(const CutFacts& cut, const BandPixels& band, int64_t index);
 
 }  // namespace wgindex::prepare

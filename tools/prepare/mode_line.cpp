@@ -5,19 +5,10 @@
 #include <sstream>
 
 #include "numeric/one_based_array.hpp"
+#include "tools/prepare/tail_background.hpp"
 
 namespace wgindex::prepare {
 namespace {
-
-struct Run {
-  int32_t first = 0, last = 0;
-  int32_t length() const { return last - first + 1; }
-};
-
-// The samples k in [first, last] of each tail; an empty side has last < first.
-struct Tails {
-  Run left, right;
-};
 
 std::string shown(double v) {
   std::ostringstream text;
@@ -29,66 +20,10 @@ std::string shown(double v) {
   throw InputError(line.source.string() + ": " + what);
 }
 
-int32_t brightest(const std::vector<double>& v) {
-  return static_cast<int32_t>(std::max_element(v.begin(), v.end()) - v.begin());
-}
-
-// The run around `peak` of samples for which `inside` holds.
-template <class Inside>
-Run runAround(int32_t peak, int32_t n, const Inside& inside) {
-  Run run{peak, peak};
-  while (run.first > 0 && inside(run.first - 1)) --run.first;
-  while (run.last < n - 1 && inside(run.last + 1)) ++run.last;
-  return run;
-}
-
-Run halfMaximumCore(const std::vector<double>& v, int32_t peak) {
-  const auto [low, high] = std::minmax_element(v.begin(), v.end());
-  const double halfway = *low + 0.5 * (*high - *low);
-  return runAround(peak, static_cast<int32_t>(v.size()), [&](int32_t k) { return v[static_cast<std::size_t>(k)] >= halfway; });
-}
-
-Tails farTails(const Run& core, int32_t n) {
-  const int32_t guard = core.length();
-  return {{0, core.first - guard - 1}, {core.last + guard + 1, n - 1}};
-}
-
-int32_t tailSamples(const Tails& tails) {
-  return std::max(0, tails.left.length()) + std::max(0, tails.right.length());
-}
-
-std::vector<double> samplesOf(const std::vector<double>& v, const Run& run) {
-  if (run.last < run.first) return {};
-  return {v.begin() + run.first, v.begin() + run.last + 1};
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  if (values.size() % 2 == 1) return *middle;
-  return 0.5 * (*middle + *std::max_element(values.begin(), middle));
-}
-
-BackgroundFacts tailBackground(const std::vector<double>& v, const Tails& tails) {
-  BackgroundFacts facts;
-  std::vector<double> left = samplesOf(v, tails.left), right = samplesOf(v, tails.right);
-  if (!left.empty()) facts.leftMedian = median(left);
-  if (!right.empty()) facts.rightMedian = median(right);
-  left.insert(left.end(), right.begin(), right.end());
-  facts.value = median(std::move(left));
-  return facts;
-}
-
-// Neighbouring pairs (k, k + 1) that lie in one tail.
-int32_t tailPairs(const Tails& tails) {
-  return std::max(0, tails.left.length() - 1) + std::max(0, tails.right.length() - 1);
-}
-
 template <class Square>
-double sumOverTailPairs(const Tails& tails, const Square& square) {
+double sumOverTailPairs(const LineTails& tails, const Square& square) {
   double sum = 0.0;
-  for (const Run& side : {tails.left, tails.right}) {
+  for (const SampleRun& side : {tails.left, tails.right}) {
     for (int32_t k = side.first; k < side.last; ++k) sum += square(static_cast<std::size_t>(k));
   }
   return sum;
@@ -96,13 +31,13 @@ double sumOverTailPairs(const Tails& tails, const Square& square) {
 
 // Independent noise of variance s^2 gives neighbouring differences of
 // variance 2 s^2; MIN_TAIL_SAMPLES leaves at least 14 pairs.
-NoiseFacts tailNoise(const MeasuredLine& line, const Tails& tails) {
+NoiseFacts tailNoise(const MeasuredLine& line, const LineTails& tails) {
   NoiseFacts noise;
-  noise.tailPairs = tailPairs(tails);
+  noise.tailPairs = tails.pairs();
   const std::vector<double>& v = line.mean;
   const double averaged = sumOverTailPairs(tails, [&](std::size_t k) { return (v[k + 1] - v[k]) * (v[k + 1] - v[k]); });
   const double oneLine = sumOverTailPairs(tails, [&](std::size_t k) { return line.pairSquares[k]; });
-  noise.averaged = std::sqrt(averaged / (2.0 * noise.tailPairs));
+  noise.averaged = std::sqrt(averaged / (2.0 * noise.tailPairs * line.differenceShare));
   noise.oneLine = std::sqrt(oneLine / (2.0 * noise.tailPairs * line.count));
   return noise;
 }
@@ -114,11 +49,20 @@ void checkMode(const MeasuredLine& line, double height, const NoiseFacts& noise)
                    " times the noise " + shown(noise.averaged) + " (a mode needs more than " + shown(NO_MODE_SNR) + ")");
 }
 
+// The run around `peak` of samples for which `inside` holds.
+template <class Inside>
+SampleRun runAround(int32_t peak, int32_t n, const Inside& inside) {
+  SampleRun run{peak, peak};
+  while (run.first > 0 && inside(run.first - 1)) --run.first;
+  while (run.last < n - 1 && inside(run.last + 1)) ++run.last;
+  return run;
+}
+
 // With the run starting at the surface, the mode may reach the line's start.
-Run modeExtent(const MeasuredLine& line, const std::vector<double>& above, int32_t peak, double threshold,
+SampleRun modeExtent(const MeasuredLine& line, const std::vector<double>& above, int32_t peak, double threshold,
                bool boundedBySurface) {
   const auto n = static_cast<int32_t>(above.size());
-  const Run extent = runAround(peak, n, [&](int32_t k) { return above[static_cast<std::size_t>(k)] > threshold; });
+  const SampleRun extent = runAround(peak, n, [&](int32_t k) { return above[static_cast<std::size_t>(k)] > threshold; });
   if ((extent.first == 0 && !boundedBySurface) || extent.last == n - 1) {
     const int32_t k = extent.last == n - 1 ? n - 1 : 0;
     refuse(line, "the mode reaches the " + line.end + " at " + line.placeOf(k) + ": the cut there is " +
@@ -130,14 +74,14 @@ Run modeExtent(const MeasuredLine& line, const std::vector<double>& above, int32
 }
 
 struct Crop {
-  Run kept;
+  SampleRun kept;
   int32_t margin = 0;
   int32_t factor = 1;
 };
 
 int32_t binFactor(int32_t length) { return (length + MAX_POINTS - 1) / MAX_POINTS; }
 
-Crop cropAndBin(const Run& extent, int32_t n) {
+Crop cropAndBin(const SampleRun& extent, int32_t n) {
   Crop crop;
   crop.margin = extent.length();
   crop.kept = {std::max(0, extent.first - crop.margin), std::min(n - 1, extent.last + crop.margin)};
@@ -160,7 +104,7 @@ int32_t firstBeyondSurface(double surfaceSample, int32_t f) {
 // carry nothing of the guide's index, and the margin is kept on the far side
 // only. Bins are counted from the surface, what does not fill one is dropped
 // at the far end.
-Crop cropFromSurface(const MeasuredLine& line, const Run& extent, int32_t peak, double surface) {
+Crop cropFromSurface(const MeasuredLine& line, const SampleRun& extent, int32_t peak, double surface) {
   const auto n = static_cast<int32_t>(line.mean.size());
   const double surfaceSample = (surface - line.origin) / line.pitch;
   const std::string at = "the surface at " + shown(surface) + " um";
@@ -230,9 +174,8 @@ void checkLine(const MeasuredLine& line) {
   if (*low == *high) refuse(line, "no mode in the cut: every sample is " + shown(*low));
 }
 
-Tails tailsOrRefuse(const MeasuredLine& line, const Run& core) {
-  const Tails tails = farTails(core, static_cast<int32_t>(line.mean.size()));
-  const int32_t count = tailSamples(tails);
+LineTails tailsOrRefuse(const MeasuredLine& line, const SampleRun& core, const LineTails& tails) {
+  const int32_t count = tails.samples();
   if (count < MIN_TAIL_SAMPLES) {
     refuse(line, "the mode leaves too little background: its half-maximum core spans " + line.placeOf(core.first) +
                      " to " + line.placeOf(core.last) + ", and beyond its width on either side lie " +
@@ -242,33 +185,100 @@ Tails tailsOrRefuse(const MeasuredLine& line, const Run& core) {
   return tails;
 }
 
+BackgroundFacts backgroundFacts(const MeasuredLine& line, const LineFinish& how, const BackgroundFit& fit,
+                                const LineTails& tails, int32_t peak, const NoiseFacts& noise) {
+  BackgroundFacts b;
+  b.method = how.background;
+  b.shape = fit.shape;
+  b.leftMedian = fit.leftMedian;
+  b.rightMedian = fit.rightMedian;
+  b.tailSamples = tails.samples();
+  const bool subtracted = how.background == Background::Tails;
+  const auto levelAt = [&](const SampleRun& side) -> std::optional<double> {
+    if (side.empty()) return std::nullopt;
+    return subtracted ? fit.at(side.middle()) : 0.0;
+  };
+  b.leftLevel = levelAt(tails.left);
+  b.rightLevel = levelAt(tails.right);
+  b.value = subtracted ? fit.at(peak) : 0.0;
+  b.slopePerUm = subtracted ? fit.slope / line.pitch : 0.0;
+  b.sidesDiffer = fit.leftMedian && fit.rightMedian &&
+                  std::fabs(*fit.rightMedian - *fit.leftMedian) > SIDES_DIFFER * noise.averaged;
+  return b;
+}
+
+std::string placeOfMiddle(const MeasuredLine& line, const SampleRun& side) {
+  return line.placeOf(static_cast<int32_t>(std::lround(side.middle())));
+}
+
+std::string sidesWarning(const MeasuredLine& line, const LineTails& tails, const BackgroundFacts& b,
+                         const NoiseFacts& noise) {
+  const double apart = std::fabs(*b.rightMedian - *b.leftMedian);
+  std::string done;
+  switch (b.method) {
+    case Background::Tails:
+      done = b.shape == BackgroundShape::Line
+                 ? "a line through them is subtracted"
+                 : "one level is subtracted, which leaves their difference as a slope under the mode";
+      break;
+    case Background::DarkFrame: done = "nothing is subtracted beyond the dark frame"; break;
+    case Background::None: done = "nothing is subtracted"; break;
+  }
+  return "the background differs between the far tails: " + shown(*b.leftMedian) + " around " +
+         placeOfMiddle(line, tails.left) + ", " + shown(*b.rightMedian) + " around " + placeOfMiddle(line, tails.right) +
+         ", " + (noise.averaged > 0.0 ? shown(apart / noise.averaged) : std::string("infinitely many")) +
+         " noise levels of the average apart; " + done;
+}
+
+std::string oneSidedWarning(const MeasuredLine& line, const LineTails& tails, const BackgroundFit& fit) {
+  const bool left = tails.left.length() < MIN_SIDE_SAMPLES;
+  return "the far tail " + std::string(left ? "before" : "after") + " the mode holds " +
+         std::to_string(std::max(0, (left ? tails.left : tails.right).length())) + " samples, fewer than the " +
+         std::to_string(MIN_SIDE_SAMPLES) + " a background line needs on each side (up to the " + line.end +
+         "): the tails' median, " + shown(fit.level) + ", is subtracted instead";
+}
+
+// The samples named in the record are those of the source's line.
+void numberAsTheSource(int32_t first, FinishedLine& out) {
+  for (int32_t* k : {&out.mode.peakSample, &out.mode.coreFirst, &out.mode.coreLast, &out.mode.extentFirst,
+                     &out.mode.extentLast, &out.positions.cropFirst, &out.positions.cropLast}) {
+    *k += first;
+  }
+}
+
 }  // namespace
 
-FinishedLine finishLine(const MeasuredLine& line, Background background, std::optional<double> surface,
-                        bool startAtSurface) {
+FinishedLine finishLine(const MeasuredLine& line, const LineFinish& how) {
   checkLine(line);
   FinishedLine out;
-  const int32_t peak = brightest(line.mean);
-  const Run core = halfMaximumCore(line.mean, peak);
-  const Tails tails = tailsOrRefuse(line, core);
-  if (background == Background::Tails) out.background = tailBackground(line.mean, tails);
-  out.background.method = background;
-  out.background.tailSamples = tailSamples(tails);
+  const LineRegions regions = lineRegions(line.mean);
+  const int32_t peak = regions.peak;
+  const LineTails tails = tailsOrRefuse(line, regions.core, regions.tails);
   out.noise = tailNoise(line, tails);
+  const BackgroundFit background = fitBackground(line.mean, tails, how.shape);
+  out.background = backgroundFacts(line, how, background, tails, peak, out.noise);
+  if (out.background.sidesDiffer) out.warnings.push_back(sidesWarning(line, tails, out.background, out.noise));
+  if (how.background == Background::Tails && how.shape == BackgroundShape::Line &&
+      background.shape != BackgroundShape::Line) {
+    out.warnings.push_back(oneSidedWarning(line, tails, background));
+  }
 
   std::vector<double> above(line.mean);
-  for (double& v : above) v -= out.background.value;
+  if (how.background == Background::Tails) {
+    for (std::size_t k = 0; k < above.size(); ++k) above[k] -= background.at(static_cast<double>(k));
+  }
   const double height = above[static_cast<std::size_t>(peak)];
   checkMode(line, height, out.noise);
   const double threshold = std::max(EXTENT_FRACTION * height, EXTENT_SNR * out.noise.averaged);
-  const Run extent = modeExtent(line, above, peak, threshold, startAtSurface);
-  out.mode = {peak, height, core.first, core.last, threshold, extent.first, extent.last};
+  const SampleRun extent = modeExtent(line, above, peak, threshold, how.startAtSurface);
+  out.mode = {peak, height, regions.core.first, regions.core.last, threshold, extent.first, extent.last};
 
-  const Crop crop = startAtSurface ? cropFromSurface(line, extent, peak, *surface)
-                                   : cropAndBin(extent, static_cast<int32_t>(line.mean.size()));
+  const Crop crop = how.startAtSurface ? cropFromSurface(line, extent, peak, *how.surface)
+                                       : cropAndBin(extent, static_cast<int32_t>(line.mean.size()));
   out.samples = binned(above, crop, out.background.negativesClipped);
-  out.positions = positionsOf(line, crop, surface);
-  out.positions.surfaceGuide = startAtSurface;
+  out.positions = positionsOf(line, crop, how.surface);
+  out.positions.surfaceGuide = how.startAtSurface;
+  numberAsTheSource(line.firstIndex, out);
   return out;
 }
 

@@ -2,21 +2,21 @@
 // From one measured line across the guide, full length, to the samples of a
 // run: background, noise, the mode's place, crop and binning.
 //
-// On the line as measured (the band's mean, or the table's intensities):
-//  - The core is the run of samples around the brightest one that lie at or
-//    above half-way from the line's smallest value to its largest: the mode's
-//    half-maximum width W, whatever the background.
-//  - The far tails are the samples farther than W beyond either end of the
-//    core. There a Gaussian mode is below 0.2 % of its peak (1.5 W from its
-//    centre), so the tails hold background and noise. At least
-//    MIN_TAIL_SAMPLES are needed.
-//  - Background (with Background::Tails): the median of the tails' samples,
-//    both sides together, subtracted from the line; the two sides' own
-//    medians are recorded too, to show a slope.
+// On the line as measured (the band's average, or the table's intensities):
+//  - The core and the far tails as line_regions.hpp finds them. At least
+//    MIN_TAIL_SAMPLES tail samples are needed.
+//  - Background (with Background::Tails): a line through the two tails'
+//    medians, or with BackgroundShape::Constant the median of both tails
+//    together (tail_background.hpp), subtracted from the line. The two
+//    sides' medians are recorded with every background; when they differ by
+//    more than SIDES_DIFFER noise levels of the line, a warning says so and
+//    what was done about it.
 //  - Noise: the root mean square of the differences of neighbouring samples
 //    in the tails, over sqrt(2); differences take out what the background
 //    does slowly. For one line the squares are pooled over the band's lines;
-//    for the average they are the average's own.
+//    for the average they are the average's own, divided by the share its
+//    interpolated samples' correlation leaves of them (differenceShare, 1
+//    for independent samples).
 //  - A mode: the brightest sample must stand more than NO_MODE_SNR noise
 //    levels above the background. A flat line has none.
 //  - The mode's extent: the run around the brightest sample above
@@ -54,6 +54,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/prepare/line_regions.hpp"
 #include "tools/prepare/prepare_line.hpp"
 
 namespace wgindex::prepare {
@@ -68,6 +69,8 @@ struct MeasuredLine {
   std::vector<double> mean;         // sample k from 0
   std::vector<double> pairSquares;  // [k]: over the averaged lines, the sum of (sample k+1 - sample k)^2
   int32_t count = 1;                // lines averaged
+  double differenceShare = 1.0;     // of the average: E (k+1 - k)^2 / (2 variance of a sample)
+  int32_t firstIndex = 0;           // sample k is sample firstIndex + k of the source's line, as recorded
   double origin = 0.0;              // measurement coordinate of sample 0, µm
   double pitch = 1.0;               // µm between samples
   std::filesystem::path source;
@@ -81,9 +84,16 @@ struct FinishedLine {
   NoiseFacts noise;
   ModeFacts mode;
   PositionFacts positions;
+  std::vector<std::string> warnings;
 };
 
-FinishedLine finishLine(const MeasuredLine& line, Background background, std::optional<double> surface,
-                        bool startAtSurface);
+struct LineFinish {
+  Background background = Background::Tails;
+  BackgroundShape shape = BackgroundShape::Line;
+  std::optional<double> surface;
+  bool startAtSurface = false;
+};
+
+FinishedLine finishLine(const MeasuredLine& line, const LineFinish& how);
 
 }  // namespace wgindex::prepare

@@ -37,24 +37,39 @@
 //     decodes a TIFF's strips or tiles again for the second pass, the one
 //     that holds the current row kept; a PNG's rows, which libpng can only
 //     decode from the start, are kept as decoded (an interlaced PNG is
-//     decoded whole). Beyond that, memory is a few rows and a few arrays of
-//     the frame's side: at most the frame's size and a little
-//     (bench/prepare_bench.cpp measures a 4096 x 4096 16-bit frame), and
-//     never more than the file's bytes can give (image_reader.hpp).
+//     decoded whole). The band is kept whole, and its average keeps the lines
+//     as shifted beside it: some 11 bytes a pixel of the band (2.3 MB for the
+//     default 51 lines of 4096). Beyond that, memory is a few rows and a few
+//     arrays of the frame's side: with the default band, at most the frame's
+//     size and a little (bench/prepare_bench.cpp measures a 4096 x 4096
+//     16-bit frame), and never more than the file's bytes can give
+//     (image_reader.hpp).
 //  4. Dark frame. With one (an image of the same size, samples and pages,
 //     read from the same page and reduced to one intensity per pixel as the
 //     source is; frame.hpp) every pixel has its dark pixel subtracted before
 //     anything else is measured.
 //  5. Saturation. A pixel of the band at or above the top of the range (the
-//     brightest channel of a colour pixel) is saturated; any makes
-//     prepareLine refuse, unless the options allow them. The top is, in this
+//     brightest channel of a colour pixel) is saturated. The top is, in this
 //     order: the level given by option; the file's own statement of its
 //     range (TIFF MaxSampleValue or SMaxSampleValue, PNG sBIT); the camera's
 //     bits given by option (2^B - 1); the file's storage range (255, 65535 or
 //     2^32 - 1). Floating-point samples have no storage range: without the
 //     level or SMaxSampleValue nothing is saturated (and the camera's bits
 //     are refused for them). A camera-bits option that contradicts the
-//     file's statement is refused: give the level instead.
+//     file's statement is refused: give the level instead. Saturated pixels
+//     that enter the samples of the mode's crop (step 10) make prepareLine
+//     refuse, naming --allow-saturated; with it they are averaged as they
+//     are. Saturated pixels elsewhere (a hot pixel) are counted and left out
+//     of the average.
+//  6. The band's average (band_average.hpp): the stripe's tilt against the
+//     lines measured and, when significant, followed by shifting each line
+//     along itself (an angle beyond TILT_LIMIT_DEG is refused); each line
+//     scaled to the band's mean profile; pixels farther than CLIP_SIGMAS
+//     noise levels from their line's share of it (hot pixels, cosmic rays)
+//     replaced; the camera's noise sigma^2 = a + b S fitted to the lines'
+//     spread about each other. With a tilt followed, positions are taken
+//     across the stripe: the pitch (and a given surface) times the angle's
+//     cosine.
 //
 // For a table: one row per sample, positions in the object plane in the unit
 // its header names (nm, µm, mm, cm: converted to µm) or in pixels, which take
@@ -62,22 +77,29 @@
 // with no unit named are µm, unless the pitch is given or they step by exactly
 // 1 (they count pixels, and the pitch is asked for). The positions must be
 // equally spaced. A first column that counts the rows is passed over (see
-// line_table.hpp). Saturation is checked only against a level given by option.
+// line_table.hpp). Saturation is checked only against a level given by option,
+// and any saturated sample is refused unless allowed.
 //
 // Then, for both, on the line (see mode_line.hpp for the thresholds):
-//  6. Background: subtracted from the dark frame, or the median of the far
-//     tails (the samples farther than one half-maximum width beyond the
-//     mode's half-maximum core), or none when the options say the source is
-//     already corrected.
-//  7. Noise: in the far tails, the root mean square of neighbouring
+//  7. Background: subtracted from the dark frame, or from the far tails (the
+//     samples farther than one half-maximum width beyond the mode's
+//     half-maximum core) a line through the two tails' medians or, with
+//     BackgroundShape::Constant, their median; or none when the options say
+//     the source is already corrected. A warning when the two tails differ
+//     by more than SIDES_DIFFER noise levels of the average.
+//  8. Noise: in the far tails, the root mean square of neighbouring
 //     differences over sqrt(2), for one line (pooled over the band's lines)
-//     and for their average.
-//  8. Refusals: a flat cut or a peak of less than NO_MODE_SNR noise levels
+//     and for their average: the cross-check of the band's noise model,
+//     with a warning when the two disagree (noise_model.hpp). The model, or
+//     for a table or a band of fewer than MIN_SPREAD_LINES lines the tails'
+//     noise alone (b = 0), is carried through the averaging and the binning
+//     to the run's samples: record.noise.sampleSigma.
+//  9. Refusals: a flat cut or a peak of less than NO_MODE_SNR noise levels
 //     (no mode), a mode that leaves too few tail samples or whose extent
 //     reaches the frame's edge; and first, a line with a value that is not a
 //     finite number or that spreads it beyond what a run's 32-bit reals hold
 //     (line_scale.hpp).
-//  9. Crop to the mode's extent with a margin of the extent's own length on
+// 10. Crop to the mode's extent with a margin of the extent's own length on
 //     each side, bin by the smallest integer factor that leaves at most
 //     MAX_POINTS samples, and set samples below zero to zero, counting them.
 //     For a guide under air (surfaceGuide) the crop starts at the surface
@@ -88,17 +110,20 @@
 // convention. The measurement's own coordinate u (pixel index times the pixel
 // pitch in the object plane, or the table's positions in µm) of that sample is
 // u = x + offset. With a surface position s given in u, the reported
-// coordinate is u - s = x + reportedOffset.
+// coordinate is u - s = x + reportedOffset. With a tilt followed, u is
+// across the stripe: the pixel index times the pitch times the angle's
+// cosine, and a surface given as pixel index times the pitch is taken to u
+// likewise (record.positions.surface holds it so).
 //
 // Errors: InputError, whose text names the file and what is wrong (the line of
-// a table, the pixels of a saturated band, libtiff's or libpng's own words for
-// a truncated or corrupt file, a header that claims more than the file holds),
-// for a source that cannot be used; UsageError for options that do not fit the
-// source (no pixel size for an image or a table in pixels, a pixel size for a
-// table whose header names a length, a magnification without a pixel size,
-// columns for an image, the same column twice, a line or a page outside the
-// frame or the file, a guide under air without the surface's
-// position). libtiff's process-wide warning and
+// a table, the pixels of a saturated mode, the angle of a stripe tilted too
+// far, libtiff's or libpng's own words for a truncated or corrupt file, a
+// header that claims more than the file holds), for a source that cannot be
+// used; UsageError for options that do not fit the source (no pixel size for
+// an image or a table in pixels, a pixel size for a table whose header names
+// a length, a magnification without a pixel size, columns for an image, the
+// same column twice, a line or a page outside the frame or the file, a guide
+// under air without the surface's position). libtiff's process-wide warning and
 // error handlers are silenced on first use: libtiff and libpng print nothing.
 
 #include <cstdint>
@@ -123,6 +148,7 @@ enum class SourceKind { Tiff, Png, Table };
 enum class CutLines { Automatic, Rows, Columns };  // a line is an image row (x varies) or column (y varies)
 enum class Luminance { Refuse, Rec709, Rec601 };
 enum class Background { Tails, DarkFrame, None };
+enum class BackgroundShape { Line, Constant };  // of the background from the far tails
 
 struct PrepareOptions {
   std::filesystem::path source;
@@ -138,6 +164,7 @@ struct PrepareOptions {
   Luminance luminance = Luminance::Refuse;
   std::optional<int32_t> cameraBits;  // significant bits of a camera's 16-bit file
   std::optional<int32_t> page;        // of a multi-page TIFF, from 0; default the first
+  bool followTilt = true;             // shift the lines to follow a tilted stripe
 
   // Tables: a column's header name or its 1-based number, as text.
   std::optional<std::string> positionColumn;
@@ -145,6 +172,7 @@ struct PrepareOptions {
 
   // Both.
   Background background = Background::Tails;
+  BackgroundShape backgroundShape = BackgroundShape::Line;  // with Background::Tails
   std::filesystem::path darkFrame;           // with Background::DarkFrame
   std::optional<double> saturationLevel;     // a sample at or above it is saturated
   bool allowSaturated = false;
@@ -203,21 +231,54 @@ struct SaturationFacts {
   int64_t count = 0;
   std::vector<SaturatedPixel> first;  // at most MAX_SATURATED_SHOWN, in reading order
   bool allowed = false;
+  int64_t inMode = 0;       // entering the crop's samples of the average (a table: all)
+  int64_t outsideMode = 0;  // left out of the average
 };
 
 struct BackgroundFacts {
   Background method = Background::Tails;
+  BackgroundShape shape = BackgroundShape::Line;  // as subtracted, with Background::Tails
   std::filesystem::path darkFrame;
-  double value = 0.0;                      // subtracted from the line (tails)
-  std::optional<double> leftMedian, rightMedian;  // of each tail, when it has samples
+  double value = 0.0;                      // subtracted from the line at the mode's peak
+  std::optional<double> leftMedian, rightMedian;  // of each tail as measured, when it has samples
+  std::optional<double> leftLevel, rightLevel;    // subtracted, at each tail's middle (0 without Tails)
+  double slopePerUm = 0.0;                 // of what is subtracted
+  bool sidesDiffer = false;                // the medians differ by more than SIDES_DIFFER noise levels
   int32_t tailSamples = 0;
   int32_t negativesClipped = 0;            // delivered samples set to zero
 };
 
+inline constexpr double SIDES_DIFFER = 3.0;
+
+// sigma^2(S) = a + b S for one sample of the source at S above the background;
+// runA + runB y for a sample y of the run (noise_model.hpp).
+struct NoiseModel {
+  std::string method;  // "band spread", or "tails" (b = 0, a from the far tails)
+  double a = 0.0, b = 0.0, runA = 0.0, runB = 0.0;
+  int32_t fitSamples = 0, lines = 1;
+  double tailRatio = 1.0;  // the model's sigma of the average in the tails over the far tails' estimate
+  bool agrees = true;      // tailRatio within agreementFactor of 1, either way
+  double agreementFactor = 1.0;
+};
+
 struct NoiseFacts {
   double oneLine = 0.0;   // in the source's units, in the far tails
-  double averaged = 0.0;  // of the band's average, same place
+  double averaged = 0.0;  // of one sample of the band's average, same place
   int32_t tailPairs = 0;  // neighbouring pairs the estimates use
+  NoiseModel model;
+  std::vector<double> sampleSigma;  // of each run sample, from the model
+};
+
+struct TiltFacts {
+  double angleDeg = 0.0, sigmaDeg = 0.0;  // the stripe against the lines
+  bool corrected = false;                 // the lines were shifted to follow it
+  double limitDeg = 0.0;
+  int32_t linesUsed = 0;                  // whose centroids the angle rests on
+};
+
+struct AveragingFacts {
+  std::string method;  // "clipped mean", or "mean" for fewer than three lines
+  int64_t replacedPixels = 0;
 };
 
 struct ModeFacts {
@@ -270,6 +331,9 @@ struct PrepareRecord {
   NoiseFacts noise;
   ModeFacts mode;
   PositionFacts positions;
+  std::optional<TiltFacts> tilt;            // images of MIN_TILT_LINES lines or more
+  std::optional<AveragingFacts> averaging;  // images
+  std::vector<std::string> warnings;        // one sentence each
 };
 
 struct PreparedLine {

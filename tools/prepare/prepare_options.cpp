@@ -23,13 +23,19 @@ or 64-bit floating point (values as stored), in strips or tiles, compressed
 or not, from any page; a PNG of 8 or 16 bits. An alpha channel is left out;
 colour and palette images need --luminance.
 
-From an image it takes a cut across the guide, averages a band of
+From an image it takes a cut across the guide and averages a band of
 neighbouring lines (the mode does not change along a planar guide, and the
-average's noise falls as the square root of their number), subtracts the
-background, refuses saturated pixels, crops the line to the mode with a
-margin and bins it to at most 2000 samples. Then it asks wgindex-advise's
-rules for the smoothing parameter s, the increment and the range, so that the
-run needs no typing:
+average's noise falls as the square root of their number): it measures the
+stripe's tilt against the lines and shifts each line along itself to follow
+it, scales each line to the band's mean profile (the stripe dims along its
+length), and replaces a pixel far off its line's share of that profile (a
+hot pixel, a cosmic ray) before it takes the mean. From the lines' spread it
+fits the camera's noise, read and shot, sigma^2 = a + b S, and gives every
+sample of the run its sigma. It refuses saturated pixels that touch the
+mode, leaves out those elsewhere, subtracts a background line through the
+far tails, crops the line to the mode with a margin and bins it to at most
+2000 samples. Then it asks wgindex-advise's rules for the smoothing
+parameter s, the increment and the range, so that the run needs no typing:
 
     cd DIR && wgindex < answers.txt > console.txt
 
@@ -83,6 +89,14 @@ Images:
   --dark-frame FILE   subtract this dark frame (an image stored as SOURCE
                       is: the same size, samples and pages; the same page is
                       read and reduced as SOURCE is) pixel by pixel
+  --no-tilt-correction
+                      average the lines as they are: the stripe's angle is
+                      still measured and reported; default: lines are
+                      shifted to follow a stripe whose angle is significant
+                      (3 standard errors) and moves it by a tenth of a pixel
+                      or more across the band, with positions then taken
+                      across the stripe (the pitch times the angle's
+                      cosine), and an angle beyond 30 degrees is refused
 
 Tables:
   --columns X,I       the position and intensity columns, by header name or
@@ -101,17 +115,23 @@ Tables:
   2 ...) count pixels and need --pixel (--pixel 1 reads them as um).
 
 Both:
-  --no-background     the source is already corrected: subtract nothing;
-                      default: the median of the far tails (the samples
-                      farther than one half-maximum width beyond the mode's
-                      half-maximum core) is subtracted
+  --background line|constant
+                      the background subtracted, from the far tails (the
+                      samples farther than one half-maximum width beyond
+                      the mode's half-maximum core): the line through the
+                      two tails' medians (default), or one level, the
+                      median of both; a warning says when the two tails
+                      differ by more than 3 noise levels of the average
+  --no-background     the source is already corrected: subtract nothing
   --saturation LEVEL  a sample at or above LEVEL is saturated; default for
                       images: the file's statement of its range, else
                       --camera-bits, else 255, 65535 or 2^32 - 1 (none for
                       floating point); tables are checked only with this
                       option
-  --allow-saturated   go on with saturated samples (their count is still
-                      reported); default: refuse them
+  --allow-saturated   go on with saturated samples that touch the mode's
+                      crop (their count is still reported); default: refuse
+                      them. In an image, saturated pixels outside the crop
+                      are always left out of the average, and counted
   --surface UM        the surface's position in the measurement's coordinate
                       (pixel index times the object-plane pitch, or the
                       table's positions in um): reported positions are taken
@@ -135,10 +155,11 @@ a source's line with status 1.
 
 Exit status: 0 on success, 2 for bad usage (options that do not fit the
 source included: an image or a table in pixels without --pixel; also an
-option value the run cannot hold), 1 for a source that cannot be used (unreadable, corrupt, colour,
-saturated, no mode, a mode cut off by the frame or too narrow for the pitch,
-unequal spacing, values the run cannot hold), an existing DIR that is not
-empty, or a file or the printout that cannot be written; then DIR is not
+option value the run cannot hold), 1 for a source that cannot be used
+(unreadable, corrupt, colour, saturated on the mode, no mode, a mode cut off
+by the frame or too narrow for the pitch, a stripe tilted too far, unequal
+spacing, values the run cannot hold), an existing DIR that is not empty, or a
+file or the printout that cannot be written; then DIR is not
 created.
 )";
 
@@ -234,6 +255,11 @@ const std::map<std::string, Handler>& valueOptions() {
        [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.saturationLevel = positive(o, v); }},
       {"--surface",
        [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.surface = finiteNumber(o, v); }},
+      {"--background",
+       [](PrepareCommand& c, const std::string& o, const std::string& v) {
+         if (v != "line" && v != "constant") throw UsageError(o + " needs line or constant, not '" + v + "'");
+         c.line.backgroundShape = v == "line" ? BackgroundShape::Line : BackgroundShape::Constant;
+       }},
   };
   return table;
 }
@@ -243,6 +269,7 @@ const std::map<std::string, std::function<void(PrepareCommand&)>>& flags() {
       {"--no-background", [](PrepareCommand& c) { c.line.background = Background::None; }},
       {"--allow-saturated", [](PrepareCommand& c) { c.line.allowSaturated = true; }},
       {"--surface-guide", [](PrepareCommand& c) { c.line.surfaceGuide = true; }},
+      {"--no-tilt-correction", [](PrepareCommand& c) { c.line.followTilt = false; }},
   };
   return table;
 }
@@ -275,6 +302,11 @@ void checkCommand(const PrepareCommand& c, const std::set<std::string>& given, s
   }
   if (given.contains("--no-background") && given.contains("--dark-frame")) {
     throw UsageError("--no-background and --dark-frame exclude each other");
+  }
+  for (const char* other : {"--no-background", "--dark-frame"}) {
+    if (given.contains("--background") && given.contains(other)) {
+      throw UsageError(std::string("--background shapes the far tails' background: not with ") + other);
+    }
   }
   if (c.line.surfaceGuide && !c.line.surface) throw UsageError("--surface-guide needs --surface");
   checkRunRange(c);

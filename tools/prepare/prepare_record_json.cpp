@@ -195,19 +195,52 @@ std::string saturationFacts(const SaturationFacts& s) {
       .add("count", whole(s.count))
       .add("first", first)
       .add("allowed", truth(s.allowed))
+      .add("in_mode", whole(s.inMode))
+      .add("outside_mode", whole(s.outsideMode))
       .text(1);
+}
+
+std::string backgroundModel(const BackgroundFacts& b) {
+  if (b.method != Background::Tails) return backgroundName(b.method);
+  return b.shape == BackgroundShape::Line ? "line" : "constant";
 }
 
 std::string backgroundFacts(const BackgroundFacts& b) {
   return Object()
       .add("method", quoted(backgroundName(b.method)))
+      .add("model", quoted(backgroundModel(b)))
       .add("dark_frame", b.darkFrame.empty() ? "null" : quoted(b.darkFrame.string()))
       .add("value", number(b.value))
       .add("left_median", optional(b.leftMedian, number))
       .add("right_median", optional(b.rightMedian, number))
+      .add("left_level", optional(b.leftLevel, number))
+      .add("right_level", optional(b.rightLevel, number))
+      .add("slope_per_um", number(b.slopePerUm))
+      .add("sides_differ", truth(b.sidesDiffer))
       .add("tail_samples", whole(b.tailSamples))
       .add("negatives_clipped", whole(b.negativesClipped))
       .text(1);
+}
+
+std::string noiseModel(const NoiseModel& m) {
+  return Object()
+      .add("method", quoted(m.method))
+      .add("a", number(m.a))
+      .add("b", number(m.b))
+      .add("run_a", number(m.runA))
+      .add("run_b", number(m.runB))
+      .add("fit_samples", whole(m.fitSamples))
+      .add("lines", whole(m.lines))
+      .add("tail_ratio", number(m.tailRatio))
+      .add("agrees", truth(m.agrees))
+      .add("agreement_factor", number(m.agreementFactor))
+      .text(2);
+}
+
+std::string numberList(const std::vector<double>& values) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) text += (i == 0 ? "" : ", ") + number(values[i]);
+  return text + "]";
 }
 
 std::string noiseFacts(const NoiseFacts& n) {
@@ -215,7 +248,29 @@ std::string noiseFacts(const NoiseFacts& n) {
       .add("one_line", number(n.oneLine))
       .add("averaged", number(n.averaged))
       .add("tail_pairs", whole(n.tailPairs))
+      .add("model", noiseModel(n.model))
+      .add("sample_sigma", numberList(n.sampleSigma))
       .text(1);
+}
+
+std::string tiltFacts(const TiltFacts& t) {
+  return Object()
+      .add("angle_deg", number(t.angleDeg))
+      .add("sigma_deg", number(t.sigmaDeg))
+      .add("corrected", truth(t.corrected))
+      .add("limit_deg", number(t.limitDeg))
+      .add("lines_used", whole(t.linesUsed))
+      .text(1);
+}
+
+std::string averagingFacts(const AveragingFacts& a) {
+  return Object().add("method", quoted(a.method)).add("replaced_pixels", whole(a.replacedPixels)).text(1);
+}
+
+std::string textList(const std::vector<std::string>& texts) {
+  std::string list = "[";
+  for (std::size_t i = 0; i < texts.size(); ++i) list += (i == 0 ? "" : ", ") + quoted(texts[i]);
+  return list + "]";
 }
 
 std::string modeFacts(const ModeFacts& m) {
@@ -291,6 +346,8 @@ std::string prepareRecordJson(const PreparedLine& line, const runfiles::RunDescr
              .add("source_facts", sourceFacts(r.sourceFacts))
              .add("cut", r.cut ? cutFacts(*r.cut) : "null")
              .add("table", r.table ? tableFacts(*r.table) : "null")
+             .add("tilt", r.tilt ? tiltFacts(*r.tilt) : "null")
+             .add("averaging", r.averaging ? averagingFacts(*r.averaging) : "null")
              .add("saturation", saturationFacts(r.saturation))
              .add("background", backgroundFacts(r.background))
              .add("noise", noiseFacts(r.noise))
@@ -298,6 +355,7 @@ std::string prepareRecordJson(const PreparedLine& line, const runfiles::RunDescr
              .add("positions", positionFacts(r.positions))
              .add("run", runFacts(run))
              .add("advice", adviceFacts(advice))
+             .add("warnings", textList(r.warnings))
              .text(0) +
          "\n";
 }

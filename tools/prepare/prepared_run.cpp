@@ -1,5 +1,6 @@
 #include "tools/prepare/prepared_run.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "tools/advise/measured_profile.hpp"
 #include "tools/common/interruption.hpp"
 #include "tools/common/program_traps.hpp"
+#include "tools/prepare/band_average.hpp"
 #include "tools/prepare/line_table.hpp"
 #include "tools/prepare/prepare_record_json.hpp"
 #include "tools/prepare/run_directory.hpp"
@@ -119,16 +121,58 @@ std::string noiseLine(const PrepareRecord& r) {
   return text + ", from " + std::to_string(n.tailPairs) + " neighbouring pairs in the far tails";
 }
 
+double largest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
+
+std::string noiseModelLine(const PrepareRecord& r) {
+  const NoiseModel& m = r.noise.model;
+  std::string text = "sigma^2 = " + shown(m.a) + " + " + shown(m.b) + " S per source sample, S above the background, ";
+  text += m.method == "band spread"
+              ? "from the spread of " + std::to_string(m.lines) + " lines about each other at " +
+                    std::to_string(m.fitSamples) + " samples"
+              : "b = 0: the far tails' noise, for a source without a band of lines";
+  text += "; per sample of dfield.dat " + shown(std::sqrt(m.runA)) + " in the tails and " +
+          shown(largest(r.noise.sampleSigma)) + " at the peak";
+  if (m.method == "band spread") {
+    text += "; " + shown(m.tailRatio) + " times the far tails' estimate (" +
+            (m.agrees ? "agreeing" : "disagreeing") + ", within a factor of " + shown(m.agreementFactor) + ")";
+  }
+  return text;
+}
+
+std::string tiltLine(const TiltFacts& t) {
+  std::string text = shown(t.angleDeg) + " +- " + shown(t.sigmaDeg) + " degrees between the stripe and the lines, from " +
+                     std::to_string(t.linesUsed) + " lines' centroids; ";
+  text += t.corrected ? "each line shifted along itself to follow the stripe, positions across it"
+                      : "the lines averaged unshifted";
+  return text + " (refused beyond " + shown(t.limitDeg) + ")";
+}
+
+std::string averagingLine(const AveragingFacts& a, int32_t lines) {
+  if (a.method == "mean") return "the mean of " + std::to_string(lines) + " lines (too few to clip)";
+  return "the mean of " + std::to_string(lines) + " lines, each scaled to their mean profile; " +
+         std::to_string(a.replacedPixels) + " pixels farther than " + shown(CLIP_SIGMAS) +
+         " noise levels from it (a hot pixel, a cosmic ray) replaced by it";
+}
+
 std::string backgroundLine(const BackgroundFacts& b) {
   std::string text;
   switch (b.method) {
     case Background::Tails:
-      text = shown(b.value) + " subtracted, the median of " + std::to_string(b.tailSamples) +
-             " far-tail samples (beyond one half-maximum width on either side of the core)";
-      if (b.leftMedian && b.rightMedian) text += "; the sides' own medians " + shown(*b.leftMedian) + " and " + shown(*b.rightMedian);
+      text = b.shape == BackgroundShape::Line
+                 ? "a line through the far tails' medians subtracted, " + shown(*b.leftLevel) + " and " +
+                       shown(*b.rightLevel) + " at their middles (" + shown(b.slopePerUm) + " per um)"
+                 : shown(b.value) + " subtracted, the median of the far tails";
+      text += ", from " + std::to_string(b.tailSamples) +
+              " far-tail samples (beyond one half-maximum width on either side of the core)";
+      if (b.shape == BackgroundShape::Constant && b.leftMedian && b.rightMedian) {
+        text += "; the sides' own medians " + shown(*b.leftMedian) + " and " + shown(*b.rightMedian);
+      }
       break;
     case Background::DarkFrame: text = "the dark frame " + b.darkFrame.string() + " subtracted pixel by pixel"; break;
     case Background::None: text = "none subtracted (--no-background)"; break;
+  }
+  if (b.method != Background::Tails && b.leftMedian && b.rightMedian) {
+    text += "; the far tails lie at " + shown(*b.leftMedian) + " and " + shown(*b.rightMedian);
   }
   return text + "; " + std::to_string(b.negativesClipped) + " samples below zero set to 0";
 }
@@ -144,7 +188,11 @@ std::string saturationLine(const PrepareRecord& r) {
   }
   std::string text = "at or above " + shown(*s.level) + " (from " + topSource(s, r.sourceFacts.bitsPerSample) + ")";
   if (s.count == 0) return "none " + text;
-  return std::to_string(s.count) + " samples " + text + ", allowed by --allow-saturated";
+  text = std::to_string(s.count) + " samples " + text;
+  if (r.sourceFacts.kind == SourceKind::Table) return text + ", allowed by --allow-saturated";
+  if (s.outsideMode > 0) text += ", " + std::to_string(s.outsideMode) + " outside the mode's crop left out";
+  if (s.inMode > 0) text += ", " + std::to_string(s.inMode) + " touching the mode kept by --allow-saturated";
+  return text;
 }
 
 std::string positionsLine(const PositionFacts& p, std::size_t samples) {
@@ -207,7 +255,10 @@ std::string summaryText(const PrepareCommand& command, const PreparedRun& run) {
   t << "  source:      " << sourceLine(r) << "\n";
   if (r.table) t << "  columns:     " << columnsLine(*r.table) << "\n";
   if (r.cut) t << "  cut:         " << cutLine(*r.cut) << "\n";
+  if (r.tilt) t << "  tilt:        " << tiltLine(*r.tilt) << "\n";
+  if (r.averaging) t << "  average:     " << averagingLine(*r.averaging, r.cut->count) << "\n";
   t << "  noise:       " << noiseLine(r) << "\n";
+  t << "  noise model: " << noiseModelLine(r) << "\n";
   t << "  background:  " << backgroundLine(r.background) << "\n";
   t << "  saturation:  " << saturationLine(r) << "\n";
   t << "  mode:        peak " << shown(r.mode.peakValue) << " at sample " << r.mode.peakSample
@@ -217,6 +268,7 @@ std::string summaryText(const PrepareCommand& command, const PreparedRun& run) {
   t << "  advice:      s = " << a.sText << ", increment = " << a.incrementText << " um (" << a.gridPoints
     << " grid points), range " << a.range.nn1 << " to " << a.range.nn2 << " (x " << shown(a.range.x1) << " to "
     << shown(a.range.x2) << " um)\n";
+  for (const std::string& warning : r.warnings) t << "  warning:     " << warning << "\n";
   using namespace runfiles;
   t << "wrote " << RUN_DESCRIPTION.name << ", " << MEASURED_PROFILE.name << ", " << ANSWERS << " and "
     << PREPARE_RECORD << "; run it with\n";

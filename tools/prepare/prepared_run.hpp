@@ -23,9 +23,12 @@
 // summaryText is what the tool prints: the source, a table's form (separator,
 // decimal commas, lone-CR line ends), columns, position unit and its
 // conversion, and a row-number column passed over, the cut and its band, the
-// noise before and after averaging, the background and how it was found, the
-// saturation level and where it came from, crop and binning, dx and the
-// offset, the advice, and how to run the program.
+// stripe's tilt and whether the lines followed it, the averaging and the
+// pixels it replaced, the noise before and after averaging and the noise
+// model with its sigma per sample in the tails and at the peak, the
+// background and how it was found, the saturation level and where it came
+// from, crop and binning, dx and the offset, the advice, every warning, and
+// how to run the program.
 
 #include <functional>
 #include <string>

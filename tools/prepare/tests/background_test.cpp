@@ -9,6 +9,7 @@
 
 #include "tests/support/run_program.hpp"
 #include "tools/prepare/prepare_line.hpp"
+#include "tools/prepare/tests/camera_frames.hpp"
 #include "tools/prepare/tests/test_images.hpp"
 
 namespace wgindex::prepare {
@@ -109,6 +110,50 @@ TEST(Background, BelowZeroAfterTheSubtractionIsSetToZeroAndCounted) {
   EXPECT_GT(negatives, 0);
   EXPECT_EQ(line.record.background.negativesClipped, negatives);
   expectSamples(line, [](int32_t y) { return std::max(0.0, mode(y) - 1.0); });
+}
+
+// A dark level that rises across the guide by 3 % of the stripe's peak from
+// the frame's first row to its last (1200 counts over 300 rows), with 1 %
+// read noise: the line through the two far tails' medians follows it under
+// the mode to within one noise level of the average (each median, of some
+// 120 samples, is good to 1.25 / sqrt(120) = 0.11 of that level), and the
+// tails' middles, 175 rows and so 700 counts apart, are twelve noise levels
+// of the average apart: a warning. One level, the constant background,
+// leaves some 300 counts, five noise levels, at the crop's ends.
+TEST(Background, ThatSlopesByThreePerCentOfThePeakIsTakenOutAsALineAndWarnedOf) {
+  testing::CameraFrame frame;
+  frame.darkSlope = 0.03 * frame.peak / frame.across;
+  const fs::path file = wgindex::testing::makeScratchDirectory() / "frame.tif";
+  testing::writeTiff(file, testing::drawFrame(frame), testing::TiffLayout{});
+  PrepareOptions o = options(file);
+  const auto residual = [&](const PreparedLine& line) {
+    // The background subtracted at row y (the line's samples are rows),
+    // against the dark level drawn there.
+    const BackgroundFacts& b = line.record.background;
+    double largest = 0.0;
+    for (int32_t y = line.record.positions.cropFirst; y <= line.record.positions.cropLast; ++y) {
+      const double subtracted = b.value + b.slopePerUm * (y - line.record.mode.peakSample) * PITCH;
+      largest = std::max(largest, std::fabs(subtracted - (frame.dark + frame.darkSlope * y)));
+    }
+    return largest;
+  };
+  const double averageNoise = frame.sigma(0.0) / std::sqrt(DEFAULT_BAND_LINES);
+  const PreparedLine line = prepareLine(o);
+  EXPECT_EQ(line.record.background.shape, BackgroundShape::Line);
+  EXPECT_LT(residual(line), averageNoise);
+  EXPECT_NEAR(line.record.background.slopePerUm, frame.darkSlope / PITCH, 0.1 * frame.darkSlope / PITCH);
+  EXPECT_TRUE(line.record.background.sidesDiffer);
+  ASSERT_EQ(line.record.warnings.size(), 1u);
+  EXPECT_EQ(line.record.warnings[0].rfind("the background differs between the far tails: ", 0), 0u) << line.record.warnings[0];
+  EXPECT_NE(line.record.warnings[0].find("; a line through them is subtracted"), std::string::npos);
+
+  o.backgroundShape = BackgroundShape::Constant;
+  const PreparedLine constant = prepareLine(o);
+  EXPECT_EQ(constant.record.background.shape, BackgroundShape::Constant);
+  EXPECT_EQ(constant.record.background.slopePerUm, 0.0);
+  EXPECT_GT(residual(constant), 3.0 * averageNoise);
+  ASSERT_EQ(constant.record.warnings.size(), 1u);
+  EXPECT_NE(constant.record.warnings[0].find("one level is subtracted"), std::string::npos);
 }
 
 TEST(DarkFrame, OfAnotherSizeOrColourOrMissingIsRefused) {

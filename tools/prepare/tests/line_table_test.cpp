@@ -196,7 +196,8 @@ TEST(Table, AtAGivenSaturationLevelIsRefusedUnlessAllowed) {
   } catch (const InputError& e) {
     EXPECT_EQ(std::string(e.what()), file.string() + ": " + std::to_string(lines.size()) +
                                          " saturated samples (at or above 900, from the level given), first at " + places +
-                                         "; saturation flattens the mode's peak: lower the exposure, or allow them by option");
+                                         "; saturation flattens the mode's peak: lower the exposure, or go on with them by "
+                                                     "--allow-saturated");
   }
   o.allowSaturated = true;
   EXPECT_EQ(prepareLine(o).record.saturation.count, static_cast<int64_t>(lines.size()));

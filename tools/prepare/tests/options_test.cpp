@@ -81,7 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
                  o.background = Background::DarkFrame;
                  o.darkFrame = "dark.tif";
                },
-               "a dark frame belongs to an image, not a table"}),
+               "a dark frame belongs to an image, not a table"},
+        Misuse{"ConstantBackgroundWithNone", false,
+               [](PrepareOptions& o) {
+                 o.background = Background::None;
+                 o.backgroundShape = BackgroundShape::Constant;
+               },
+               "a constant background is the far tails' median: not with a dark frame or no background"},
+        Misuse{"TableWithoutTiltCorrection", true, [](PrepareOptions& o) { o.followTilt = false; },
+               "a table is one line: it has no tilt to follow or not"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -103,11 +103,19 @@ TEST_P(Saturation, AtTheTopOfTheRangeIsRefusedWithCountAndPlacesUnlessAllowed) {
     prepareLine(o);
     FAIL() << "a saturated band was taken";
   } catch (const InputError& e) {
-    EXPECT_EQ(std::string(e.what()), file.string() + ": " + std::to_string(count) +
-                                         " saturated pixels in the cut band (at or above " + level.str() + ", from " +
-                                         c.sourceWords + "), first at " + places +
-                                         "; saturation flattens the mode's peak: lower the exposure, or allow them by "
-                                         "option");
+    // The saturated rows are the stripe's peak: all of them touch the mode.
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind(file.string() + ": " + std::to_string(count) +
+                                " saturated pixels in the cut band (at or above " + level.str() + ", from " +
+                                c.sourceWords + ") touch the mode's crop (row ",
+                            0),
+              0u)
+        << message;
+    const std::string end = "), first at " + places +
+                            "; saturation flattens the mode's peak: lower the exposure, or go on with them by "
+                            "--allow-saturated";
+    EXPECT_NE(message.find(end), std::string::npos) << message;
+    EXPECT_EQ(message.size() - message.find(end), end.size()) << message;
   }
   o.allowSaturated = true;
   const SaturationFacts s = prepareLine(o).record.saturation;
@@ -115,6 +123,8 @@ TEST_P(Saturation, AtTheTopOfTheRangeIsRefusedWithCountAndPlacesUnlessAllowed) {
   EXPECT_EQ(*s.level, c.level);
   EXPECT_EQ(s.source, c.source);
   EXPECT_TRUE(s.allowed);
+  EXPECT_EQ(s.inMode, count);
+  EXPECT_EQ(s.outsideMode, 0);
   ASSERT_EQ(s.first.size(), 5u);
   EXPECT_EQ(s.first[0].column, BAND_FIRST);
   EXPECT_EQ(s.first[0].row, rows[0]);

@@ -179,6 +179,11 @@ TEST(Usage, IsRefusedWithStatusTwoBeforeAnythingIsWritten) {
        "--cut needs rows or columns, not 'diagonal'"},
       {{"frame.tif", "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel", "0.5", "--surface-guide"},
        "--surface-guide needs --surface"},
+      {{"frame.tif", "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel", "0.5", "--background", "plane"},
+       "--background needs line or constant, not 'plane'"},
+      {{"frame.tif", "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel", "0.5", "--background", "constant",
+        "--no-background"},
+       "--background shapes the far tails' background: not with --no-background"},
       // Known only once the source is read: an image needs its pixel pitch.
       {{"frame.tif", "run", "--lambda", "0.633", "--nsub", "2.2"}, "an image needs the pixel pitch in um"},
       {{"frame.tif", "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel", "0.5", "--page", "1"},
