@@ -16,15 +16,24 @@ std::string name() { return std::string(runfiles::PREPARE_RECORD); }
 
 // The number after the last of the keys, each looked for after the one
 // before it: an object's member by its path.
+std::string quoted(const char* key) { return std::string("\"") + key + '"'; }
+
+bool hasPath(const std::string& json, std::initializer_list<const char*> path) {
+  std::size_t at = 0;
+  for (const char* key : path) {
+    at = json.find(quoted(key), at);
+    if (at == std::string::npos) return false;
+  }
+  return true;
+}
+
 double numberAt(const std::string& json, std::initializer_list<const char*> path) {
   std::size_t at = 0;
   std::string shown;
   for (const char* key : path) {
     if (!shown.empty()) shown += '.';
     shown += key;
-    std::string quotedKey = "\"";
-    quotedKey += key;
-    quotedKey += '"';
+    const std::string quotedKey = quoted(key);
     at = json.find(quotedKey, at);
     if (at == std::string::npos) throw InputError(name() + ": has no " + shown);
     at += quotedKey.size();
@@ -50,6 +59,11 @@ double preparedOffset(const std::string& json, const runfiles::RunDescription& x
                      " at " + runfiles::floatText(xdat.dx) + " um: it is not this run's record");
   }
   return numberAt(json, {"positions", "reported_offset_um"});
+}
+
+std::optional<RunNoiseModel> preparedNoiseModel(const std::string& json) {
+  if (!hasPath(json, {"noise", "model", "run_a"}) || !hasPath(json, {"noise", "model", "run_b"})) return std::nullopt;
+  return RunNoiseModel{numberAt(json, {"noise", "model", "run_a"}), numberAt(json, {"noise", "model", "run_b"})};
 }
 
 }  // namespace wgindex::refit

@@ -57,11 +57,15 @@ std::string calibratedText(const CalibratedGuide& g, bool neffGiven) {
   return text;
 }
 
-std::string jsonNumber(double v) { return std::isfinite(v) ? format("%.10g", v) : "null"; }
 
 std::string jsonEstimate(const Estimate& e) {
   return "{\"value\": " + jsonNumber(e.value) + ", \"sigma\": " + jsonNumber(e.sigma) + "}";
 }
+
+
+}  // namespace
+
+std::string jsonNumber(double v) { return std::isfinite(v) ? format("%.10g", v) : "null"; }
 
 std::string jsonText(const std::string& s) {
   std::string quoted = "\"";
@@ -71,8 +75,6 @@ std::string jsonText(const std::string& s) {
   }
   return quoted + "\"";
 }
-
-}  // namespace
 
 std::string reportText(const RefitSummary& s, const ReportContext& context,
                        const std::optional<CalibratedGuide>& calibrated) {

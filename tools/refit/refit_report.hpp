@@ -35,6 +35,11 @@ std::string reportText(const RefitSummary& summary, const ReportContext& context
 std::string reportJson(const RefitSummary& summary, const std::optional<CalibratedGuide>& calibrated,
                        const std::optional<std::string>& profile = std::nullopt);
 
+// A JSON number (null when not finite) and a JSON string, as refit.json
+// writes them.
+std::string jsonNumber(double v);
+std::string jsonText(const std::string& s);
+
 std::string profileJson(const ProfileRequest& request, const IndexProfileTable& table);
 std::string profileReport(const ProfileRequest& request, const IndexProfileTable& table);
 

@@ -1,0 +1,355 @@
+#include "tools/refit/self_check.hpp"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "tools/guide/mode_sampling.hpp"
+#include "tools/refit/index_profile_table.hpp"
+#include "tools/refit/noise_level.hpp"
+#include "tools/refit/refit_report.hpp"
+
+namespace wgindex::refit {
+namespace {
+
+// Refits of σ² = a + b·(a m) with the scale they give: the weights settle
+// in a few rounds, since they change only through the model's scale.
+constexpr int WEIGHT_ROUNDS = 4;
+// A dip counts as a node where its running mean lies within this many of
+// its noise levels of zero.
+constexpr double NODE_LEVELS = 3.0;
+constexpr double SIGNIFICANT = 3.0;
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, pattern);
+  std::vsnprintf(text, sizeof text, pattern, arguments);
+  va_end(arguments);
+  return text;
+}
+
+class Line {
+ public:
+  Line(const SelfCheckRequest& r) : request_(r), samples_(r.measurement.samples.begin(), r.measurement.samples.end()) {
+    clamped_ = r.measurement.intensities() &&
+               std::none_of(samples_.begin(), samples_.end(), [](double v) { return v < 0.0; });
+  }
+
+  const std::vector<double>& samples() const { return samples_; }
+  double x(std::size_t i) const { return static_cast<double>(i + 1) * request_.measurement.description.dx; }
+
+  // What the run measured of a mode's field: its intensity, or the field.
+  std::vector<double> measured(const std::vector<double>& field) const {
+    std::vector<double> m;
+    for (double e : field) m.push_back(request_.measurement.intensities() ? e * e : std::abs(e));
+    return m;
+  }
+
+  // The level of the noise without a model, once, from the first mode seen.
+  void settleUniformNoise(const std::vector<double>& model) {
+    if (request_.noise || uniform_) return;
+    uniform_ = tailNoiseLevel(samples_, model, clamped_);
+  }
+
+  double variance(double expected) const {
+    if (request_.noise) return std::max(request_.noise->a + request_.noise->b * std::max(expected, 0.0), 0.0);
+    return uniform_ ? *uniform_ * *uniform_ : 0.0;
+  }
+
+  std::string noiseSource() const {
+    if (request_.noise) {
+      return format("prepare.json's noise model, sigma^2 = %.6g + %.6g y", request_.noise->a, request_.noise->b);
+    }
+    return format("the run's own level where the mode has died out, sigma = %.6g on every sample (no noise model "
+                  "in prepare.json)", uniform_.value_or(0.0));
+  }
+
+ private:
+  const SelfCheckRequest& request_;
+  std::vector<double> samples_;
+  bool clamped_ = false;
+  std::optional<double> uniform_;
+};
+
+struct Fit {
+  Eigen::VectorXd coefficients;
+  Eigen::MatrixXd covariance;
+  double chi2 = 0.0;
+  int samples = 0;
+};
+
+// y = Σ c_k m_k over the chosen samples, weighted by the noise at the fitted
+// model's value.
+Fit weightedFit(const Line& line, const std::vector<std::vector<double>>& models, const std::vector<bool>& chosen) {
+  const auto k = static_cast<Eigen::Index>(models.size());
+  Fit fit;
+  fit.coefficients = Eigen::VectorXd::Zero(k);
+  const auto expected = [&](std::size_t i) {
+    double v = 0.0;
+    for (Eigen::Index c = 0; c < k; ++c) v += fit.coefficients(c) * models[static_cast<std::size_t>(c)][i];
+    return v;
+  };
+  for (int round = 0; round < WEIGHT_ROUNDS; ++round) {
+    Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(k, k);
+    Eigen::VectorXd right = Eigen::VectorXd::Zero(k);
+    const bool first = round == 0;
+    for (std::size_t i = 0; i < line.samples().size(); ++i) {
+      if (!chosen[i]) continue;
+      const double var = first ? 1.0 : line.variance(expected(i));
+      if (!(var > 0.0)) continue;
+      for (Eigen::Index a = 0; a < k; ++a) {
+        right(a) += models[static_cast<std::size_t>(a)][i] * line.samples()[i] / var;
+        for (Eigen::Index b = 0; b < k; ++b) {
+          normal(a, b) += models[static_cast<std::size_t>(a)][i] * models[static_cast<std::size_t>(b)][i] / var;
+        }
+      }
+    }
+    fit.coefficients = normal.ldlt().solve(right);
+    fit.covariance = normal.inverse();
+  }
+  fit.chi2 = 0.0;
+  fit.samples = 0;
+  for (std::size_t i = 0; i < line.samples().size(); ++i) {
+    if (!chosen[i]) continue;
+    const double var = line.variance(expected(i));
+    if (!(var > 0.0)) continue;
+    const double miss = line.samples()[i] - expected(i);
+    fit.chi2 += miss * miss / var;
+    ++fit.samples;
+  }
+  return fit;
+}
+
+// Where the mode is read: its amplitude at least TRUSTED_FIELD_SHARE of the
+// largest sample's.
+std::vector<bool> brightSamples(const std::vector<double>& field) {
+  std::vector<bool> chosen;
+  for (double e : field) chosen.push_back(std::abs(e) >= TRUSTED_FIELD_SHARE);
+  return chosen;
+}
+
+guide::SampledMode solve(const guide::IndexProfile& profile, const SelfCheckRequest& r, int order) {
+  guide::SamplingRequest sampling;
+  sampling.lambda = r.lambda;
+  sampling.dx = r.measurement.description.dx;
+  sampling.npts = r.measurement.description.npts;
+  sampling.order = order;
+  return guide::sampleGuidedMode(profile, sampling);
+}
+
+double total(const std::vector<double>& v) {
+  double sum = 0.0;
+  for (double x : v) sum += x;
+  return sum;
+}
+
+// The second mode's share of the power from a fit of both intensities.
+Estimate secondShare(const Line& line, const std::vector<double>& first, const std::vector<double>& second,
+                     const std::vector<bool>& chosen) {
+  const Fit fit = weightedFit(line, {first, second}, chosen);
+  const double p0 = fit.coefficients(0) * total(first);
+  const double p1 = fit.coefficients(1) * total(second);
+  const double all = p0 + p1;
+  Eigen::Vector2d gradient(-p1 * total(first) / (all * all), p0 * total(second) / (all * all));
+  return {p1 / all, std::sqrt(std::max(gradient.dot(fit.covariance * gradient), 0.0))};
+}
+
+ModeCheck checkProfile(const std::string& name, const guide::IndexProfile& profile, const SelfCheckRequest& r,
+                       Line& line) {
+  ModeCheck check;
+  check.profile = name;
+  try {
+    const guide::SampledMode fundamental = solve(profile, r, 0);
+    check.guided = fundamental.guidedCount;
+    check.neff = fundamental.neff;
+    const std::vector<double> model = line.measured(fundamental.samples);
+    line.settleUniformNoise(model);
+    const std::vector<bool> chosen = brightSamples(fundamental.samples);
+    const Fit fit = weightedFit(line, {model}, chosen);
+    check.chi2 = fit.chi2;
+    check.samples = fit.samples;
+    if (check.guided >= 2) {
+      const guide::SampledMode second = solve(profile, r, 1);
+      check.secondNeff = second.neff;
+      if (r.measurement.intensities()) {
+        std::vector<bool> either = brightSamples(second.samples);
+        for (std::size_t i = 0; i < either.size(); ++i) either[i] = either[i] || chosen[i];
+        check.secondShare = secondShare(line, model, line.measured(second.samples), either);
+      }
+    }
+  } catch (const std::exception& e) {
+    check.failure = e.what();
+  }
+  return check;
+}
+
+// A running mean of the line over RUNNING_MEAN samples, with its variance.
+struct Smoothed {
+  std::vector<double> value;
+  std::vector<double> variance;
+};
+
+Smoothed runningMean(const Line& line) {
+  Smoothed s;
+  const auto n = static_cast<long>(line.samples().size());
+  const long half = RUNNING_MEAN / 2;
+  for (long i = 0; i < n; ++i) {
+    const long from = std::max(0L, i - half), to = std::min(n - 1, i + half);
+    double sum = 0.0;
+    for (long j = from; j <= to; ++j) sum += line.samples()[static_cast<std::size_t>(j)];
+    const double count = static_cast<double>(to - from + 1);
+    s.value.push_back(sum / count);
+    s.variance.push_back(line.variance(sum / count) / count);
+  }
+  return s;
+}
+
+// From the main peak outwards in one direction: a rise beyond the lowest
+// point passed, by more than PEAK_RISE noise levels, to above the floor.
+void searchSide(const Line& line, const Smoothed& s, std::size_t peak, int direction, LineShape& shape) {
+  const double floor = SECOND_PEAK_FLOOR * s.value[peak];
+  std::size_t low = peak;
+  for (long i = static_cast<long>(peak) + direction; i >= 0 && i < static_cast<long>(s.value.size());
+       i += direction) {
+    const auto j = static_cast<std::size_t>(i);
+    if (s.value[j] < s.value[low]) low = j;
+    const double rise = s.value[j] - s.value[low];
+    if (s.value[j] < floor || rise <= PEAK_RISE * std::sqrt(s.variance[j] + s.variance[low])) continue;
+    std::size_t top = j;
+    while (static_cast<long>(top) + direction >= 0 && top + direction < s.value.size() &&
+           s.value[top + direction] > s.value[top]) {
+      top += direction;
+    }
+    shape.peaks.push_back(line.x(top));
+    if (s.value[low] <= NODE_LEVELS * std::sqrt(s.variance[low])) shape.node = true;
+    return;
+  }
+}
+
+LineShape lineShape(const Line& line) {
+  const Smoothed s = runningMean(line);
+  const auto peak = static_cast<std::size_t>(std::max_element(s.value.begin(), s.value.end()) - s.value.begin());
+  LineShape shape;
+  shape.peaks.push_back(line.x(peak));
+  searchSide(line, s, peak, -1, shape);
+  searchSide(line, s, peak, +1, shape);
+  return shape;
+}
+
+void judge(SelfCheck& c) {
+  for (const ModeCheck& m : c.checks) {
+    if (!m.failure.empty()) {
+      c.notes.push_back("no mode of the " + m.profile + " to compare: " + m.failure);
+      continue;
+    }
+    if (m.chi2PerSample() > CHI2_WARNING) {
+      c.warnings.push_back(format("the mode of the %s misses the measured line by more than its noise (chi2/N = %.3g "
+                                  "over %d samples): the profile is not the guide's, or the light is not one mode's",
+                                  m.profile.c_str(), m.chi2PerSample(), m.samples));
+    }
+    if (!m.secondNeff) continue;
+    const std::string guided = format("the %s guides %d modes (the second at neff %.8g)", m.profile.c_str(), m.guided,
+                                      *m.secondNeff);
+    if (!m.secondShare) {
+      c.notes.push_back(guided + "; a mixture of them is not told apart in field amplitudes");
+    } else if (m.secondShare->value > SHARE_WARNING && m.secondShare->value > SIGNIFICANT * m.secondShare->sigma) {
+      c.warnings.push_back(guided + format(", and the line holds %.3g %% +- %.2g %% of its power in the second: the "
+                                           "near field is multimode, and n(x), read as one mode's, is not the guide's",
+                                           100.0 * m.secondShare->value, 100.0 * m.secondShare->sigma));
+    } else {
+      c.notes.push_back(guided + format("; the line holds %.2g %% +- %.2g %% of its power in the second", 
+                                        100.0 * m.secondShare->value, 100.0 * m.secondShare->sigma));
+    }
+  }
+  if (c.line.peaks.size() > 1) {
+    std::string where;
+    for (std::size_t i = 1; i < c.line.peaks.size(); ++i) where += format("%s%.4g um", i > 1 ? ", " : "", c.line.peaks[i]);
+    c.warnings.push_back("the measured line has a second peak (at the program's x = " + where + ")" +
+                         (c.line.node ? ", with a node between" : "") +
+                         ": a multimode near field, or light of a second guide");
+  }
+}
+
+}  // namespace
+
+SelfCheck selfCheck(const SelfCheckRequest& r) {
+  SelfCheck c;
+  c.neffUsed = r.neffUsed;
+  c.neffSigma = r.neffSigma;
+  Line line(r);
+  const guide::IndexProfile calibrated = guide::gaussianProfile(r.guide);
+  c.checks.push_back(checkProfile("calibrated guide", calibrated, r, line));
+  if (r.profile.size() >= 2) {
+    c.checks.push_back(checkProfile("reconstructed n(x)", guide::sampledProfile(r.profile, calibrated), r, line));
+  } else {
+    c.notes.push_back("the reconstructed n(x) has fewer than two trusted points: its modes are not solved");
+  }
+  c.noiseSource = line.noiseSource();
+  c.line = lineShape(line);
+  judge(c);
+  return c;
+}
+
+std::string selfCheckJson(const SelfCheck& c) {
+  const auto texts = [](const std::vector<std::string>& list) {
+    std::string json = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) json += (i ? ", " : "") + jsonText(list[i]);
+    return json + "]";
+  };
+  std::string json = "{\n";
+  json += "    \"noise\": " + jsonText(c.noiseSource) + ",\n";
+  json += "    \"neff_used\": " + jsonNumber(c.neffUsed) + ",\n";
+  json += "    \"neff_used_sigma\": " + jsonNumber(c.neffSigma) + ",\n";
+  json += "    \"profiles\": [";
+  for (std::size_t i = 0; i < c.checks.size(); ++i) {
+    const ModeCheck& m = c.checks[i];
+    json += std::string(i ? "," : "") + "\n      {\"profile\": " + jsonText(m.profile);
+    if (!m.failure.empty()) {
+      json += ", \"failure\": " + jsonText(m.failure) + "}";
+      continue;
+    }
+    json += ", \"guided_modes\": " + std::to_string(m.guided) + ", \"neff\": " + jsonNumber(m.neff) +
+            ", \"neff_minus_used\": " + jsonNumber(m.neff - c.neffUsed) +
+            ", \"second_neff\": " + (m.secondNeff ? jsonNumber(*m.secondNeff) : "null") +
+            ", \"chi2\": " + jsonNumber(m.chi2) + ", \"samples\": " + std::to_string(m.samples) +
+            ", \"chi2_per_sample\": " + jsonNumber(m.chi2PerSample()) + ", \"second_mode_share\": " +
+            (m.secondShare ? "{\"value\": " + jsonNumber(m.secondShare->value) +
+                                 ", \"sigma\": " + jsonNumber(m.secondShare->sigma) + "}"
+                           : std::string("null")) +
+            "}";
+  }
+  json += "\n    ],\n";
+  std::string peaks = "[";
+  for (std::size_t i = 0; i < c.line.peaks.size(); ++i) peaks += (i ? ", " : "") + jsonNumber(c.line.peaks[i]);
+  json += "    \"line_peaks_x_um\": " + peaks + "],\n";
+  json += "    \"line_node\": " + std::string(c.line.node ? "true" : "false") + ",\n";
+  json += "    \"warnings\": " + texts(c.warnings) + ",\n";
+  json += "    \"notes\": " + texts(c.notes) + "\n";
+  return json + "  }";
+}
+
+std::string selfCheckReport(const SelfCheck& c) {
+  std::string text =
+      "\nSelf-check: the modes of the reported profile against the measured line (chi2 per sample over the samples\n"
+      "where the mode's amplitude is at least " + format("%g", TRUSTED_FIELD_SHARE) +
+      " of its peak; noise from " + c.noiseSource + "):\n";
+  for (const ModeCheck& m : c.checks) {
+    if (!m.failure.empty()) {
+      text += "  " + m.profile + ": no mode (" + m.failure + ")\n";
+      continue;
+    }
+    text += format("  %-19s neff %.9g (%+.3g from the neff used), %d guided mode%s, chi2/N = %.3g over %d samples\n",
+                   m.profile.c_str(), m.neff, m.neff - c.neffUsed, m.guided, m.guided == 1 ? "" : "s",
+                   m.chi2PerSample(), m.samples);
+  }
+  for (const std::string& w : c.warnings) text += "  warning: " + w + "\n";
+  for (const std::string& n : c.notes) text += "  note: " + n + "\n";
+  if (c.warnings.empty()) text += "  no sign of a second mode, and the profile's mode explains the line\n";
+  return text;
+}
+
+}  // namespace wgindex::refit

@@ -1,0 +1,103 @@
+#pragma once
+// A self-check of the reported index profile against the light it came from:
+// does the guide that the refit reports carry a mode that looks like the
+// measured line?
+//
+// selfCheck(request) solves the guided TE modes (the guide library's mode
+// solver) of each profile the request holds: the calibrated Gaussian guide,
+// and the reconstructed n(x) where it is defined (profile.csv's trusted rows,
+// with n(0) at the surface when there is one), continued into the substrate
+// along the calibrated guide's fall-off (sampled_profile.hpp). For each it
+// compares the fundamental mode's intensity (its field, for field data) at
+// the run's samples with the samples themselves, scaled to them by weighted
+// least squares, over the samples where the mode's amplitude is at least
+// TRUSTED_FIELD_SHARE of its peak (where profile.csv is read):
+//
+//   chi² = Σ (y − a m)² / σ²,    reported per sample, chi² / N,
+//
+// with σ² = run_a + run_b · a m from prepare.json's noise model (the model's
+// value rather than the sample's, whose noise would pull its own weight), or
+// without one the run's own level where the mode has died out
+// (tailNoiseLevel, noise_level.hpp), the same on every sample. A profile that
+// explains the line to its noise gives about 1; one that misses it, or a line
+// that is not one mode's, gives more. Its neff is set beside the neff used.
+//
+// Where the profile guides a second mode, the line is fitted again as a sum
+// of both modes' intensities, and the second's share of the power (the sum of
+// its scaled intensity over the samples, over both) is given with its 1-sigma
+// from that fit. The measured line itself is searched for a second peak (a
+// rise of more than PEAK_RISE noise levels of a running mean over
+// RUNNING_MEAN samples, above SECOND_PEAK_FLOOR of the peak, beyond a dip from
+// the main one) and for a node (such a dip down to within the noise of zero).
+//
+// warnings lists, one sentence each, what points to a multimode near field
+// or a profile that does not explain the line: chi² / N above CHI2_WARNING, a
+// second mode's share above SHARE_WARNING and 3 of its sigmas, a second peak
+// or a node; notes what the reader should know without alarm (a second
+// guided mode that the line shows none of). A profile whose modes cannot be
+// solved is reported with the reason, never thrown.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/guide/index_profile.hpp"
+#include "tools/guide/sampled_profile.hpp"
+#include "tools/refit/prepared_offset.hpp"
+#include "tools/refit/program_runner.hpp"
+#include "tools/refit/refit_run.hpp"
+
+namespace wgindex::refit {
+
+inline constexpr double CHI2_WARNING = 2.0;
+inline constexpr double SHARE_WARNING = 0.02;
+inline constexpr int RUNNING_MEAN = 5;
+inline constexpr double PEAK_RISE = 8.0;
+inline constexpr double SECOND_PEAK_FLOOR = 0.02;
+
+struct SelfCheckRequest {
+  RunMeasurement measurement;
+  double lambda = 0.0;  // µm
+  double nSub = 0.0;
+  double neffUsed = 0.0;
+  double neffSigma = 0.0;  // 0 when given
+  guide::GaussianGuide guide;                  // the calibrated guide
+  std::vector<guide::ProfilePoint> profile;    // the reconstructed n(x), the program's x
+  std::optional<RunNoiseModel> noise;          // from prepare.json
+};
+
+struct ModeCheck {
+  std::string profile;   // which profile
+  std::string failure;   // why no mode, when there is none
+  int guided = 0;
+  double neff = 0.0;
+  std::optional<double> secondNeff;
+  double chi2 = 0.0;
+  int samples = 0;
+  std::optional<Estimate> secondShare;
+
+  double chi2PerSample() const { return samples > 0 ? chi2 / samples : 0.0; }
+};
+
+struct LineShape {
+  std::vector<double> peaks;  // the program's x of the main peak and any other
+  bool node = false;
+};
+
+struct SelfCheck {
+  std::string noiseSource;
+  double neffUsed = 0.0;
+  double neffSigma = 0.0;
+  std::vector<ModeCheck> checks;
+  LineShape line;
+  std::vector<std::string> warnings;
+  std::vector<std::string> notes;
+};
+
+SelfCheck selfCheck(const SelfCheckRequest& request);
+
+// The "self_check" object of refit.json, and the report's paragraph.
+std::string selfCheckJson(const SelfCheck& check);
+std::string selfCheckReport(const SelfCheck& check);
+
+}  // namespace wgindex::refit
