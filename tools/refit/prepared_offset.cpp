@@ -62,8 +62,13 @@ double preparedOffset(const std::string& json, const runfiles::RunDescription& x
 }
 
 std::optional<RunNoiseModel> preparedNoiseModel(const std::string& json) {
-  if (!hasPath(json, {"noise", "model", "run_a"}) || !hasPath(json, {"noise", "model", "run_b"})) return std::nullopt;
-  return RunNoiseModel{numberAt(json, {"noise", "model", "run_a"}), numberAt(json, {"noise", "model", "run_b"})};
+  if (hasPath(json, {"noise", "model", "run_a"}) && hasPath(json, {"noise", "model", "run_b"})) {
+    return RunNoiseModel{numberAt(json, {"noise", "model", "run_a"}), numberAt(json, {"noise", "model", "run_b"}),
+                         name() + "'s noise model"};
+  }
+  if (!hasPath(json, {"noise", "averaged"})) return std::nullopt;
+  const double averaged = numberAt(json, {"noise", "averaged"});
+  return RunNoiseModel{averaged * averaged, 0.0, name() + "'s noise.averaged, the far tails' level of the averaged line"};
 }
 
 }  // namespace wgindex::refit

@@ -132,7 +132,8 @@ std::string reportText(const RefitSummary& s, const ReportContext& context,
 }
 
 std::string reportJson(const RefitSummary& s, const std::optional<CalibratedGuide>& calibrated,
-                       const std::optional<std::string>& profile) {
+                       const std::optional<std::string>& profile,
+                       const std::vector<std::pair<std::string, std::string>>& members) {
   std::string json = "{\n";
   json += "  \"amplitude\": " + jsonEstimate(s.amplitude) + ",\n";
   json += "  \"width\": " + jsonEstimate(s.width) + ",\n";
@@ -162,6 +163,7 @@ std::string reportJson(const RefitSummary& s, const std::optional<CalibratedGuid
     json += "  }";
   }
   if (profile) json += ",\n  \"profile\": " + *profile;
+  for (const auto& [key, value] : members) json += ",\n  " + jsonText(key) + ": " + value;
   return json + "\n}\n";
 }
 

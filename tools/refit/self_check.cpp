@@ -21,6 +21,13 @@ constexpr int WEIGHT_ROUNDS = 4;
 // its noise levels of zero.
 constexpr double NODE_LEVELS = 3.0;
 constexpr double SIGNIFICANT = 3.0;
+// The closest guide: fine nodes per sample as the calibration solves its
+// candidates; difference steps of a twentieth of a sigma; a few damped
+// Gauss-Newton steps, each of four mode solutions, settle three parameters.
+constexpr int NODES_PER_SAMPLE = 40;
+constexpr double DIFFERENCE_STEP = 0.05;
+constexpr int MAX_STEPS = 10;
+constexpr double SETTLED_COST = 1e-4;
 
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* pattern, ...) {
@@ -62,10 +69,10 @@ class Line {
 
   std::string noiseSource() const {
     if (request_.noise) {
-      return format("prepare.json's noise model, sigma^2 = %.6g + %.6g y", request_.noise->a, request_.noise->b);
+      return request_.noise->source + format(", sigma^2 = %.6g + %.6g y", request_.noise->a, request_.noise->b);
     }
-    return format("the run's own level where the mode has died out, sigma = %.6g on every sample (no noise model "
-                  "in prepare.json)", uniform_.value_or(0.0));
+    return format("the run's own level where the mode has died out, sigma = %.6g on every sample (no prepare.json "
+                  "with a noise model)", uniform_.value_or(0.0));
   }
 
  private:
@@ -158,8 +165,113 @@ Estimate secondShare(const Line& line, const std::vector<double>& first, const s
   return {p1 / all, std::sqrt(std::max(gradient.dot(fit.covariance * gradient), 0.0))};
 }
 
+// The line's misfit of a guide's mode, each sample over its noise, followed
+// by the guide's distance from the calibrated one in its sigmas.
+class ClosestGuide {
+ public:
+  ClosestGuide(const SelfCheckRequest& r, const Line& line, std::vector<bool> chosen)
+      : request_(r), line_(line), chosen_(std::move(chosen)) {
+    scale_ << spread(r.guideSigma.dn, r.guide.dn), spread(r.guideSigma.width, r.guide.width),
+        spread(r.guideSigma.centre, r.guide.width);
+  }
+
+  guide::GaussianGuide at(const Eigen::Vector3d& z) const {
+    guide::GaussianGuide g = request_.guide;
+    g.dn += z(0) * scale_(0);
+    g.width += z(1) * scale_(1);
+    g.centre += z(2) * scale_(2);
+    return g;
+  }
+
+  Eigen::VectorXd residuals(const Eigen::Vector3d& z) const {
+    guide::SamplingRequest sampling;
+    sampling.lambda = request_.lambda;
+    sampling.dx = request_.measurement.description.dx;
+    sampling.npts = request_.measurement.description.npts;
+    sampling.nodesPerSample = NODES_PER_SAMPLE;
+    sampling.listGuidedModes = false;
+    const std::vector<double> model =
+        line_.measured(guide::sampleGuidedMode(guide::gaussianProfile(at(z)), sampling).samples);
+    const Fit fit = weightedFit(line_, {model}, chosen_);
+    std::vector<double> r;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      if (!chosen_[i]) continue;
+      const double expected = fit.coefficients(0) * model[i];
+      const double var = line_.variance(expected);
+      if (var > 0.0) r.push_back((line_.samples()[i] - expected) / std::sqrt(var));
+    }
+    Eigen::VectorXd all(static_cast<Eigen::Index>(r.size()) + 3);
+    for (std::size_t i = 0; i < r.size(); ++i) all(static_cast<Eigen::Index>(i)) = r[i];
+    all.tail(3) = z;
+    return all;
+  }
+
+ private:
+  // A sigma of 0 (a guide known exactly) still lets the guide move a little.
+  static double spread(double sigma, double size) { return sigma > 0.0 ? sigma : 1e-6 * size; }
+
+  const SelfCheckRequest& request_;
+  const Line& line_;
+  std::vector<bool> chosen_;
+  Eigen::Vector3d scale_;
+};
+
+// Damped Gauss-Newton from the calibrated guide (z = 0).
+Eigen::Vector3d closestMove(const ClosestGuide& closest) {
+  Eigen::Vector3d z = Eigen::Vector3d::Zero();
+  Eigen::VectorXd r = closest.residuals(z);
+  double damping = 1e-3;
+  for (int step = 0; step < MAX_STEPS; ++step) {
+    Eigen::MatrixXd jacobian(r.size(), 3);
+    for (int k = 0; k < 3; ++k) {
+      Eigen::Vector3d moved = z;
+      moved(k) += DIFFERENCE_STEP;
+      jacobian.col(k) = (closest.residuals(moved) - r) / DIFFERENCE_STEP;
+    }
+    const Eigen::Matrix3d normal = jacobian.transpose() * jacobian;
+    const Eigen::Vector3d gradient = jacobian.transpose() * r;
+    bool improved = false;
+    for (int tries = 0; tries < 6 && !improved; ++tries, damping *= 10.0) {
+      Eigen::Matrix3d damped = normal;
+      damped.diagonal() *= 1.0 + damping;
+      const Eigen::Vector3d trial = z - damped.ldlt().solve(gradient);
+      try {
+        const Eigen::VectorXd rt = closest.residuals(trial);
+        if (rt.squaredNorm() < r.squaredNorm()) {
+          const double gain = r.squaredNorm() - rt.squaredNorm();
+          z = trial;
+          r = rt;
+          improved = true;
+          damping = std::max(damping / 100.0, 1e-6);
+          if (gain < SETTLED_COST * r.squaredNorm()) return z;
+        }
+      } catch (const guide::NoSuchMode&) {
+        // a trial guide without a mode is no closer
+      }
+    }
+    if (!improved) break;
+  }
+  return z;
+}
+
+void findClosest(ModeCheck& check, const SelfCheckRequest& r, const Line& line, const std::vector<bool>& chosen) {
+  const ClosestGuide closest(r, line, chosen);
+  const Eigen::Vector3d z = closestMove(closest);
+  const Eigen::VectorXd residuals = closest.residuals(z);
+  check.closest = closest.at(z);
+  check.closestChi2 = residuals.head(residuals.size() - 3).squaredNorm();
+  check.closestSamples = static_cast<int>(residuals.size()) - 3;
+  check.closestMove = z.cwiseAbs().maxCoeff();
+  guide::SamplingRequest sampling;
+  sampling.lambda = r.lambda;
+  sampling.dx = r.measurement.description.dx;
+  sampling.npts = r.measurement.description.npts;
+  sampling.listGuidedModes = false;
+  check.closestNeff = guide::sampleGuidedMode(guide::gaussianProfile(*check.closest), sampling).neff;
+}
+
 ModeCheck checkProfile(const std::string& name, const guide::IndexProfile& profile, const SelfCheckRequest& r,
-                       Line& line) {
+                       Line& line, bool moveGuide) {
   ModeCheck check;
   check.profile = name;
   try {
@@ -172,6 +284,7 @@ ModeCheck checkProfile(const std::string& name, const guide::IndexProfile& profi
     const Fit fit = weightedFit(line, {model}, chosen);
     check.chi2 = fit.chi2;
     check.samples = fit.samples;
+    if (moveGuide) findClosest(check, r, line, chosen);
     if (check.guided >= 2) {
       const guide::SampledMode second = solve(profile, r, 1);
       check.secondNeff = second.neff;
@@ -246,10 +359,16 @@ void judge(SelfCheck& c) {
       c.notes.push_back("no mode of the " + m.profile + " to compare: " + m.failure);
       continue;
     }
-    if (m.chi2PerSample() > CHI2_WARNING) {
-      c.warnings.push_back(format("the mode of the %s misses the measured line by more than its noise (chi2/N = %.3g "
-                                  "over %d samples): the profile is not the guide's, or the light is not one mode's",
-                                  m.profile.c_str(), m.chi2PerSample(), m.samples));
+    if (m.closest && m.closestChi2PerSample() > CHI2_WARNING) {
+      c.warnings.push_back(format("no guide within the band of the %s explains the measured line to its noise (chi2/N "
+                                  "= %.3g over %d samples at the closest): the light is not one mode's, or the guide "
+                                  "not a Gaussian",
+                                  m.profile.c_str(), m.closestChi2PerSample(), m.closestSamples));
+    }
+    if (m.closest && m.closestMove > MOVE_WARNING) {
+      c.warnings.push_back(format("the guide that explains the measured line best lies %.2g sigmas from the %s: its "
+                                  "band is too narrow, or the light is not one mode's",
+                                  m.closestMove, m.profile.c_str()));
     }
     if (!m.secondNeff) continue;
     const std::string guided = format("the %s guides %d modes (the second at neff %.8g)", m.profile.c_str(), m.guided,
@@ -276,15 +395,25 @@ void judge(SelfCheck& c) {
 
 }  // namespace
 
+std::vector<guide::ProfilePoint> reportedProfile(const ProfileRequest& r, const IndexProfileTable& t,
+                                                 std::optional<double> surfaceIndex) {
+  std::vector<guide::ProfilePoint> points;
+  if (surfaceIndex) points.push_back({0.0, *surfaceIndex});
+  for (std::size_t j = 0; j < t.rows.size(); ++j) {
+    if (t.rows[j].trusted && t.rows[j].n && r.records[j].x > 0.0) points.push_back({r.records[j].x, *t.rows[j].n});
+  }
+  return points;
+}
+
 SelfCheck selfCheck(const SelfCheckRequest& r) {
   SelfCheck c;
   c.neffUsed = r.neffUsed;
   c.neffSigma = r.neffSigma;
   Line line(r);
   const guide::IndexProfile calibrated = guide::gaussianProfile(r.guide);
-  c.checks.push_back(checkProfile("calibrated guide", calibrated, r, line));
+  c.checks.push_back(checkProfile("calibrated guide", calibrated, r, line, true));
   if (r.profile.size() >= 2) {
-    c.checks.push_back(checkProfile("reconstructed n(x)", guide::sampledProfile(r.profile, calibrated), r, line));
+    c.checks.push_back(checkProfile("reconstructed n(x)", guide::sampledProfile(r.profile, calibrated), r, line, false));
   } else {
     c.notes.push_back("the reconstructed n(x) has fewer than two trusted points: its modes are not solved");
   }
@@ -319,8 +448,16 @@ std::string selfCheckJson(const SelfCheck& c) {
             ", \"chi2_per_sample\": " + jsonNumber(m.chi2PerSample()) + ", \"second_mode_share\": " +
             (m.secondShare ? "{\"value\": " + jsonNumber(m.secondShare->value) +
                                  ", \"sigma\": " + jsonNumber(m.secondShare->sigma) + "}"
-                           : std::string("null")) +
-            "}";
+                           : std::string("null"));
+    if (m.closest) {
+      json += ",\n       \"closest\": {\"dn\": " + jsonNumber(m.closest->dn) + ", \"width\": " +
+              jsonNumber(m.closest->width) + ", \"centre\": " + jsonNumber(m.closest->centre) +
+              ", \"neff\": " + jsonNumber(m.closestNeff) + ", \"largest_move_sigma\": " +
+              jsonNumber(m.closestMove) + ", \"chi2\": " + jsonNumber(m.closestChi2) +
+              ", \"samples\": " + std::to_string(m.closestSamples) +
+              ", \"chi2_per_sample\": " + jsonNumber(m.closestChi2PerSample()) + "}";
+    }
+    json += "}";
   }
   json += "\n    ],\n";
   std::string peaks = "[";
@@ -345,6 +482,11 @@ std::string selfCheckReport(const SelfCheck& c) {
     text += format("  %-19s neff %.9g (%+.3g from the neff used), %d guided mode%s, chi2/N = %.3g over %d samples\n",
                    m.profile.c_str(), m.neff, m.neff - c.neffUsed, m.guided, m.guided == 1 ? "" : "s",
                    m.chi2PerSample(), m.samples);
+    if (m.closest) {
+      text += format("  %-19s dn %.5g, w %.4g um, c %.4g um (at most %.2g sigmas away): neff %.9g, chi2/N = %.3g\n",
+                     "closest in its band", m.closest->dn, m.closest->width, m.closest->centre, m.closestMove,
+                     m.closestNeff, m.closestChi2PerSample());
+    }
   }
   for (const std::string& w : c.warnings) text += "  warning: " + w + "\n";
   for (const std::string& n : c.notes) text += "  note: " + n + "\n";

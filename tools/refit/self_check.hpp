@@ -17,10 +17,21 @@
 //
 // with σ² = run_a + run_b · a m from prepare.json's noise model (the model's
 // value rather than the sample's, whose noise would pull its own weight), or
-// without one the run's own level where the mode has died out
+// its far tails' level of the averaged line (preparedNoiseModel), or without
+// prepare.json the run's own level where the mode has died out
 // (tailNoiseLevel, noise_level.hpp), the same on every sample. A profile that
 // explains the line to its noise gives about 1; one that misses it, or a line
 // that is not one mode's, gives more. Its neff is set beside the neff used.
+//
+// The calibrated guide is only known to within its 1-sigma, and the line,
+// averaged over many camera lines, is often more exact than that: so the
+// guide is also moved to the one closest to the line within its band, by
+// least squares over the line's chi² plus ((θ − θ_cal)/σ_cal)² for its dn, w
+// and c (Gauss-Newton steps with differences), and that guide's chi² / N is
+// what the check judges; how far it had to move, the largest |θ − θ_cal| /
+// σ_cal, is reported beside it. A single-mode line of a guide within its
+// band then gives about 1; a line no guide near the reported one explains,
+// more.
 //
 // Where the profile guides a second mode, the line is fitted again as a sum
 // of both modes' intensities, and the second's share of the power (the sum of
@@ -31,7 +42,8 @@
 // the main one) and for a node (such a dip down to within the noise of zero).
 //
 // warnings lists, one sentence each, what points to a multimode near field
-// or a profile that does not explain the line: chi² / N above CHI2_WARNING, a
+// or a profile that does not explain the line: the closest guide's chi² / N
+// above CHI2_WARNING, or its move beyond MOVE_WARNING sigmas, a
 // second mode's share above SHARE_WARNING and 3 of its sigmas, a second peak
 // or a node; notes what the reader should know without alarm (a second
 // guided mode that the line shows none of). A profile whose modes cannot be
@@ -43,6 +55,7 @@
 
 #include "tools/guide/index_profile.hpp"
 #include "tools/guide/sampled_profile.hpp"
+#include "tools/refit/index_profile_table.hpp"
 #include "tools/refit/prepared_offset.hpp"
 #include "tools/refit/program_runner.hpp"
 #include "tools/refit/refit_run.hpp"
@@ -50,6 +63,7 @@
 namespace wgindex::refit {
 
 inline constexpr double CHI2_WARNING = 2.0;
+inline constexpr double MOVE_WARNING = 3.0;
 inline constexpr double SHARE_WARNING = 0.02;
 inline constexpr int RUNNING_MEAN = 5;
 inline constexpr double PEAK_RISE = 8.0;
@@ -62,6 +76,7 @@ struct SelfCheckRequest {
   double neffUsed = 0.0;
   double neffSigma = 0.0;  // 0 when given
   guide::GaussianGuide guide;                  // the calibrated guide
+  guide::GaussianGuide guideSigma;             // its 1-sigma in dn, width and centre
   std::vector<guide::ProfilePoint> profile;    // the reconstructed n(x), the program's x
   std::optional<RunNoiseModel> noise;          // from prepare.json
 };
@@ -75,8 +90,16 @@ struct ModeCheck {
   double chi2 = 0.0;
   int samples = 0;
   std::optional<Estimate> secondShare;
+  // The guide closest to the line within the calibrated one's band (the
+  // calibrated guide's check only).
+  std::optional<guide::GaussianGuide> closest;
+  double closestNeff = 0.0;
+  double closestChi2 = 0.0;
+  int closestSamples = 0;
+  double closestMove = 0.0;  // the largest |θ − θ_cal| / σ_cal
 
   double chi2PerSample() const { return samples > 0 ? chi2 / samples : 0.0; }
+  double closestChi2PerSample() const { return closestSamples > 0 ? closestChi2 / closestSamples : 0.0; }
 };
 
 struct LineShape {
@@ -95,6 +118,11 @@ struct SelfCheck {
 };
 
 SelfCheck selfCheck(const SelfCheckRequest& request);
+
+// The reconstructed n(x) where profile.csv defines it: the trusted rows with
+// an n, at the program's x, led by n(0) at the surface when there is one.
+std::vector<guide::ProfilePoint> reportedProfile(const ProfileRequest& request, const IndexProfileTable& table,
+                                                 std::optional<double> surfaceIndex);
 
 // The "self_check" object of refit.json, and the report's paragraph.
 std::string selfCheckJson(const SelfCheck& check);

@@ -1,12 +1,14 @@
 #include "tools/refit/surface_index.hpp"
 
-#include <Eigen/Dense>
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <vector>
 
 #include "runfiles/reconstruction_rules.hpp"
+#include "tools/common/free_end_rule.hpp"
 #include "tools/guide/index_relation.hpp"
+#include "tools/refit/refit_report.hpp"
 
 namespace wgindex::refit {
 namespace {
@@ -30,21 +32,21 @@ std::vector<std::size_t> fittedRows(const ProfileRequest& r, const IndexProfileT
   return rows;
 }
 
-// ln(n − nSub) = a + b x + c x² by least squares, n at x = 0; nothing when
-// fewer than three points have an index above the substrate.
-std::optional<double> extrapolated(const std::vector<double>& x, const std::vector<double>& n, double nSub) {
-  Eigen::MatrixXd design(static_cast<Eigen::Index>(x.size()), 3);
-  Eigen::VectorXd logExcess(static_cast<Eigen::Index>(x.size()));
-  Eigen::Index used = 0;
+// n − nSub = K g(x) by least squares, g the calibrated guide's shape
+// exp(−((x − c)/w)²), and n at x = 0; nothing without a point.
+std::optional<double> extrapolated(const std::vector<double>& x, const std::vector<double>& n, double nSub,
+                                   const guide::GaussianGuide& shape) {
+  double cross = 0.0, square = 0.0;
+  const auto g = [&shape](double at) {
+    const double u = (at - shape.centre) / shape.width;
+    return std::exp(-u * u);
+  };
   for (std::size_t i = 0; i < x.size(); ++i) {
-    if (!(n[i] > nSub)) continue;
-    design.row(used) << 1.0, x[i], x[i] * x[i];
-    logExcess(used) = std::log(n[i] - nSub);
-    ++used;
+    cross += g(x[i]) * (n[i] - nSub);
+    square += g(x[i]) * g(x[i]);
   }
-  if (used < 3) return std::nullopt;
-  const Eigen::VectorXd c = design.topRows(used).colPivHouseholderQr().solve(logExcess.head(used));
-  return nSub + std::exp(c(0));
+  if (!(square > 0.0)) return std::nullopt;
+  return nSub + cross / square * g(0.0);
 }
 
 }  // namespace
@@ -68,7 +70,7 @@ SurfaceIndex surfaceIndex(const ProfileRequest& r, const IndexProfileTable& t) {
     x.push_back(r.records[j].x);
     n.push_back(*t.rows[j].n);
   }
-  s.n = extrapolated(x, n, r.nSub);
+  s.n = extrapolated(x, n, r.nSub, r.copiesGuide);
   if (!s.n) {
     s.missing = "the extrapolation to the surface failed";
     return s;
@@ -85,7 +87,7 @@ SurfaceIndex surfaceIndex(const ProfileRequest& r, const IndexProfileTable& t) {
       cx.push_back(r.records[j].x);
       cn.push_back(nCopy);
     }
-    const std::optional<double> estimate = extrapolated(cx, cn, r.nSub);
+    const std::optional<double> estimate = extrapolated(cx, cn, r.nSub, r.copiesGuide);
     if (!estimate) continue;
     squares += (*estimate - truth) * (*estimate - truth);
     ++s.copies;
@@ -95,6 +97,72 @@ SurfaceIndex surfaceIndex(const ProfileRequest& r, const IndexProfileTable& t) {
     s.sigma = std::sqrt(squares / s.copies + level * level);
   }
   return s;
+}
+
+namespace {
+
+std::string optionalNumber(const std::optional<double>& v) { return v ? jsonNumber(*v) : "null"; }
+
+// Why the first trusted row lies where it does, when it lies deeper than
+// NEAR_SURFACE widths.
+std::string depthReason(const SurfaceIndex& s, const ProfileRequest& r) {
+  if (!s.firstTrustedX || *s.firstTrustedX <= NEAR_SURFACE * r.copiesGuide.width) return "";
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "the range keeps %.2g smoothing lengths of the spline clear of its free end at the surface, where "
+                "the end's error exceeds the noise (measured by tools/refit/eval/free_end_reach.sh)",
+                tools::FREE_END_REACH);
+  return text;
+}
+
+}  // namespace
+
+std::string surfaceJson(const SurfaceIndex& s, const ProfileRequest& r) {
+  std::string json = "{\n";
+  json += "    \"x_um\": " + jsonNumber(r.xOffset) + ",\n";
+  json += "    \"n\": " + optionalNumber(s.n) + ",\n";
+  json += "    \"n_sigma\": " + optionalNumber(s.sigma) + ",\n";
+  json += "    \"missing\": " + (s.missing.empty() ? std::string("null") : jsonText(s.missing)) + ",\n";
+  json += "    \"points\": " + std::to_string(s.points) + ",\n";
+  json += "    \"from_x_um\": " + jsonNumber(s.fromX + r.xOffset) + ",\n";
+  json += "    \"to_x_um\": " + jsonNumber(s.toX + r.xOffset) + ",\n";
+  json += "    \"copies\": " + std::to_string(s.copies) + ",\n";
+  json += "    \"first_trusted_depth_um\": " + optionalNumber(s.firstTrustedX) + ",\n";
+  json += "    \"first_trusted_depth_w\": " +
+          (s.firstTrustedX ? jsonNumber(*s.firstTrustedX / r.copiesGuide.width) : std::string("null")) + ",\n";
+  const std::string reason = depthReason(s, r);
+  json += "    \"depth_reason\": " + (reason.empty() ? std::string("null") : jsonText(reason)) + "\n";
+  return json + "  }";
+}
+
+std::string surfaceReport(const SurfaceIndex& s, const ProfileRequest& r) {
+  char text[800];
+  std::string report = "\nThe surface";
+  if (s.n) {
+    char band[40] = "(no band without copies)";
+    if (s.sigma) std::snprintf(band, sizeof band, "%.2g", *s.sigma);
+    std::snprintf(text, sizeof text,
+                  " (x_um = %.7g): n(0) = %.9g +- %s, the calibrated guide's shape fitted to the %d\n"
+                  "trusted points from %.5g to %.5g um and taken at the surface",
+                  r.xOffset, *s.n, band, s.points,
+                  s.fromX + r.xOffset, s.toX + r.xOffset);
+    report += text;
+    if (s.sigma) {
+      std::snprintf(text, sizeof text, "; the band from %d copies of the calibrated guide", s.copies);
+      report += text;
+    }
+    report += "\n";
+  } else {
+    report += ": no n(0): " + s.missing + "\n";
+  }
+  if (s.firstTrustedX) {
+    std::snprintf(text, sizeof text, "the first trusted point lies %.4g um below the surface (%.3g w)",
+                  *s.firstTrustedX, *s.firstTrustedX / r.copiesGuide.width);
+    report += text;
+    const std::string reason = depthReason(s, r);
+    report += reason.empty() ? "\n" : ": " + reason + "\n";
+  }
+  return report;
 }
 
 }  // namespace wgindex::refit

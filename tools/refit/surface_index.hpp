@@ -6,10 +6,11 @@
 // (tools/common/free_end_rule.hpp), so n(0) is an extrapolation of the
 // reconstruction inwards of it. Over the trusted rows of profile.csv from the
 // first one on, as long as n − nSub stays at least SPAN_SHARE of its value at
-// the first, ln(n − nSub) is fitted by a quadratic in the program's x and taken
-// at x = 0, the surface: a Gaussian guide's profile is such a parabola
-// exactly, wherever its centre, and a diffused guide's is close to one over
-// its top. The same estimate is made from every copy of the calibration (its
+// the first, n − nSub is fitted by K·exp(−((x − c)/w)²), the shape of the
+// calibrated guide (its w and c), in the program's x, and taken at x = 0, the
+// surface: only the level is the rows' own, the shape is what the whole range
+// told the calibration. A free curvature, ln(n − nSub) as a parabola, gave a
+// band of 0.4 dn at 0.7 w from the surface on a 2 % frame. The same estimate is made from every copy of the calibration (its
 // δ read with the neff of the guide it was made from, over the same rows) and
 // set against that guide's own index at the surface; the band is the
 // root-mean-square miss, so that it holds the extrapolation's bias with the
@@ -19,6 +20,12 @@
 // surfaceIndex(request, table) gives nothing but the reason when fewer than
 // MIN_POINTS rows qualify, and no band without two copies that give an
 // estimate.
+//
+// surfaceJson is refit.json's "surface" object, surfaceReport its paragraph
+// of the report: n(0) and its band at the surface (x_um = xOffset), the rows
+// fitted, and how deep the first trusted row lies, in um and in widths w of
+// the guide (the calibrated one's); deeper than NEAR_SURFACE w, they say
+// why: the range keeps clear of the spline's free end.
 
 #include <optional>
 #include <string>
@@ -29,6 +36,7 @@ namespace wgindex::refit {
 
 inline constexpr double SPAN_SHARE = 0.25;
 inline constexpr int MIN_POINTS = 5;
+inline constexpr double NEAR_SURFACE = 0.1;
 
 struct SurfaceIndex {
   std::optional<double> n;       // at the program's x = 0
@@ -42,5 +50,8 @@ struct SurfaceIndex {
 };
 
 SurfaceIndex surfaceIndex(const ProfileRequest& request, const IndexProfileTable& table);
+
+std::string surfaceJson(const SurfaceIndex& surface, const ProfileRequest& request);
+std::string surfaceReport(const SurfaceIndex& surface, const ProfileRequest& request);
 
 }  // namespace wgindex::refit
