@@ -120,6 +120,7 @@ std::optional<RunNoiseModel> preparedNoise() {
 
 SelfCheckRequest selfCheckRequest(const RefitOptions& options, const CalibrationRequest& c,
                                   const CalibratedGuide& calibrated, const ProfileRequest& p,
+                                  const IndexProfileTable& table,
                                   std::vector<wgindex::guide::ProfilePoint> profile) {
   SelfCheckRequest r;
   r.measurement = c.measurement;
@@ -132,6 +133,7 @@ SelfCheckRequest selfCheckRequest(const RefitOptions& options, const Calibration
   r.guideSigma = {0.0, calibrated.dn.sigma, calibrated.width.sigma, calibrated.centre.sigma, options.surface};
   r.profile = std::move(profile);
   r.noise = preparedNoise();
+  trustedDeltas(p, table, r);
   return r;
 }
 
@@ -197,13 +199,15 @@ void refit(const RefitOptions& options) {
     report += profileReport(p, table);
     std::optional<double> atSurface;
     if (options.surface) {
-      const SurfaceIndex surface = surfaceIndex(p, table);
+      const wgindex::guide::GaussianGuide shapeSigma{
+          0.0, 0.0, calibrated ? calibrated->width.sigma : 0.0, calibrated ? calibrated->centre.sigma : 0.0, true};
+      const SurfaceIndex surface = surfaceIndex(p, table, shapeSigma);
       atSurface = surface.n;
       members.emplace_back("surface", surfaceJson(surface, p));
       report += surfaceReport(surface, p);
     }
     if (calibrated) {
-      const SelfCheck check = selfCheck(selfCheckRequest(options, c, *calibrated, p, reportedProfile(p, table, atSurface)));
+      const SelfCheck check = selfCheck(selfCheckRequest(options, c, *calibrated, p, table, reportedProfile(p, table, atSurface)));
       members.emplace_back("self_check", selfCheckJson(check));
       report += selfCheckReport(check);
     }

@@ -353,6 +353,55 @@ LineShape lineShape(const Line& line) {
   return shape;
 }
 
+// D of one curve against the mean and variance of the others, over the rows
+// all of them computed.
+double distance(const std::vector<std::optional<double>>& curve,
+                const std::vector<const std::vector<std::optional<double>>*>& others) {
+  double sum = 0.0;
+  int rows = 0;
+  for (std::size_t j = 0; j < curve.size(); ++j) {
+    if (!curve[j]) continue;
+    double mean = 0.0, squares = 0.0;
+    int n = 0;
+    for (const auto* o : others) {
+      if (!(*o)[j]) continue;
+      mean += *(*o)[j];
+      squares += *(*o)[j] * *(*o)[j];
+      ++n;
+    }
+    if (n < 2) continue;
+    mean /= n;
+    const double variance = (squares - n * mean * mean) / (n - 1);
+    if (!(variance > 0.0)) continue;
+    sum += (*curve[j] - mean) * (*curve[j] - mean) / variance;
+    ++rows;
+  }
+  return rows > 0 ? sum / rows : 0.0;
+}
+
+CopiesComparison compareWithCopies(const SelfCheckRequest& r) {
+  CopiesComparison c;
+  const auto& copies = r.copiesDelta;
+  if (copies.size() < 3 || r.runDelta.empty()) return c;
+  std::vector<const std::vector<std::optional<double>>*> all;
+  for (const auto& copy : copies) all.push_back(&copy);
+  const std::vector<std::optional<double>> run(r.runDelta.begin(), r.runDelta.end());
+  c.run = distance(run, all);
+  std::vector<double> each;
+  for (std::size_t k = 0; k < copies.size(); ++k) {
+    std::vector<const std::vector<std::optional<double>>*> others;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      if (i != k) others.push_back(&copies[i]);
+    }
+    each.push_back(distance(copies[k], others));
+    if (each.back() >= c.run) ++c.beyond;
+  }
+  c.copies = static_cast<int>(each.size());
+  std::sort(each.begin(), each.end());
+  c.median = each[each.size() / 2];
+  return c;
+}
+
 void judge(SelfCheck& c) {
   for (const ModeCheck& m : c.checks) {
     if (!m.failure.empty()) {
@@ -384,6 +433,12 @@ void judge(SelfCheck& c) {
                                         100.0 * m.secondShare->value, 100.0 * m.secondShare->sigma));
     }
   }
+  if (c.reconstruction.copies > 0 && c.reconstruction.beyond == 0) {
+    c.warnings.push_back(format("the reconstruction lies farther from the calibrated guide's copies than every one "
+                                "of the %d copies does (D = %.3g, the copies' median %.3g): the light is not one "
+                                "mode's, or the guide not a Gaussian",
+                                c.reconstruction.copies, c.reconstruction.run, c.reconstruction.median));
+  }
   if (c.line.peaks.size() > 1) {
     std::string where;
     for (std::size_t i = 1; i < c.line.peaks.size(); ++i) where += format("%s%.4g um", i > 1 ? ", " : "", c.line.peaks[i]);
@@ -405,6 +460,18 @@ std::vector<guide::ProfilePoint> reportedProfile(const ProfileRequest& r, const 
   return points;
 }
 
+void trustedDeltas(const ProfileRequest& p, const IndexProfileTable& t, SelfCheckRequest& r) {
+  r.copiesDelta.assign(p.copies.size(), {});
+  for (std::size_t j = 0; j < t.rows.size(); ++j) {
+    if (!t.rows[j].trusted || !t.rows[j].n) continue;
+    r.runDelta.push_back(p.records[j].deltaN1000);
+    for (std::size_t k = 0; k < p.copies.size(); ++k) {
+      const CopyCurve& copy = p.copies[k];
+      r.copiesDelta[k].push_back(copy.size() == p.records.size() ? copy[j] : std::nullopt);
+    }
+  }
+}
+
 SelfCheck selfCheck(const SelfCheckRequest& r) {
   SelfCheck c;
   c.neffUsed = r.neffUsed;
@@ -419,6 +486,7 @@ SelfCheck selfCheck(const SelfCheckRequest& r) {
   }
   c.noiseSource = line.noiseSource();
   c.line = lineShape(line);
+  c.reconstruction = compareWithCopies(r);
   judge(c);
   return c;
 }
@@ -464,6 +532,10 @@ std::string selfCheckJson(const SelfCheck& c) {
   for (std::size_t i = 0; i < c.line.peaks.size(); ++i) peaks += (i ? ", " : "") + jsonNumber(c.line.peaks[i]);
   json += "    \"line_peaks_x_um\": " + peaks + "],\n";
   json += "    \"line_node\": " + std::string(c.line.node ? "true" : "false") + ",\n";
+  json += "    \"reconstruction_against_copies\": {\"copies\": " + std::to_string(c.reconstruction.copies) +
+          ", \"distance\": " + jsonNumber(c.reconstruction.run) + ", \"copies_median\": " +
+          jsonNumber(c.reconstruction.median) + ", \"copies_beyond\": " + std::to_string(c.reconstruction.beyond) +
+          "},\n";
   json += "    \"warnings\": " + texts(c.warnings) + ",\n";
   json += "    \"notes\": " + texts(c.notes) + "\n";
   return json + "  }";
@@ -487,6 +559,11 @@ std::string selfCheckReport(const SelfCheck& c) {
                      "closest in its band", m.closest->dn, m.closest->width, m.closest->centre, m.closestMove,
                      m.closestNeff, m.closestChi2PerSample());
     }
+  }
+  if (c.reconstruction.copies > 0) {
+    text += format("  the reconstruction against the copies: D = %.3g, the copies' median %.3g; %d of %d copies lie "
+                   "as far or farther\n",
+                   c.reconstruction.run, c.reconstruction.median, c.reconstruction.beyond, c.reconstruction.copies);
   }
   for (const std::string& w : c.warnings) text += "  warning: " + w + "\n";
   for (const std::string& n : c.notes) text += "  note: " + n + "\n";

@@ -33,6 +33,14 @@
 // band then gives about 1; a line no guide near the reported one explains,
 // more.
 //
+// The reconstruction itself is set against the calibration's copies, which
+// are what a single mode of the calibrated guide reconstructs to: over the
+// trusted rows, D = mean of (δ − mean of the copies' δ)² / their variance,
+// for the run and for every copy against the others. A run that is one more
+// such copy lies among them; one whose light is not one mode's, or whose
+// guide is no Gaussian, lies beyond them all (the share of copies beyond the
+// run is reported, about 1/(R + 1) or less then).
+//
 // Where the profile guides a second mode, the line is fitted again as a sum
 // of both modes' intensities, and the second's share of the power (the sum of
 // its scaled intensity over the samples, over both) is given with its 1-sigma
@@ -44,6 +52,7 @@
 // warnings lists, one sentence each, what points to a multimode near field
 // or a profile that does not explain the line: the closest guide's chi² / N
 // above CHI2_WARNING, or its move beyond MOVE_WARNING sigmas, a
+// reconstruction beyond every copy, a
 // second mode's share above SHARE_WARNING and 3 of its sigmas, a second peak
 // or a node; notes what the reader should know without alarm (a second
 // guided mode that the line shows none of). A profile whose modes cannot be
@@ -62,7 +71,7 @@
 
 namespace wgindex::refit {
 
-inline constexpr double CHI2_WARNING = 2.0;
+inline constexpr double CHI2_WARNING = 1.5;
 inline constexpr double MOVE_WARNING = 3.0;
 inline constexpr double SHARE_WARNING = 0.02;
 inline constexpr int RUNNING_MEAN = 5;
@@ -79,6 +88,17 @@ struct SelfCheckRequest {
   guide::GaussianGuide guideSigma;             // its 1-sigma in dn, width and centre
   std::vector<guide::ProfilePoint> profile;    // the reconstructed n(x), the program's x
   std::optional<RunNoiseModel> noise;          // from prepare.json
+  // δ at the trusted rows, of the run and of each copy (empty where a copy
+  // did not compute a row).
+  std::vector<double> runDelta;
+  std::vector<std::vector<std::optional<double>>> copiesDelta;
+};
+
+struct CopiesComparison {
+  int copies = 0;         // copies compared (0: too few to compare)
+  double run = 0.0;       // D of the run
+  double median = 0.0;    // of the copies' D
+  int beyond = 0;         // copies whose D is at least the run's
 };
 
 struct ModeCheck {
@@ -113,6 +133,7 @@ struct SelfCheck {
   double neffSigma = 0.0;
   std::vector<ModeCheck> checks;
   LineShape line;
+  CopiesComparison reconstruction;
   std::vector<std::string> warnings;
   std::vector<std::string> notes;
 };
@@ -123,6 +144,9 @@ SelfCheck selfCheck(const SelfCheckRequest& request);
 // an n, at the program's x, led by n(0) at the surface when there is one.
 std::vector<guide::ProfilePoint> reportedProfile(const ProfileRequest& request, const IndexProfileTable& table,
                                                  std::optional<double> surfaceIndex);
+
+// The run's and the copies' δ at the trusted rows, for the request.
+void trustedDeltas(const ProfileRequest& request, const IndexProfileTable& table, SelfCheckRequest& check);
 
 // The "self_check" object of refit.json, and the report's paragraph.
 std::string selfCheckJson(const SelfCheck& check);

@@ -49,9 +49,23 @@ std::optional<double> extrapolated(const std::vector<double>& x, const std::vect
   return nSub + cross / square * g(0.0);
 }
 
+// What the shape's own 1-sigma moves n(0) by: the calibrated guide's w and
+// c, each moved by its sigma, the level fitted afresh; added in quadrature.
+double shapeShare(const std::vector<double>& x, const std::vector<double>& n, const ProfileRequest& r, double n0,
+                  const guide::GaussianGuide& sigma) {
+  double squares = 0.0;
+  for (int k = 0; k < 2; ++k) {
+    guide::GaussianGuide moved = r.copiesGuide;
+    (k == 0 ? moved.width : moved.centre) += k == 0 ? sigma.width : sigma.centre;
+    const std::optional<double> other = extrapolated(x, n, r.nSub, moved);
+    if (other) squares += (*other - n0) * (*other - n0);
+  }
+  return std::sqrt(squares);
+}
+
 }  // namespace
 
-SurfaceIndex surfaceIndex(const ProfileRequest& r, const IndexProfileTable& t) {
+SurfaceIndex surfaceIndex(const ProfileRequest& r, const IndexProfileTable& t, const guide::GaussianGuide& shapeSigma) {
   SurfaceIndex s;
   for (std::size_t j = 0; j < t.rows.size() && !s.firstTrustedX; ++j) {
     if (t.rows[j].trusted) s.firstTrustedX = r.records[j].x;
@@ -94,7 +108,8 @@ SurfaceIndex surfaceIndex(const ProfileRequest& r, const IndexProfileTable& t) {
   }
   if (s.copies >= 2) {
     const double level = levelShare(r, *s.n);
-    s.sigma = std::sqrt(squares / s.copies + level * level);
+    const double shape = shapeShare(x, n, r, *s.n, shapeSigma);
+    s.sigma = std::sqrt(squares / s.copies + shape * shape + level * level);
   }
   return s;
 }

@@ -12,10 +12,13 @@
 // told the calibration. A free curvature, ln(n − nSub) as a parabola, gave a
 // band of 0.4 dn at 0.7 w from the surface on a 2 % frame. The same estimate is made from every copy of the calibration (its
 // δ read with the neff of the guide it was made from, over the same rows) and
-// set against that guide's own index at the surface; the band is the
-// root-mean-square miss, so that it holds the extrapolation's bias with the
-// noise's scatter, with the level's share added as profile.csv's band has it
-// (levelShare, index_profile_table.hpp).
+// set against that guide's own index at the surface: the root-mean-square
+// miss holds the extrapolation's bias on a guide of that shape with the
+// noise's scatter. The shape itself is only known to within the calibrated
+// 1-sigma of w and c (shapeSigma): n(0) with w, and with c, moved by its
+// sigma adds in quadrature (on a 2 % frame of a crystal guide the shape's
+// share was 20 times the copies'), and so does the level's, as profile.csv's
+// band has it (levelShare, index_profile_table.hpp).
 //
 // surfaceIndex(request, table) gives nothing but the reason when fewer than
 // MIN_POINTS rows qualify, and no band without two copies that give an
@@ -49,7 +52,8 @@ struct SurfaceIndex {
   std::optional<double> firstTrustedX;  // the program's x of the first trusted row
 };
 
-SurfaceIndex surfaceIndex(const ProfileRequest& request, const IndexProfileTable& table);
+SurfaceIndex surfaceIndex(const ProfileRequest& request, const IndexProfileTable& table,
+                          const guide::GaussianGuide& shapeSigma);
 
 std::string surfaceJson(const SurfaceIndex& surface, const ProfileRequest& request);
 std::string surfaceReport(const SurfaceIndex& surface, const ProfileRequest& request);

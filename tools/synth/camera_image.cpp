@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -32,6 +33,7 @@ struct ModeLine {
   double neff = 0.0;
   int guidedModes = 0;
   double peakX = 0.0;  // the intensity maximum, between pixels
+  double secondNeff = 0.0;  // of the mode mixed in, when one is
 };
 
 // The fine solution of the solver spans the guide and the mode's decay
@@ -59,6 +61,13 @@ double peakPosition(const guide::SampledMode& mode) {
   return (static_cast<double>(mode.firstNode) + static_cast<double>(j) + shift) * mode.step;
 }
 
+// A mode's power, the integral of its intensity over the fine solution.
+double power(const guide::SampledMode& mode) {
+  double sum = 0.0;
+  for (double e : mode.field) sum += e * e;
+  return sum * mode.step;
+}
+
 ModeLine modeLine(const SynthOptions& o) {
   const CameraOptions& c = *o.camera;
   const double lastX = c.firstX + (o.npts - 1) * o.dx;
@@ -76,14 +85,27 @@ ModeLine modeLine(const SynthOptions& o) {
   ModeLine line;
   line.neff = mode.neff;
   line.guidedModes = mode.guidedCount;
-  line.peakX = peakPosition(mode);
+  std::optional<guide::SampledMode> second;
+  if (c.modeMix > 0.0) {
+    request.order = o.mode + 1;
+    second = guide::sampleGuidedMode(profile, request);
+    line.secondNeff = second->neff;
+  }
   for (int32_t k = 0; k < o.npts; ++k) {
     const double x = c.firstX + k * o.dx;
     const double e = fieldAt(mode, x);
     line.x.push_back(x);
     line.index.push_back(profile.index(x));
-    line.intensity.push_back(e * e);
+    if (second) {
+      const double e2 = fieldAt(*second, x);
+      line.intensity.push_back((1.0 - c.modeMix) * e * e / power(mode) + c.modeMix * e2 * e2 / power(*second));
+    } else {
+      line.intensity.push_back(e * e);
+    }
   }
+  line.peakX = second ? line.x[static_cast<std::size_t>(std::max_element(line.intensity.begin(), line.intensity.end()) -
+                                                       line.intensity.begin())]
+                      : peakPosition(mode);
   const double brightest = *std::max_element(line.intensity.begin(), line.intensity.end());
   if (!(brightest > 0.0)) throw UsageError("the mode has no light on the frame: move it with --first-x or --centre");
   for (double& v : line.intensity) v /= brightest;
@@ -173,6 +195,11 @@ std::string truthText(const SynthOptions& o, const std::string& commandLine, con
   t << "mode " << o.mode << "\n";
   t << "guided_modes " << line.guidedModes << "\n";
   t << "neff " << realText(line.neff) << "\n";
+  if (c.modeMix > 0.0) {
+    t << "mode_mix " << realText(c.modeMix) << "\n";
+    t << "second_mode " << o.mode + 1 << "\n";
+    t << "second_neff " << realText(line.secondNeff) << "\n";
+  }
   t << "pixel_pitch_um " << realText(o.dx) << "\n";
   t << "first_pixel_x_um " << realText(c.firstX) << "\n";
   t << "mode_peak_pixel " << realText((line.peakX - c.firstX) / o.dx) << "\n";

@@ -90,6 +90,11 @@ A camera image instead of a run directory (for wgindex-prepare):
   --first-x X     x in um of pixel 0 across the guide; default 0. With
                   --surface a negative X puts pixels in the air above the
                   surface x = 0.
+  --mode-mix F    the light holds F of its power (0 to below 1; default 0)
+                  in the next mode, order M + 1, the rest in mode M: their
+                  intensities add, as two modes' light does when it is not
+                  coherent over the exposure; truth.txt then gives both
+                  effective indices. The guide must guide that mode.
 
 Exit status: 0 on success, 2 for bad usage (also when the guide has no mode of
 the asked order or the range is empty), 1 when the files cannot be written.
@@ -207,6 +212,7 @@ const std::map<std::string, Handler>& valueOptions() {
        [](SynthOptions& o, const std::string& v) { camera(o).saturation = finiteNumber("--saturation", v); }},
       {"--envelope", [](SynthOptions& o, const std::string& v) { camera(o).envelope = finiteNumber("--envelope", v); }},
       {"--first-x", [](SynthOptions& o, const std::string& v) { camera(o).firstX = finiteNumber("--first-x", v); }},
+      {"--mode-mix", [](SynthOptions& o, const std::string& v) { camera(o).modeMix = finiteNumber("--mode-mix", v); }},
   };
   return table;
 }
@@ -214,7 +220,8 @@ const std::map<std::string, Handler>& valueOptions() {
 // The options that belong to the run's files, and those of the image.
 constexpr const char* RUN_ONLY[] = {"--field", "--s", "--increment", "--range", "--go-on", "--start", "--steps"};
 constexpr const char* IMAGE_ONLY[] = {"--lines",      "--vertical", "--bits",    "--dark",
-                                      "--peak",       "--saturation", "--envelope", "--first-x"};
+                                      "--peak",       "--saturation", "--envelope", "--first-x",
+                                      "--mode-mix"};
 
 void validateCamera(SynthOptions& o, const std::set<std::string>& given) {
   for (const char* option : RUN_ONLY) {
@@ -236,6 +243,7 @@ void validateCamera(SynthOptions& o, const std::set<std::string>& given) {
     throw UsageError("--saturation must lie above 0 and within the range of the bits");
   }
   if (c.envelope < 0.0 || c.envelope >= 1.0) throw UsageError("--envelope must lie in [0, 1)");
+  if (c.modeMix < 0.0 || c.modeMix >= 1.0) throw UsageError("--mode-mix must lie in [0, 1)");
 }
 
 void validate(SynthOptions& o, const std::set<std::string>& given) {

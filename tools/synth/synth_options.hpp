@@ -9,7 +9,7 @@
 //                 --centre C --dx PITCH --npts PIXELS [--surface] [--mode M]
 //                 [--noise REL] [--seed S] [--lines L] [--vertical]
 //                 [--bits 8|16] [--dark D] [--peak P] [--saturation LEVEL]
-//                 [--envelope E] [--first-x X]
+//                 [--envelope E] [--first-x X] [--mode-mix F]
 //
 // parseOptions accepts each option once, in any order, with its value as the
 // next argument; numbers must be finite and whole numbers where counts are
@@ -46,6 +46,7 @@ struct CameraOptions {
   std::optional<double> saturation;  // counts at which pixels clip; default the top of the range
   double envelope = 0.0;             // share of the brightness lost at the stripe's ends
   double firstX = 0.0;               // x of pixel 0 across the guide, um
+  double modeMix = 0.0;              // share of the light's power in mode order + 1
 
   double top() const { return bits == 8 ? 255.0 : 65535.0; }
 };
