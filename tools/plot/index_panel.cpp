@@ -76,13 +76,16 @@ void checkProfileTable(const std::vector<runfiles::ProfileRow>& rows, const std:
   }
 }
 
-void profilePanel(SvgDocument& svg, const std::vector<runfiles::ProfileRow>& rows, double top) {
+void profilePanel(SvgDocument& svg, const std::vector<runfiles::ProfileRow>& rows, double top,
+                  const std::vector<std::string>& notes) {
   const auto runs = trustedRuns(rows);
   Span x;
   for (const runfiles::ProfileRow& r : rows) x.add(r.x);
   const Span y = indexSpan(rows, !runs.empty());
   const Frame f{top, axisTicks(x.low, x.high, TICK_AIM), axisTicks(y.low, y.high, TICK_AIM)};
-  svg.text("Index profile n(x) with its 1-sigma band (" + std::string(runfiles::PROFILE_TABLE) + ")",
+  std::string title = "Index profile n(x) with its 1-sigma band (" + std::string(runfiles::PROFILE_TABLE) + ")";
+  for (const std::string& note : notes) title += "; " + note;
+  svg.text(title,
            {{"x", px(LEFT)}, {"y", px(top - 36.0)}, {"font-size", "15"}, {"font-weight", "bold"}});
   svg.open("g", {{"class", "panel"}, {"id", "profile-panel"}});
   drawAxes(svg, f, "position x_um [µm] (the measurement's coordinate for a prepared run)", "refractive index n");

@@ -285,14 +285,17 @@ ModeCheck checkProfile(const std::string& name, const guide::IndexProfile& profi
     check.chi2 = fit.chi2;
     check.samples = fit.samples;
     if (moveGuide) findClosest(check, r, line, chosen);
-    if (check.guided >= 2) {
-      const guide::SampledMode second = solve(profile, r, 1);
-      check.secondNeff = second.neff;
-      if (r.measurement.intensities()) {
-        std::vector<bool> either = brightSamples(second.samples);
-        for (std::size_t i = 0; i < either.size(); ++i) either[i] = either[i] || chosen[i];
-        check.secondShare = secondShare(line, model, line.measured(second.samples), either);
-      }
+    if (check.guided >= 2) check.secondNeff = solve(profile, r, 1).neff;
+    // The share with the closest guide's modes: the calibrated guide's own
+    // miss of the line would pass for a second mode.
+    if (moveGuide && check.secondNeff && r.measurement.intensities()) {
+      const guide::IndexProfile closest = guide::gaussianProfile(*check.closest);
+      const guide::SampledMode first = solve(closest, r, 0);
+      const guide::SampledMode second = solve(closest, r, 1);
+      std::vector<bool> either = brightSamples(second.samples);
+      const std::vector<bool> firstBright = brightSamples(first.samples);
+      for (std::size_t i = 0; i < either.size(); ++i) either[i] = either[i] || firstBright[i];
+      check.secondShare = secondShare(line, line.measured(first.samples), line.measured(second.samples), either);
     }
   } catch (const std::exception& e) {
     check.failure = e.what();
@@ -423,7 +426,7 @@ void judge(SelfCheck& c) {
     const std::string guided = format("the %s guides %d modes (the second at neff %.8g)", m.profile.c_str(), m.guided,
                                       *m.secondNeff);
     if (!m.secondShare) {
-      c.notes.push_back(guided + "; a mixture of them is not told apart in field amplitudes");
+      if (m.closest) c.notes.push_back(guided + "; a mixture of them is not told apart in field amplitudes");
     } else if (m.secondShare->value > SHARE_WARNING && m.secondShare->value > SIGNIFICANT * m.secondShare->sigma) {
       c.warnings.push_back(guided + format(", and the line holds %.3g %% +- %.2g %% of its power in the second: the "
                                            "near field is multimode, and n(x), read as one mode's, is not the guide's",
@@ -434,7 +437,7 @@ void judge(SelfCheck& c) {
     }
   }
   if (c.reconstruction.copies > 0 && c.reconstruction.beyond == 0) {
-    c.warnings.push_back(format("the reconstruction lies farther from the calibrated guide's copies than every one "
+    c.notes.push_back(format("the reconstruction lies farther from the calibrated guide's copies than every one "
                                 "of the %d copies does (D = %.3g, the copies' median %.3g): the light is not one "
                                 "mode's, or the guide not a Gaussian",
                                 c.reconstruction.copies, c.reconstruction.run, c.reconstruction.median));
@@ -491,6 +494,15 @@ SelfCheck selfCheck(const SelfCheckRequest& r) {
   return c;
 }
 
+std::string selfCheckSummary(const SelfCheck& c) {
+  if (!c.warnings.empty()) {
+    return format("self-check: %zu warning%s (refit.txt)", c.warnings.size(), c.warnings.size() == 1 ? "" : "s");
+  }
+  const ModeCheck& guide = c.checks.front();
+  if (!guide.closest) return "self-check: no mode of the calibrated guide (refit.txt)";
+  return format("self-check: chi2/N %.3g, no warning", guide.closestChi2PerSample());
+}
+
 std::string selfCheckJson(const SelfCheck& c) {
   const auto texts = [](const std::vector<std::string>& list) {
     std::string json = "[";
@@ -537,7 +549,8 @@ std::string selfCheckJson(const SelfCheck& c) {
           jsonNumber(c.reconstruction.median) + ", \"copies_beyond\": " + std::to_string(c.reconstruction.beyond) +
           "},\n";
   json += "    \"warnings\": " + texts(c.warnings) + ",\n";
-  json += "    \"notes\": " + texts(c.notes) + "\n";
+  json += "    \"notes\": " + texts(c.notes) + ",\n";
+  json += "    \"summary\": " + jsonText(selfCheckSummary(c)) + "\n";
   return json + "  }";
 }
 

@@ -39,12 +39,16 @@
 // for the run and for every copy against the others. A run that is one more
 // such copy lies among them; one whose light is not one mode's, or whose
 // guide is no Gaussian, lies beyond them all (the share of copies beyond the
-// run is reported, about 1/(R + 1) or less then).
+// run is reported, about 1/(R + 1) or less then). It is a note, not a
+// warning: a run whose copies were given less noise than it holds lies
+// beyond them too.
 //
-// Where the profile guides a second mode, the line is fitted again as a sum
-// of both modes' intensities, and the second's share of the power (the sum of
-// its scaled intensity over the samples, over both) is given with its 1-sigma
-// from that fit. The measured line itself is searched for a second peak (a
+// Where the calibrated guide guides a second mode, the line is fitted again
+// as a sum of the closest guide's two modes' intensities (the calibrated
+// guide's own miss of the line would pass for a second mode), and the
+// second's share of the power (the sum of its scaled intensity over the
+// samples, over both) is given with its 1-sigma from that fit; for intensity
+// data only, since fields do not add so. The measured line itself is searched for a second peak (a
 // rise of more than PEAK_RISE noise levels of a running mean over
 // RUNNING_MEAN samples, above SECOND_PEAK_FLOOR of the peak, beyond a dip from
 // the main one) and for a node (such a dip down to within the noise of zero).
@@ -52,10 +56,10 @@
 // warnings lists, one sentence each, what points to a multimode near field
 // or a profile that does not explain the line: the closest guide's chi² / N
 // above CHI2_WARNING, or its move beyond MOVE_WARNING sigmas, a
-// reconstruction beyond every copy, a
 // second mode's share above SHARE_WARNING and 3 of its sigmas, a second peak
 // or a node; notes what the reader should know without alarm (a second
-// guided mode that the line shows none of). A profile whose modes cannot be
+// guided mode that the line shows none of, a reconstruction beyond the
+// copies). A profile whose modes cannot be
 // solved is reported with the reason, never thrown.
 
 #include <optional>
@@ -148,7 +152,9 @@ std::vector<guide::ProfilePoint> reportedProfile(const ProfileRequest& request, 
 // The run's and the copies' δ at the trusted rows, for the request.
 void trustedDeltas(const ProfileRequest& request, const IndexProfileTable& table, SelfCheckRequest& check);
 
-// The "self_check" object of refit.json, and the report's paragraph.
+// The "self_check" object of refit.json, and the report's paragraph; the
+// object's "summary", a few words for the plot, is selfCheckSummary.
+std::string selfCheckSummary(const SelfCheck& check);
 std::string selfCheckJson(const SelfCheck& check);
 std::string selfCheckReport(const SelfCheck& check);
 

@@ -146,7 +146,11 @@ std::string surfaceJson(const SurfaceIndex& s, const ProfileRequest& r) {
   json += "    \"first_trusted_depth_w\": " +
           (s.firstTrustedX ? jsonNumber(*s.firstTrustedX / r.copiesGuide.width) : std::string("null")) + ",\n";
   const std::string reason = depthReason(s, r);
-  json += "    \"depth_reason\": " + (reason.empty() ? std::string("null") : jsonText(reason)) + "\n";
+  json += "    \"depth_reason\": " + (reason.empty() ? std::string("null") : jsonText(reason)) + ",\n";
+  char summary[120] = "n(0): none (refit.txt)";
+  if (s.n && s.sigma) std::snprintf(summary, sizeof summary, "n(0) = %.7g ± %.2g", *s.n, *s.sigma);
+  if (s.n && !s.sigma) std::snprintf(summary, sizeof summary, "n(0) = %.7g (no band)", *s.n);
+  json += "    \"summary\": " + jsonText(summary) + "\n";
   return json + "  }";
 }
 

@@ -28,7 +28,8 @@
 // of the report: n(0) and its band at the surface (x_um = xOffset), the rows
 // fitted, and how deep the first trusted row lies, in um and in widths w of
 // the guide (the calibrated one's); deeper than NEAR_SURFACE w, they say
-// why: the range keeps clear of the spline's free end.
+// why: the range keeps clear of the spline's free end. Its "summary" is n(0)
+// with its band in a few words, for the plot.
 
 #include <optional>
 #include <string>
