@@ -21,8 +21,9 @@ constexpr int WEIGHT_ROUNDS = 4;
 // its noise levels of zero.
 constexpr double NODE_LEVELS = 3.0;
 constexpr double SIGNIFICANT = 3.0;
-// The closest guide: fine nodes per sample as the calibration solves its
-// candidates; difference steps of a twentieth of a sigma; a few damped
+// Fine nodes per sample as the calibration solves its candidates: the
+// field's shape at the samples is right to far better than the noise. The
+// closest guide: difference steps of a twentieth of a sigma; a few damped
 // Gauss-Newton steps, each of four mode solutions, settle three parameters.
 constexpr int NODES_PER_SAMPLE = 40;
 constexpr double DIFFERENCE_STEP = 0.05;
@@ -145,6 +146,7 @@ guide::SampledMode solve(const guide::IndexProfile& profile, const SelfCheckRequ
   sampling.dx = r.measurement.description.dx;
   sampling.npts = r.measurement.description.npts;
   sampling.order = order;
+  sampling.nodesPerSample = NODES_PER_SAMPLE;
   return guide::sampleGuidedMode(profile, sampling);
 }
 
@@ -266,6 +268,7 @@ void findClosest(ModeCheck& check, const SelfCheckRequest& r, const Line& line, 
   sampling.lambda = r.lambda;
   sampling.dx = r.measurement.description.dx;
   sampling.npts = r.measurement.description.npts;
+  sampling.nodesPerSample = NODES_PER_SAMPLE;
   sampling.listGuidedModes = false;
   check.closestNeff = guide::sampleGuidedMode(guide::gaussianProfile(*check.closest), sampling).neff;
 }
@@ -289,9 +292,13 @@ ModeCheck checkProfile(const std::string& name, const guide::IndexProfile& profi
     // The share with the closest guide's modes: the calibrated guide's own
     // miss of the line would pass for a second mode.
     if (moveGuide && check.secondNeff && r.measurement.intensities()) {
+      // The closest guide's two modes, or the calibrated guide's where the
+      // closest guides one alone.
       const guide::IndexProfile closest = guide::gaussianProfile(*check.closest);
-      const guide::SampledMode first = solve(closest, r, 0);
-      const guide::SampledMode second = solve(closest, r, 1);
+      guide::SampledMode first = solve(closest, r, 0);
+      const bool own = first.guidedCount >= 2;
+      if (!own) first = fundamental;
+      const guide::SampledMode second = solve(own ? closest : profile, r, 1);
       std::vector<bool> either = brightSamples(second.samples);
       const std::vector<bool> firstBright = brightSamples(first.samples);
       for (std::size_t i = 0; i < either.size(); ++i) either[i] = either[i] || firstBright[i];
@@ -346,7 +353,7 @@ void searchSide(const Line& line, const Smoothed& s, std::size_t peak, int direc
   }
 }
 
-LineShape lineShape(const Line& line) {
+LineShape shapeOf(const Line& line) {
   const Smoothed s = runningMean(line);
   const auto peak = static_cast<std::size_t>(std::max_element(s.value.begin(), s.value.end()) - s.value.begin());
   LineShape shape;
@@ -405,7 +412,7 @@ CopiesComparison compareWithCopies(const SelfCheckRequest& r) {
   return c;
 }
 
-void judge(SelfCheck& c) {
+void judge(SelfCheck& c, bool intensities) {
   for (const ModeCheck& m : c.checks) {
     if (!m.failure.empty()) {
       c.notes.push_back("no mode of the " + m.profile + " to compare: " + m.failure);
@@ -426,7 +433,7 @@ void judge(SelfCheck& c) {
     const std::string guided = format("the %s guides %d modes (the second at neff %.8g)", m.profile.c_str(), m.guided,
                                       *m.secondNeff);
     if (!m.secondShare) {
-      if (m.closest) c.notes.push_back(guided + "; a mixture of them is not told apart in field amplitudes");
+      if (m.closest && !intensities) c.notes.push_back(guided + "; a mixture of them is not told apart in field amplitudes");
     } else if (m.secondShare->value > SHARE_WARNING && m.secondShare->value > SIGNIFICANT * m.secondShare->sigma) {
       c.warnings.push_back(guided + format(", and the line holds %.3g %% +- %.2g %% of its power in the second: the "
                                            "near field is multimode, and n(x), read as one mode's, is not the guide's",
@@ -475,6 +482,12 @@ void trustedDeltas(const ProfileRequest& p, const IndexProfileTable& t, SelfChec
   }
 }
 
+LineShape lineShape(const SelfCheckRequest& r) {
+  Line line(r);
+  if (!r.noise) line.settleUniformNoise(line.measured(solve(guide::gaussianProfile(r.guide), r, 0).samples));
+  return shapeOf(line);
+}
+
 SelfCheck selfCheck(const SelfCheckRequest& r) {
   SelfCheck c;
   c.neffUsed = r.neffUsed;
@@ -488,9 +501,9 @@ SelfCheck selfCheck(const SelfCheckRequest& r) {
     c.notes.push_back("the reconstructed n(x) has fewer than two trusted points: its modes are not solved");
   }
   c.noiseSource = line.noiseSource();
-  c.line = lineShape(line);
+  c.line = shapeOf(line);
   c.reconstruction = compareWithCopies(r);
-  judge(c);
+  judge(c, r.measurement.intensities());
   return c;
 }
 

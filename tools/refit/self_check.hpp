@@ -47,8 +47,9 @@
 // as a sum of the closest guide's two modes' intensities (the calibrated
 // guide's own miss of the line would pass for a second mode), and the
 // second's share of the power (the sum of its scaled intensity over the
-// samples, over both) is given with its 1-sigma from that fit; for intensity
-// data only, since fields do not add so. The measured line itself is searched for a second peak (a
+// samples, over both) is given with its 1-sigma from that fit (with the
+// calibrated guide's modes where the closest guides one alone); for
+// intensity data only, since fields do not add so. The measured line itself is searched for a second peak (a
 // rise of more than PEAK_RISE noise levels of a running mean over
 // RUNNING_MEAN samples, above SECOND_PEAK_FLOOR of the peak, beyond a dip from
 // the main one) and for a node (such a dip down to within the noise of zero).
@@ -143,6 +144,8 @@ struct SelfCheck {
 };
 
 SelfCheck selfCheck(const SelfCheckRequest& request);
+// The measured line's search for a second peak and a node alone.
+LineShape lineShape(const SelfCheckRequest& request);
 
 // The reconstructed n(x) where profile.csv defines it: the trusted rows with
 // an n, at the program's x, led by n(0) at the surface when there is one.
