@@ -59,6 +59,9 @@ void drawBand(SvgDocument& svg, const Frame& f, const std::vector<const runfiles
   svg.element("polygon", {{"class", "band"}, {"points", pointList(outline)}, {"fill", BAND_COLOUR}, {"stroke", "none"}});
 }
 
+// Below the frame, under the axis label, within the page.
+constexpr double NOTES_BELOW = 64.0;
+
 }  // namespace
 
 void checkProfileTable(const std::vector<runfiles::ProfileRow>& rows, const std::vector<runfiles::IndexRecord>& index) {
@@ -83,9 +86,7 @@ void profilePanel(SvgDocument& svg, const std::vector<runfiles::ProfileRow>& row
   for (const runfiles::ProfileRow& r : rows) x.add(r.x);
   const Span y = indexSpan(rows, !runs.empty());
   const Frame f{top, axisTicks(x.low, x.high, TICK_AIM), axisTicks(y.low, y.high, TICK_AIM)};
-  std::string title = "Index profile n(x) with its 1-sigma band (" + std::string(runfiles::PROFILE_TABLE) + ")";
-  for (const std::string& note : notes) title += "; " + note;
-  svg.text(title,
+  svg.text("Index profile n(x) with its 1-sigma band (" + std::string(runfiles::PROFILE_TABLE) + ")",
            {{"x", px(LEFT)}, {"y", px(top - 36.0)}, {"font-size", "15"}, {"font-weight", "bold"}});
   svg.open("g", {{"class", "panel"}, {"id", "profile-panel"}});
   drawAxes(svg, f, "position x_um [µm] (the measurement's coordinate for a prepared run)", "refractive index n");
@@ -114,6 +115,11 @@ void profilePanel(SvgDocument& svg, const std::vector<runfiles::ProfileRow>& row
     legend.back().label += " (" + std::to_string(offAxis) + " off the axis)";
   }
   drawLegend(svg, f.top, legend);
+  if (!notes.empty()) {
+    std::string line;
+    for (const std::string& note : notes) line += (line.empty() ? "" : "; ") + note;
+    svg.text(line, {{"class", "notes"}, {"x", px(LEFT)}, {"y", px(f.top + PANEL_HEIGHT + NOTES_BELOW)}, {"font-size", "12"}});
+  }
   svg.close();
 }
 

@@ -11,8 +11,8 @@
 // band set (all points with an n when none is trusted): their values are not
 // data, and the legend says how many lie off the axis. Classes for checks:
 // "index-line", "band", "untrusted"; the panel's group has the id
-// "profile-panel". The notes (refit.json's summaries) follow the panel's
-// title, after a semicolon each.
+// "profile-panel". The notes (refit.json's summaries) make one line under
+// the panel, class "notes", joined by semicolons.
 //
 // checkProfileTable refuses, with InputError, a profile.csv that is not this
 // run's: another count of rows than indy.dat's records, or a delta that is not

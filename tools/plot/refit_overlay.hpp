@@ -9,7 +9,7 @@
 // InputError when a value is beyond the range of doubles. refitSummaries
 // gives the "summary" strings of refit.json in order (the surface's n(0) and
 // the self-check's verdict, where the refit wrote them), for the index
-// panel's title.
+// panel's note.
 
 #include <string>
 #include <vector>

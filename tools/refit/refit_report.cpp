@@ -10,15 +10,6 @@
 namespace wgindex::refit {
 namespace {
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-  char text[512];
-  va_list arguments;
-  va_start(arguments, pattern);
-  std::vsnprintf(text, sizeof text, pattern, arguments);
-  va_end(arguments);
-  return text;
-}
 
 std::string leftOut(const RefitSummary& s) {
   std::string text;
@@ -64,6 +55,15 @@ std::string jsonEstimate(const Estimate& e) {
 
 
 }  // namespace
+
+std::string format(const char* pattern, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, pattern);
+  std::vsnprintf(text, sizeof text, pattern, arguments);
+  va_end(arguments);
+  return text;
+}
 
 std::string jsonNumber(double v) { return std::isfinite(v) ? format("%.10g", v) : "null"; }
 

@@ -38,8 +38,10 @@ std::string reportJson(const RefitSummary& summary, const std::optional<Calibrat
                        const std::optional<std::string>& profile = std::nullopt,
                        const std::vector<std::pair<std::string, std::string>>& members = {});
 
-// A JSON number (null when not finite) and a JSON string, as refit.json
-// writes them.
+// printf's formatting into a string of at most 511 characters, as the
+// report's lines are made; a JSON number (null when not finite) and a JSON
+// string, as refit.json writes them.
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 std::string jsonNumber(double v);
 std::string jsonText(const std::string& s);
 

@@ -3,8 +3,6 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 
 #include "tools/guide/mode_sampling.hpp"
 #include "tools/refit/index_profile_table.hpp"
@@ -30,15 +28,6 @@ constexpr double DIFFERENCE_STEP = 0.05;
 constexpr int MAX_STEPS = 10;
 constexpr double SETTLED_COST = 1e-4;
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-  char text[512];
-  va_list arguments;
-  va_start(arguments, pattern);
-  std::vsnprintf(text, sizeof text, pattern, arguments);
-  va_end(arguments);
-  return text;
-}
 
 class Line {
  public:
@@ -140,13 +129,17 @@ std::vector<bool> brightSamples(const std::vector<double>& field) {
   return chosen;
 }
 
-guide::SampledMode solve(const guide::IndexProfile& profile, const SelfCheckRequest& r, int order) {
+// A mode at the run's samples; listing every guided mode's neff only when
+// asked, since each costs a search of its own.
+guide::SampledMode solve(const guide::IndexProfile& profile, const SelfCheckRequest& r, int order,
+                         bool listGuidedModes = true) {
   guide::SamplingRequest sampling;
   sampling.lambda = r.lambda;
   sampling.dx = r.measurement.description.dx;
   sampling.npts = r.measurement.description.npts;
   sampling.order = order;
   sampling.nodesPerSample = NODES_PER_SAMPLE;
+  sampling.listGuidedModes = listGuidedModes;
   return guide::sampleGuidedMode(profile, sampling);
 }
 
@@ -186,14 +179,7 @@ class ClosestGuide {
   }
 
   Eigen::VectorXd residuals(const Eigen::Vector3d& z) const {
-    guide::SamplingRequest sampling;
-    sampling.lambda = request_.lambda;
-    sampling.dx = request_.measurement.description.dx;
-    sampling.npts = request_.measurement.description.npts;
-    sampling.nodesPerSample = NODES_PER_SAMPLE;
-    sampling.listGuidedModes = false;
-    const std::vector<double> model =
-        line_.measured(guide::sampleGuidedMode(guide::gaussianProfile(at(z)), sampling).samples);
+    const std::vector<double> model = line_.measured(solve(guide::gaussianProfile(at(z)), request_, 0, false).samples);
     const Fit fit = weightedFit(line_, {model}, chosen_);
     std::vector<double> r;
     for (std::size_t i = 0; i < model.size(); ++i) {
@@ -264,13 +250,7 @@ void findClosest(ModeCheck& check, const SelfCheckRequest& r, const Line& line, 
   check.closestChi2 = residuals.head(residuals.size() - 3).squaredNorm();
   check.closestSamples = static_cast<int>(residuals.size()) - 3;
   check.closestMove = z.cwiseAbs().maxCoeff();
-  guide::SamplingRequest sampling;
-  sampling.lambda = r.lambda;
-  sampling.dx = r.measurement.description.dx;
-  sampling.npts = r.measurement.description.npts;
-  sampling.nodesPerSample = NODES_PER_SAMPLE;
-  sampling.listGuidedModes = false;
-  check.closestNeff = guide::sampleGuidedMode(guide::gaussianProfile(*check.closest), sampling).neff;
+  check.closestNeff = solve(guide::gaussianProfile(*check.closest), r, 0, false).neff;
 }
 
 ModeCheck checkProfile(const std::string& name, const guide::IndexProfile& profile, const SelfCheckRequest& r,

@@ -57,7 +57,7 @@ Options:
                   true intensity is at least 1e-3 of the peak and 30 noise
                   levels (30 REL for intensities, (30 REL)^2 for fields), and
                   that lie at least 6 sample spacings (12 when s > 0) inside
-                  the measured stretch
+                  the measured stretch (tools/common/free_end_rule.hpp)
   --go-on N       answer 1 (go on) to the fit's first N questions, then 0;
                   default 0
   --start B,A,W,C start values of baseline, index difference, distribution

@@ -86,6 +86,9 @@ TEST_F(SynthCommand, RefusesBadUsageWithStatusTwoAndWritesNothing) {
       {"start of zero length", with(guide, {"--start", "0,0.01,0,20"}), "--start needs a distribution length other than 0"},
       {"image of another format", with(guide, {"--image", "frame.jpg"}),
        "--image frame.jpg: the file's suffix names the format: .tif, .tiff or .png"},
+      {"mode mix without an image", with(guide, {"--mode-mix", "0.1"}), "--mode-mix needs --image"},
+      {"all the power mixed away", with(guide, {"--image", "f.tif", "--mode-mix", "1"}),
+       "--mode-mix must lie in [0, 1)"},
   };
   for (const Refusal& refusal : refusals) {
     const ProgramResult r = runSynth(scratch, refusal.arguments);
