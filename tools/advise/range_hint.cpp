@@ -88,7 +88,6 @@ GridRange brightRange(const MeasuredProfile& profile, float s, float increment, 
   while (range.nn2 < grid->points && bright(range.nn2 + 1)) ++range.nn2;
   range.x1 = grid->xSmooth(range.nn1);
   range.x2 = grid->xSmooth(range.nn2);
-  range.margin = endSamples;
   if (range.nn2 - range.nn1 < SHORTEST_RANGE) return {};
   return range;
 }

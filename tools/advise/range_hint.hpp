@@ -36,7 +36,6 @@ struct GridRange {
   int32_t nn2 = 0;
   float x1 = 0.0f;
   float x2 = 0.0f;
-  int32_t margin = 0;  // sample spacings kept inside either end
 };
 
 GridRange brightRange(const MeasuredProfile& profile, float s, float increment, double noise, double smoothingLength);

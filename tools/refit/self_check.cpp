@@ -398,6 +398,10 @@ void judge(SelfCheck& c, bool intensities) {
       c.notes.push_back("no mode of the " + m.profile + " to compare: " + m.failure);
       continue;
     }
+    if (m.samples == 0) {
+      c.notes.push_back("the line shows no noise to judge the mode of the " + m.profile + " by");
+      continue;
+    }
     if (m.closest && m.closestChi2PerSample() > CHI2_WARNING) {
       c.warnings.push_back(format("no guide within the band of the %s explains the measured line to its noise (chi2/N "
                                   "= %.3g over %d samples at the closest): the light is not one mode's, or the guide "

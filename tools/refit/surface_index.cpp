@@ -124,8 +124,9 @@ std::string depthReason(const SurfaceIndex& s, const ProfileRequest& r) {
   if (!s.firstTrustedX || *s.firstTrustedX <= NEAR_SURFACE * r.copiesGuide.width) return "";
   char text[400];
   std::snprintf(text, sizeof text,
-                "the range keeps %.2g smoothing lengths of the spline clear of its free end at the surface, where "
-                "the end's error exceeds the noise (measured by tools/refit/eval/free_end_reach.sh)",
+                "closer in, the spline's free end at the surface errs by more than the noise for up to %.2g "
+                "smoothing lengths (tools/refit/eval/free_end_reach.sh), and wgindex-advise keeps the range that "
+                "far from it",
                 tools::FREE_END_REACH);
   return text;
 }
