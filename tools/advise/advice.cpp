@@ -51,7 +51,8 @@ Advice makeAdvice(const MeasuredProfile& profile) {
   advice.increment = tools::incrementForSpacing(profile.dx, profile.x.front(), profile.x.back());
   advice.incrementText = runfiles::floatText(advice.increment);
   advice.gridPoints = countGrid(profile.x.front(), profile.x.back(), advice.increment).points;
-  advice.range = brightRange(profile, advice.s, advice.increment, advice.smoothing.noise.value);
+  advice.range = brightRange(profile, advice.s, advice.increment, advice.smoothing.noise.value,
+                             advice.smoothing.smoothingLength);
   return advice;
 }
 

@@ -106,7 +106,10 @@ std::string rangeChoice(const MeasuredProfile& p, const Advice& a) {
                                           : "the smoothed amplitude is at least " + number(NOISE_CLEARANCE, 3) +
                                                 " noise levels";
   const std::string rule = where + " and " + number(INTENSITY_FLOOR) + " of the peak intensity, at least " +
-                           std::to_string(FREE_END_SAMPLES) + " samples inside the measured stretch";
+                           std::to_string(tools::freeEndMargin(a.smoothing.smoothingLength, p.dx)) +
+                           " samples inside the measured stretch (" + number(tools::FREE_END_REACH, 2) +
+                           " smoothing lengths and at least " + std::to_string(tools::INTERPOLATING_END_SAMPLES) +
+                           ", where the spline's free end no longer shows)";
   if (a.range.nn1 == 0) {
     return "Range: none suggested; no four grid points in a row about the peak where " + rule + ".\n";
   }

@@ -61,7 +61,7 @@ int32_t brightestPoint(const ProgramGrid& grid, double low, double high) {
 
 }  // namespace
 
-GridRange brightRange(const MeasuredProfile& profile, float s, float increment, double noise) {
+GridRange brightRange(const MeasuredProfile& profile, float s, float increment, double noise, double smoothingLength) {
   const std::unique_ptr<ProgramGrid> grid = programGrid(profile, s, increment);
   double peak = 0.0;
   for (int32_t k = 1; k <= grid->points; ++k) peak = std::max(peak, std::abs(static_cast<double>(grid->ySmooth(k))));
@@ -70,7 +70,8 @@ GridRange brightRange(const MeasuredProfile& profile, float s, float increment, 
   const double threshold =
       profile.intensities ? std::sqrt(std::max(INTENSITY_FLOOR * peak * peak, clearance))
                           : std::max(std::sqrt(INTENSITY_FLOOR) * peak, clearance);
-  const double margin = FREE_END_SAMPLES * static_cast<double>(profile.dx);
+  const int32_t endSamples = tools::freeEndMargin(smoothingLength, profile.dx);
+  const double margin = endSamples * static_cast<double>(profile.dx);
   const double low = profile.x.front() + margin;
   const double high = profile.x.back() - margin;
 

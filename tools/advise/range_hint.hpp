@@ -9,18 +9,20 @@
 // intensity is at least NOISE_CLEARANCE noise levels (intensity data) or whose
 // amplitude is at least NOISE_CLEARANCE amplitude noise levels (field data),
 // and at least INTENSITY_FLOOR of the peak either way; and it stays
-// FREE_END_SAMPLES sample spacings inside the measured stretch, clear of the
-// spline's free ends (free_ends.hpp). It runs outwards from the brightest
+// freeEndMargin(L, dx) sample spacings inside the measured stretch, clear of
+// the spline's free ends, for the smoothing length L the spline will have
+// (tools/common/free_end_rule.hpp). It runs outwards from the brightest
 // grid point and ends at the first point on either side that is too dark, so
 // a bright spike of noise beyond a dark gap never stretches it over samples
 // that carry no curvature of the mode.
 //
 // Accepts a profile from readMeasuredProfile, the s and increment as the
-// program will store them (K within MAX_POINTS) and the noise estimate.
+// program will store them (K within MAX_POINTS), the noise estimate and the
+// smoothing length.
 
 #include <cstdint>
 
-#include "tools/advise/free_ends.hpp"
+#include "tools/common/free_end_rule.hpp"
 #include "tools/advise/measured_profile.hpp"
 #include "tools/common/range_rule.hpp"
 
@@ -36,6 +38,6 @@ struct GridRange {
   float x2 = 0.0f;
 };
 
-GridRange brightRange(const MeasuredProfile& profile, float s, float increment, double noise);
+GridRange brightRange(const MeasuredProfile& profile, float s, float increment, double noise, double smoothingLength);
 
 }  // namespace wgindex::advise

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/advise/cross_validation.hpp"
-#include "tools/advise/free_ends.hpp"
+#include "tools/common/free_end_rule.hpp"
 #include "tools/advise/multiplier_search.hpp"
 #include "tools/advise/pencil_eigenvalues.hpp"
 #include "tools/advise/spline_pencil.hpp"
@@ -84,7 +84,7 @@ Region brightRegion(const std::vector<double>& x, const std::vector<double>& mag
                     bool intensities) {
   const double level = REGION_FIELD_SHARE * largestMagnitude(magnitude);
   const std::size_t n = magnitude.size();
-  const std::size_t margin = n >= 2 * FREE_END_SAMPLES + MIN_SAMPLES ? FREE_END_SAMPLES : 0;
+  const std::size_t margin = n >= 2 * tools::FREE_END_SAMPLES + MIN_SAMPLES ? tools::FREE_END_SAMPLES : 0;
   Region region;
   double sum = 0.0;
   for (std::size_t i = margin; i + margin < n; ++i) {

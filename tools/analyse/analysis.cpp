@@ -54,7 +54,9 @@ std::string filesText(const fs::path& dir) {
                 back to the measurement's coordinate
   xdat, dfield.dat, answers.txt   the run as wgindex read it
   console.txt, dfiel.dat, splin.dat, indy.dat   what wgindex wrote
-  refit.txt, refit.json   the refitted and calibrated Gaussian guide
+  refit.txt, refit.json   the refitted and calibrated Gaussian guide, and
+                the self-check of its modes against the line (and n at the
+                surface, for a guide under air)
   profile.csv   x_um,delta,n,n_sigma,trusted: n(x) in the measurement's
                 coordinate with its 1-sigma band; read only the rows with
                 trusted = 1

@@ -59,6 +59,9 @@ void drawBand(SvgDocument& svg, const Frame& f, const std::vector<const runfiles
   svg.element("polygon", {{"class", "band"}, {"points", pointList(outline)}, {"fill", BAND_COLOUR}, {"stroke", "none"}});
 }
 
+// Below the frame, under the axis label, within the page.
+constexpr double NOTES_BELOW = 64.0;
+
 }  // namespace
 
 void checkProfileTable(const std::vector<runfiles::ProfileRow>& rows, const std::vector<runfiles::IndexRecord>& index) {
@@ -76,7 +79,8 @@ void checkProfileTable(const std::vector<runfiles::ProfileRow>& rows, const std:
   }
 }
 
-void profilePanel(SvgDocument& svg, const std::vector<runfiles::ProfileRow>& rows, double top) {
+void profilePanel(SvgDocument& svg, const std::vector<runfiles::ProfileRow>& rows, double top,
+                  const std::vector<std::string>& notes) {
   const auto runs = trustedRuns(rows);
   Span x;
   for (const runfiles::ProfileRow& r : rows) x.add(r.x);
@@ -111,6 +115,11 @@ void profilePanel(SvgDocument& svg, const std::vector<runfiles::ProfileRow>& row
     legend.back().label += " (" + std::to_string(offAxis) + " off the axis)";
   }
   drawLegend(svg, f.top, legend);
+  if (!notes.empty()) {
+    std::string line;
+    for (const std::string& note : notes) line += (line.empty() ? "" : "; ") + note;
+    svg.text(line, {{"class", "notes"}, {"x", px(LEFT)}, {"y", px(f.top + PANEL_HEIGHT + NOTES_BELOW)}, {"font-size", "12"}});
+  }
   svg.close();
 }
 

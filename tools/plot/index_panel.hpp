@@ -11,12 +11,14 @@
 // band set (all points with an n when none is trusted): their values are not
 // data, and the legend says how many lie off the axis. Classes for checks:
 // "index-line", "band", "untrusted"; the panel's group has the id
-// "profile-panel".
+// "profile-panel". The notes (refit.json's summaries) make one line under
+// the panel, class "notes", joined by semicolons.
 //
 // checkProfileTable refuses, with InputError, a profile.csv that is not this
 // run's: another count of rows than indy.dat's records, or a delta that is not
 // the record's second column over 1000 (to the table's 7 digits).
 
+#include <string>
 #include <vector>
 
 #include "runfiles/profile_table.hpp"
@@ -30,6 +32,7 @@ inline constexpr double PROFILE_PANEL_SPACE = 390.0;
 
 void checkProfileTable(const std::vector<runfiles::ProfileRow>& rows, const std::vector<runfiles::IndexRecord>& index);
 
-void profilePanel(SvgDocument& svg, const std::vector<runfiles::ProfileRow>& rows, double top);
+void profilePanel(SvgDocument& svg, const std::vector<runfiles::ProfileRow>& rows, double top,
+                  const std::vector<std::string>& notes = {});
 
 }  // namespace wgindex::plot

@@ -63,7 +63,9 @@ void plot(const PlotOptions& o) {
   requireOneRun(o, echo, table, index);
   // A refitted run shows wgindex-refit's Gaussian beside the program's own.
   if (std::filesystem::exists(std::filesystem::path(o.directory) / REFIT_RECORD)) {
-    data.refit = refitCurve(readRefit(runFile(o, REFIT_RECORD), std::string(REFIT_RECORD)), data.model);
+    const std::string refitText = runFile(o, REFIT_RECORD);
+    data.refit = refitCurve(readRefit(refitText, std::string(REFIT_RECORD)), data.model);
+    data.indexNotes = refitSummaries(refitText);
   }
   // The index profile of a refitted run, with its band.
   if (std::filesystem::exists(std::filesystem::path(o.directory) / PROFILE_TABLE)) {

@@ -65,6 +65,7 @@ struct PlotData {
   double rangeTo = 0.0;
   bool rangeFromConsole = false;  // the smoothed amplitude over the range came from the listing
   std::vector<runfiles::ProfileRow> indexProfile;  // profile.csv, when the run has one
+  std::vector<std::string> indexNotes;  // refit.json's summaries, for the index panel's note
 };
 
 PlotData plotData(const std::vector<EchoRecord>& echo, const std::vector<TableRow>& table,

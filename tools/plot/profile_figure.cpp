@@ -127,7 +127,7 @@ std::string profileFigure(const PlotData& data) {
   svg.element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "white"}});
   amplitudePanel(svg, data);
   indexPanel(svg, data);
-  if (profile) profilePanel(svg, data.indexProfile, SECOND_TOP + PROFILE_PANEL_SPACE);
+  if (profile) profilePanel(svg, data.indexProfile, SECOND_TOP + PROFILE_PANEL_SPACE, data.indexNotes);
   return svg.finish();
 }
 

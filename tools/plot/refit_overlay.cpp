@@ -47,4 +47,21 @@ Curve refitCurve(const RefitGaussian& g, const Curve& model) {
   return curve;
 }
 
+std::vector<std::string> refitSummaries(const std::string& text) {
+  const std::string key = "\"summary\"";
+  std::vector<std::string> found;
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + key.size())) {
+    std::size_t i = text.find('"', text.find(':', at + key.size()));
+    if (i == std::string::npos) break;
+    std::string value;
+    // refit.json escapes only quotes and backslashes.
+    for (++i; i < text.size() && text[i] != '"'; ++i) {
+      if (text[i] == '\\' && i + 1 < text.size()) ++i;
+      value += text[i];
+    }
+    found.push_back(value);
+  }
+  return found;
+}
+
 }  // namespace wgindex::plot

@@ -6,9 +6,13 @@
 // and "baseline" from the text of refit.json; InputError when one is missing
 // or not a number. refitCurve evaluates 1000 (B + A exp(-((x - c)/w)^2)) at
 // the positions of the program's model curve, the points of the fitted range;
-// InputError when a value is beyond the range of doubles.
+// InputError when a value is beyond the range of doubles. refitSummaries
+// gives the "summary" strings of refit.json in order (the surface's n(0) and
+// the self-check's verdict, where the refit wrote them), for the index
+// panel's note.
 
 #include <string>
+#include <vector>
 
 #include "tools/plot/plot_data.hpp"
 
@@ -23,5 +27,6 @@ struct RefitGaussian {
 
 RefitGaussian readRefit(const std::string& text, const std::string& name);
 Curve refitCurve(const RefitGaussian& g, const Curve& model);
+std::vector<std::string> refitSummaries(const std::string& text);
 
 }  // namespace wgindex::plot

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "runfiles/run_range.hpp"
-#include "tools/advise/free_ends.hpp"
+#include "tools/common/free_end_rule.hpp"
 #include "tools/common/number_text.hpp"
 #include "tools/prepare/mode_line.hpp"
 #include "tools/prepare/run_setup.hpp"
@@ -65,12 +65,12 @@ void refuseFault(const PrepareCommand& command, const PreparedLine& line, const 
   refuseSpacing(command, line, f->what + "; " + f->inTheRun, lambda);
 }
 
-// The advice keeps its range FREE_END_SAMPLES samples inside either end of
-// the line, clear of the smoothing's free ends: a line of no more than twice
-// that leaves it no room.
+// The advice keeps the region it reads FREE_END_SAMPLES samples inside
+// either end of the line, clear of the smoothing's free ends: a line of no
+// more than twice that leaves it no room.
 void checkNarrowMode(const PreparedLine& line) {
   const auto samples = static_cast<int32_t>(line.samples.size());
-  constexpr int32_t FEWEST = 2 * advise::FREE_END_SAMPLES + 1;
+  constexpr int32_t FEWEST = 2 * tools::FREE_END_SAMPLES + 1;
   if (samples >= FEWEST) return;
   const ModeFacts& m = line.record.mode;
   const int32_t spans = m.extentLast - m.extentFirst + 1;
@@ -80,7 +80,7 @@ void checkNarrowMode(const PreparedLine& line) {
                    (isTable(line) ? "table's step" : "pixel pitch") + ": above " + shownNumber(100.0 * EXTENT_FRACTION) +
                    " % of its peak it spans " + std::to_string(spans) + (spans == 1 ? " sample" : " samples") +
                    ", and with its margins the run gets " + std::to_string(samples) +
-                   "; the advice keeps its range " + std::to_string(advise::FREE_END_SAMPLES) +
+                   "; the advice keeps the region it reads " + std::to_string(tools::FREE_END_SAMPLES) +
                    " samples inside either end, clear of the smoothing's free ends, and needs " +
                    std::to_string(FEWEST) + " at least; sample the mode more finely (" +
                    (isTable(line) ? "a scan of a finer step" : "a smaller pitch in the object plane: a higher magnification") +

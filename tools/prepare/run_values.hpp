@@ -7,8 +7,8 @@
 //
 // checkRunValues(command, line), on a line from prepareLine, refuses
 //  - a mode too narrow for the pitch: a line that leaves the advice no room
-//    for a range, which it keeps advise::FREE_END_SAMPLES samples inside
-//    either end: InputError naming where the mode lies in the source, and
+//    for the region it reads, which it keeps tools::FREE_END_SAMPLES samples
+//    inside either end: InputError naming where the mode lies in the source, and
 //    what to do;
 //  - the run's spacing dx outside the 32-bit reals, index differences the
 //    run's fit cannot square and sum, and a start width whose 1 / w^2 a run

@@ -43,10 +43,6 @@ constexpr double MAX_STEP_IN_DIFFERENCE_STEPS = 12.5;
 // the last place of neff − nSub as the program's results show it).
 constexpr double NEFF_TOLERANCE = 1e-10;
 constexpr int MAX_ROOT_STEPS = 40;
-// The tails of a mode, where the noise level is taken: below this share of
-// the model's peak; and the fewest samples there that tell the level.
-constexpr double TAIL = 1e-3;
-constexpr std::size_t FEWEST_TAIL_SAMPLES = 20;
 
 struct Guide {
   double dn = 0.0;
@@ -75,7 +71,7 @@ class Calibration {
         samples_(request.measurement.samples.begin(), request.measurement.samples.end()),
         clamped_(request.measurement.intensities() &&
                  std::none_of(samples_.begin(), samples_.end(), [](double v) { return v < 0.0; })) {
-    sigma_ = tailNoiseLevel(scaledModel(guideAt(start()).field));
+    sigma_ = tailNoiseLevel(samples_, scaledModel(guideAt(start()).field), clamped_);
     std::mt19937_64 random(request.seed);
     std::normal_distribution<double> gaussian;
     draws_.resize(static_cast<std::size_t>(request.copies));
@@ -220,23 +216,6 @@ class Calibration {
       g1 = guideWith(dn1, width, centre);
     }
     return g1;
-  }
-
-  // The noise level where the mode has died out: there no candidate differs
-  // from the truth by anything the noise would not hide, while in the guide
-  // the candidate's misfit would pass for noise. All samples when the tails
-  // are too short to tell.
-  double tailNoiseLevel(const std::vector<double>& model) const {
-    const double peak = *std::max_element(model.begin(), model.end());
-    std::vector<double> samples, tail;
-    for (std::size_t i = 0; i < model.size(); ++i) {
-      if (model[i] < TAIL * peak) {
-        samples.push_back(samples_[i]);
-        tail.push_back(model[i]);
-      }
-    }
-    if (samples.size() < FEWEST_TAIL_SAMPLES) return noiseLevel(samples_, model, clamped_);
-    return noiseLevel(samples, tail, clamped_);
   }
 
   // The candidate's field as the run measured it (intensities or amplitudes),

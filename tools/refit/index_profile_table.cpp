@@ -35,11 +35,13 @@ std::optional<double> bandAt(const ProfileRequest& r, const guide::IndexProfile&
     ++count;
   }
   if (count < 2) return std::nullopt;
-  const double fromNeff = r.neff / n * r.neffSigma;
+  const double fromNeff = levelShare(r, n);
   return std::sqrt(squares / count + fromNeff * fromNeff);
 }
 
 }  // namespace
+
+double levelShare(const ProfileRequest& r, double n) { return r.neff / n * r.neffSigma; }
 
 IndexProfileTable indexProfileTable(const ProfileRequest& r) {
   const std::map<double, double> fields = computedFields(r);

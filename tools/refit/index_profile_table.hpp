@@ -69,4 +69,8 @@ struct IndexProfileTable {
 
 IndexProfileTable indexProfileTable(const ProfileRequest& request);
 
+// The share of a band at a point of index n that the level's own 1-sigma
+// adds in quadrature: neff / n · neffSigma (dn/dneff at a fixed δ).
+double levelShare(const ProfileRequest& request, double n);
+
 }  // namespace wgindex::refit

@@ -1,5 +1,6 @@
 #include "tools/refit/noise_level.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -44,6 +45,19 @@ double noiseLevel(const std::vector<double>& samples, const std::vector<double>&
                                                       std::log(rms / BRACKET_FACTOR),
                                                       std::log(rms * BRACKET_FACTOR), GOLDEN_STEPS);
   return std::exp(bracket.middle());
+}
+
+double tailNoiseLevel(const std::vector<double>& samples, const std::vector<double>& model, bool clamped) {
+  const double peak = *std::max_element(model.begin(), model.end());
+  std::vector<double> tailSamples, tailModel;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    if (model[i] < TAIL * peak) {
+      tailSamples.push_back(samples[i]);
+      tailModel.push_back(model[i]);
+    }
+  }
+  if (tailSamples.size() < FEWEST_TAIL_SAMPLES) return noiseLevel(samples, model, clamped);
+  return noiseLevel(tailSamples, tailModel, clamped);
 }
 
 }  // namespace wgindex::refit

@@ -14,6 +14,10 @@ namespace {
 
 std::string name() { return std::string(runfiles::PREPARE_RECORD); }
 
+bool hasPath(const std::string& json, std::initializer_list<std::string_view> path) {
+  return tools::jsonMember(json, path).value.has_value();
+}
+
 // The number at the path of keys.
 double numberAt(const std::string& json, std::initializer_list<std::string_view> path) {
   const tools::JsonLookup member = tools::jsonMember(json, path);
@@ -34,6 +38,16 @@ double preparedOffset(const std::string& json, const runfiles::RunDescription& x
                      " at " + runfiles::floatText(xdat.dx) + " um: it is not this run's record");
   }
   return numberAt(json, {"positions", "reported_offset_um"});
+}
+
+std::optional<RunNoiseModel> preparedNoiseModel(const std::string& json) {
+  if (hasPath(json, {"noise", "model", "run_a"}) && hasPath(json, {"noise", "model", "run_b"})) {
+    return RunNoiseModel{numberAt(json, {"noise", "model", "run_a"}), numberAt(json, {"noise", "model", "run_b"}),
+                         name() + "'s noise model"};
+  }
+  if (!hasPath(json, {"noise", "averaged"})) return std::nullopt;
+  const double averaged = numberAt(json, {"noise", "averaged"});
+  return RunNoiseModel{averaged * averaged, 0.0, name() + "'s noise.averaged, the far tails' level of the averaged line"};
 }
 
 }  // namespace wgindex::refit

@@ -9,7 +9,15 @@
 // and run.dx_um (the 32-bit value xdat holds) must be xdat's count and
 // spacing. Throws InputError, naming prepare.json, for a missing or
 // unreadable key or a record of another run.
+//
+// preparedNoiseModel(json) returns noise.model's run_a and run_b: the noise
+// of dfield.dat's samples, σ²(y) = run_a + run_b·y for a sample of value y.
+// A record without that model (one from before it was kept) gives its
+// noise.averaged, the far tails' level of the averaged line, as a = its
+// square, b = 0; one with neither gives nothing. `source` says which. Throws
+// InputError, naming prepare.json, for a value that is not a number.
 
+#include <optional>
 #include <string>
 
 #include "runfiles/run_description.hpp"
@@ -17,5 +25,13 @@
 namespace wgindex::refit {
 
 double preparedOffset(const std::string& json, const runfiles::RunDescription& xdat);
+
+struct RunNoiseModel {
+  double a = 0.0;  // counts² of dfield.dat
+  double b = 0.0;  // counts
+  std::string source;
+};
+
+std::optional<RunNoiseModel> preparedNoiseModel(const std::string& json);
 
 }  // namespace wgindex::refit

@@ -32,6 +32,8 @@
 #include "tools/refit/refit_options.hpp"
 #include "tools/refit/refit_report.hpp"
 #include "tools/refit/refit_run.hpp"
+#include "tools/refit/self_check.hpp"
+#include "tools/refit/surface_index.hpp"
 
 namespace {
 
@@ -108,6 +110,33 @@ ProfileRequest profileRequest(const RefitOptions& options, const RefitRequest& r
   return p;
 }
 
+// prepare.json's noise model of the run's samples, when the run has one.
+std::optional<RunNoiseModel> preparedNoise() {
+  using namespace wgindex::runfiles;
+  if (!std::filesystem::exists(PREPARE_RECORD)) return std::nullopt;
+  const std::string name(PREPARE_RECORD);
+  return preparedNoiseModel(fileText(name, name));
+}
+
+SelfCheckRequest selfCheckRequest(const RefitOptions& options, const CalibrationRequest& c,
+                                  const CalibratedGuide& calibrated, const ProfileRequest& p,
+                                  const IndexProfileTable& table,
+                                  std::vector<wgindex::guide::ProfilePoint> profile) {
+  SelfCheckRequest r;
+  r.measurement = c.measurement;
+  r.lambda = c.lambda;
+  r.nSub = p.nSub;
+  r.neffUsed = p.neff;
+  r.neffSigma = p.neffSigma;
+  r.guide = p.copiesGuide;
+  r.guide.surface = options.surface;
+  r.guideSigma = {0.0, calibrated.dn.sigma, calibrated.width.sigma, calibrated.centre.sigma, options.surface};
+  r.profile = std::move(profile);
+  r.noise = preparedNoise();
+  trustedDeltas(p, table, r);
+  return r;
+}
+
 void refit(const RefitOptions& options) {
   RefitRequest request;
   using namespace wgindex::runfiles;
@@ -128,8 +157,8 @@ void refit(const RefitOptions& options) {
   const RefitSummary summary = refitRun(request);
 
   std::optional<CalibratedGuide> calibrated;
+  CalibrationRequest c;
   if (options.copies > 0) {
-    CalibrationRequest c;
     c.copies = options.copies;
 
     c.program = options.program ? *options.program : programBesideThisTool();
@@ -161,15 +190,30 @@ void refit(const RefitOptions& options) {
   if (request.log) context.lambda = request.log->lambda();
   std::string report = reportText(summary, context, calibrated);
   std::optional<std::string> profile, profileText;
+  std::vector<std::pair<std::string, std::string>> members;
   if (request.log) {
     const ProfileRequest p = profileRequest(options, request, summary, calibrated);
     const IndexProfileTable table = indexProfileTable(p);
     profileText = wgindex::runfiles::profileTableText(table.rows);
     profile = profileJson(p, table);
     report += profileReport(p, table);
+    std::optional<double> atSurface;
+    if (options.surface) {
+      const wgindex::guide::GaussianGuide shapeSigma{
+          0.0, 0.0, calibrated ? calibrated->width.sigma : 0.0, calibrated ? calibrated->centre.sigma : 0.0, true};
+      const SurfaceIndex surface = surfaceIndex(p, table, shapeSigma);
+      atSurface = surface.n;
+      members.emplace_back("surface", surfaceJson(surface, p));
+      report += surfaceReport(surface, p);
+    }
+    if (calibrated) {
+      const SelfCheck check = selfCheck(selfCheckRequest(options, c, *calibrated, p, table, reportedProfile(p, table, atSurface)));
+      members.emplace_back("self_check", selfCheckJson(check));
+      report += selfCheckReport(check);
+    }
   }
   // refit.json first: where it cannot be written, nothing of the refit is.
-  wgindex::tools::writeWholeFile(REFIT_RECORD, reportJson(summary, calibrated, profile), REFIT_RECORD);
+  wgindex::tools::writeWholeFile(REFIT_RECORD, reportJson(summary, calibrated, profile, members), REFIT_RECORD);
   if (profileText) wgindex::tools::writeWholeFile(PROFILE_TABLE, *profileText, PROFILE_TABLE);
   wgindex::tools::writeStandardOutput(report);
 }

@@ -59,7 +59,10 @@ Options:
                   died out, reconstructed by wgindex with the run's answers.
                   Needs --log, and xdat and dfield.dat in the directory.
   --surface       with --calibrate: the guide lies at the surface x = 0, with
-                  air (n = 1) above it; default: buried in the substrate
+                  air (n = 1) above it; default: buried in the substrate.
+                  With --log the report then gives n(0), the index at the
+                  surface, with its band, and how deep the first trusted
+                  point lies (and why, deeper than 0.1 w)
   --answers FILE  the answers the run was given (default answers.txt); the
                   first five (data kind, s, increment, nn1, nn2) are used,
                   also without --calibrate to check indy.dat
@@ -112,7 +115,25 @@ x_um,delta,n,n_sigma,trusted:
            row are not to be read as data)
 refit.json then holds the member profile (file, rows, trusted, banded,
 copies, neff, neff_sigma, neff_source, x_offset_um, x_from,
-trusted_field_share).
+trusted_field_share); with --surface the member surface (x_um, n, n_sigma,
+missing, points, from_x_um, to_x_um, copies, first_trusted_depth_um,
+first_trusted_depth_w, depth_reason, summary): n(0) from the calibrated
+guide's shape fitted to the trusted points near the surface, its band from
+the copies' miss of their guide's n(0), the shape's and the level's 1-sigma.
+
+Self-check (with --log and --calibrate): the guided modes of the calibrated
+guide and of the reconstructed n(x) (its trusted points, continued into the
+substrate along the guide) are solved, and each fundamental's intensity is
+compared with dfield.dat, chi2 per sample in the units of the noise
+(prepare.json's noise model, or its averaged level, or the run's own level
+where the mode has died out); the guide is also moved, within its band, to
+the one closest to the line. A second guided mode's share of the light, a
+second peak or a node in the line, and a line no guide within the band
+explains (chi2/N above 1.5) are warned of. refit.json's member self_check
+holds noise, neff_used, neff_used_sigma, profiles (profile, guided_modes,
+neff, neff_minus_used, second_neff, chi2, samples, chi2_per_sample,
+second_mode_share, and for the calibrated guide closest), line_peaks_x_um,
+line_node, reconstruction_against_copies, warnings, notes and summary.
 
 Exit status: 0 on success, 1 for a missing or malformed input file, files of
 different runs, or when no fit converges, 2 for bad usage.

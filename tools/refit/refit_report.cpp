@@ -10,15 +10,6 @@
 namespace wgindex::refit {
 namespace {
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-  char text[512];
-  va_list arguments;
-  va_start(arguments, pattern);
-  std::vsnprintf(text, sizeof text, pattern, arguments);
-  va_end(arguments);
-  return text;
-}
 
 std::string leftOut(const RefitSummary& s) {
   std::string text;
@@ -57,11 +48,24 @@ std::string calibratedText(const CalibratedGuide& g, bool neffGiven) {
   return text;
 }
 
-std::string jsonNumber(double v) { return std::isfinite(v) ? format("%.10g", v) : "null"; }
 
 std::string jsonEstimate(const Estimate& e) {
   return "{\"value\": " + jsonNumber(e.value) + ", \"sigma\": " + jsonNumber(e.sigma) + "}";
 }
+
+
+}  // namespace
+
+std::string format(const char* pattern, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, pattern);
+  std::vsnprintf(text, sizeof text, pattern, arguments);
+  va_end(arguments);
+  return text;
+}
+
+std::string jsonNumber(double v) { return std::isfinite(v) ? format("%.10g", v) : "null"; }
 
 std::string jsonText(const std::string& s) {
   std::string quoted = "\"";
@@ -71,8 +75,6 @@ std::string jsonText(const std::string& s) {
   }
   return quoted + "\"";
 }
-
-}  // namespace
 
 std::string reportText(const RefitSummary& s, const ReportContext& context,
                        const std::optional<CalibratedGuide>& calibrated) {
@@ -130,7 +132,8 @@ std::string reportText(const RefitSummary& s, const ReportContext& context,
 }
 
 std::string reportJson(const RefitSummary& s, const std::optional<CalibratedGuide>& calibrated,
-                       const std::optional<std::string>& profile) {
+                       const std::optional<std::string>& profile,
+                       const std::vector<std::pair<std::string, std::string>>& members) {
   std::string json = "{\n";
   json += "  \"amplitude\": " + jsonEstimate(s.amplitude) + ",\n";
   json += "  \"width\": " + jsonEstimate(s.width) + ",\n";
@@ -160,6 +163,7 @@ std::string reportJson(const RefitSummary& s, const std::optional<CalibratedGuid
     json += "  }";
   }
   if (profile) json += ",\n  \"profile\": " + *profile;
+  for (const auto& [key, value] : members) json += ",\n  " + jsonText(key) + ": " + value;
   return json + "\n}\n";
 }
 

@@ -9,7 +9,7 @@
 // reportJson writes one JSON object (keys in the help text); a value that is
 // not a number (no real effective index for the baseline) is null. A profile
 // member, when given (an object's JSON text), is written last under the key
-// "profile".
+// "profile", and after it each of `members` (key, an object's JSON text).
 // profileJson is that member for the rows of profile.csv
 // (index_profile_table.hpp): the file, its counts, neff and how it was had,
 // the offset of x and where it came from, the rule of trust; profileReport
@@ -17,6 +17,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/refit/guide_calibration.hpp"
 #include "tools/refit/index_profile_table.hpp"
@@ -33,7 +35,15 @@ struct ReportContext {
 std::string reportText(const RefitSummary& summary, const ReportContext& context,
                        const std::optional<CalibratedGuide>& calibrated);
 std::string reportJson(const RefitSummary& summary, const std::optional<CalibratedGuide>& calibrated,
-                       const std::optional<std::string>& profile = std::nullopt);
+                       const std::optional<std::string>& profile = std::nullopt,
+                       const std::vector<std::pair<std::string, std::string>>& members = {});
+
+// printf's formatting into a string of at most 511 characters, as the
+// report's lines are made; a JSON number (null when not finite) and a JSON
+// string, as refit.json writes them.
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string jsonNumber(double v);
+std::string jsonText(const std::string& s);
 
 std::string profileJson(const ProfileRequest& request, const IndexProfileTable& table);
 std::string profileReport(const ProfileRequest& request, const IndexProfileTable& table);

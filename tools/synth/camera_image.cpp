@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -46,7 +47,10 @@ struct ModeLine {
   int guidedModes = 0;
   double peakX = 0.0;  // the intensity maximum, between pixels
   guide::SampledMode mode;
-  double scale = 1.0;  // of the mode's intensity to `intensity`
+  std::optional<guide::SampledMode> second;  // the mode mixed in, when one is
+  double firstShare = 1.0, secondShare = 0.0;  // of each mode's intensity: power share over power
+  double secondNeff = 0.0;
+  double scale = 1.0;  // of lightAt to `intensity`
 };
 
 // The fine solution of the solver spans the guide and the mode's decay
@@ -97,6 +101,22 @@ double tiltReach(const CameraOptions& c) {
   return std::abs(std::tan(c.tiltDeg * std::numbers::pi / 180.0)) * 0.5 * c.lines + 1.0;
 }
 
+// A mode's power, the integral of its intensity over the fine solution.
+double power(const guide::SampledMode& mode) {
+  double sum = 0.0;
+  for (double e : mode.field) sum += e * e;
+  return sum * mode.step;
+}
+
+// The light at x: the mode's intensity, or with a second mode mixed in, each
+// mode's intensity over its power in their shares.
+double lightAt(const ModeLine& line, double x) {
+  const double e = fieldAt(line.mode, x);
+  if (!line.second) return e * e;
+  const double e2 = fieldAt(*line.second, x);
+  return line.firstShare * e * e + line.secondShare * e2 * e2;
+}
+
 ModeLine modeLine(const SynthOptions& o) {
   const CameraOptions& c = *o.camera;
   const double lastX = c.firstX + (o.npts - 1) * o.dx;
@@ -115,21 +135,27 @@ ModeLine modeLine(const SynthOptions& o) {
   line.mode = guide::sampleGuidedMode(profile, request);
   line.neff = line.mode.neff;
   line.guidedModes = line.mode.guidedCount;
-  line.peakX = peakPosition(line.mode);
+  if (c.modeMix > 0.0) {
+    request.order = o.mode + 1;
+    line.second = guide::sampleGuidedMode(profile, request);
+    line.firstShare = (1.0 - c.modeMix) / power(line.mode);
+    line.secondShare = c.modeMix / power(*line.second);
+    line.secondNeff = line.second->neff;
+  }
   for (int32_t k = 0; k < o.npts; ++k) {
     const double x = c.firstX + k * o.dx;
     line.x.push_back(x);
     line.index.push_back(profile.index(x));
     if (c.integrate) {
-      line.intensity.push_back(pixelMean([&](double u) {
-        const double e = fieldAt(line.mode, x + u * o.dx);
-        return e * e;
-      }));
+      line.intensity.push_back(pixelMean([&](double u) { return lightAt(line, x + u * o.dx); }));
     } else {
-      const double e = fieldAt(line.mode, x);
-      line.intensity.push_back(e * e);
+      line.intensity.push_back(lightAt(line, x));
     }
   }
+  line.peakX = line.second ? line.x[static_cast<std::size_t>(
+                                 std::max_element(line.intensity.begin(), line.intensity.end()) -
+                                 line.intensity.begin())]
+                           : peakPosition(line.mode);
   const double brightest = *std::max_element(line.intensity.begin(), line.intensity.end());
   if (!(brightest > 0.0)) throw UsageError("the mode has no light on the frame: move it with --first-x or --centre");
   for (double& v : line.intensity) v /= brightest;
@@ -217,8 +243,7 @@ class StripeLight {
  private:
   double modeAt(double a, double t) const {
     const double p = a * axis_.cosine - t * axis_.sine;
-    const double e = fieldAt(line_.mode, c_.firstX + (axis_.pixel + p) * o_.dx);
-    return e * e * line_.scale;
+    return lightAt(line_, c_.firstX + (axis_.pixel + p) * o_.dx) * line_.scale;
   }
 
   const SynthOptions& o_;
@@ -313,6 +338,11 @@ std::string truthText(const SynthOptions& o, const std::string& commandLine, con
   t << "mode " << o.mode << "\n";
   t << "guided_modes " << line.guidedModes << "\n";
   t << "neff " << realText(line.neff) << "\n";
+  if (c.modeMix > 0.0) {
+    t << "mode_mix " << realText(c.modeMix) << "\n";
+    t << "second_mode " << o.mode + 1 << "\n";
+    t << "second_neff " << realText(line.secondNeff) << "\n";
+  }
   t << "pixel_pitch_um " << realText(o.dx) << "\n";
   t << "first_pixel_x_um " << realText(c.firstX) << "\n";
   t << "mode_peak_pixel " << realText((line.peakX - c.firstX) / o.dx) << "\n";

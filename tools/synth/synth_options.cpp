@@ -57,7 +57,7 @@ Options:
                   true intensity is at least 1e-3 of the peak and 30 noise
                   levels (30 REL for intensities, (30 REL)^2 for fields), and
                   that lie at least 6 sample spacings (12 when s > 0) inside
-                  the measured stretch
+                  the measured stretch (tools/common/free_end_rule.hpp)
   --go-on N       answer 1 (go on) to the fit's first N questions, then 0;
                   default 0
   --start B,A,W,C start values of baseline, index difference, distribution
@@ -90,6 +90,11 @@ A camera image instead of a run directory (for wgindex-prepare):
   --first-x X     x in um of pixel 0 across the guide; default 0. With
                   --surface a negative X puts pixels in the air above the
                   surface x = 0.
+  --mode-mix F    the light holds F of its power (0 to below 1; default 0)
+                  in the next mode, order M + 1, the rest in mode M: their
+                  intensities add, as two modes' light does when it is not
+                  coherent over the exposure; truth.txt then gives both
+                  effective indices. The guide must guide that mode.
 
 What a real camera adds to the frame (each writes frame_truth.txt beside the
 image, the truth of what it adds, also when given at its neutral value):
@@ -259,6 +264,7 @@ const std::map<std::string, Handler>& valueOptions() {
          if (!(range[0] < range[1])) throw UsageError("--hot-clear needs X1 below X2, not " + v);
          camera(o).hotClear = range;
        }},
+      {"--mode-mix", [](SynthOptions& o, const std::string& v) { camera(o).modeMix = finiteNumber("--mode-mix", v); }},
   };
   return table;
 }
@@ -270,7 +276,8 @@ constexpr const char* REALISM[] = {"--tilt",       "--gradient", "--shot",    "-
 constexpr const char* IMAGE_ONLY[] = {"--lines",      "--vertical", "--bits",    "--dark",
                                       "--peak",       "--saturation", "--envelope", "--first-x",
                                       "--tilt",       "--gradient", "--shot",    "--camera-bits",
-                                      "--integrate",  "--hot-pixels", "--hot-top", "--hot-clear"};
+                                      "--integrate",  "--hot-pixels", "--hot-top", "--hot-clear",
+                                      "--mode-mix"};
 
 // A stripe tilted further runs closer to the other direction of the frame.
 constexpr double MAX_TILT_DEG = 45.0;
@@ -319,6 +326,7 @@ void validateCamera(SynthOptions& o, const std::set<std::string>& given) {
   if (c.shot < 0.0 || c.shot >= 1.0) throw UsageError("--shot must lie in [0, 1)");
   validateHotPixels(o, given);
   for (const char* option : REALISM) c.frameTruth = c.frameTruth || given.contains(option);
+  if (c.modeMix < 0.0 || c.modeMix >= 1.0) throw UsageError("--mode-mix must lie in [0, 1)");
 }
 
 void validate(SynthOptions& o, const std::set<std::string>& given) {

@@ -12,6 +12,7 @@
 //                 [--envelope E] [--first-x X] [--tilt DEG] [--gradient G]
 //                 [--shot F] [--camera-bits B] [--integrate]
 //                 [--hot-pixels N [--hot-top T] [--hot-clear X1,X2]]
+//                 [--mode-mix F]
 //
 // parseOptions accepts each option once, in any order, with its value as the
 // next argument; numbers must be finite and whole numbers where counts are
@@ -49,6 +50,7 @@ struct CameraOptions {
   std::optional<double> saturation;  // counts at which pixels clip; default the top of the range
   double envelope = 0.0;             // share of the brightness lost at the stripe's ends
   double firstX = 0.0;               // x of pixel 0 across the guide, um
+  double modeMix = 0.0;              // share of the light's power in mode order + 1
 
   // What a real camera adds (camera_image.hpp); any of them given, also at
   // its neutral value, writes frame_truth.txt.

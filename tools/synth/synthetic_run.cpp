@@ -13,6 +13,7 @@
 #include "runfiles/sample_position.hpp"
 #include "runfiles/value_text.hpp"
 #include "smoothing/grid_resampling.hpp"
+#include "tools/common/free_end_rule.hpp"
 #include "tools/common/increment_rule.hpp"
 #include "tools/common/range_rule.hpp"
 #include "tools/guide/gaussian_fit.hpp"
@@ -33,15 +34,9 @@ using tools::INTENSITY_FLOOR;
 using tools::NOISE_CLEARANCE;
 
 // The default range keeps to where the mode is strong (tools/common/
-// range_rule.hpp) and this many sample spacings inside the measured stretch,
-// where the natural end conditions of the spline (zero curvature at the first
-// and last sample) have died away. For the interpolating spline their effect
-// shrinks by 2 − √3 ≈ 0.27 per knot, to below 4e-4 after six; a smoothing
-// spline spreads it further, by a few samples more the stronger the smoothing
-// (measured on a surface guide, whose field is strong at the first sample: up
-// to six more for noise of 2% of the peak).
-constexpr double END_MARGIN_INTERPOLATING = 6.0;
-constexpr double END_MARGIN_SMOOTHING = 12.0;
+// range_rule.hpp) and clear of the spline's free ends (tools/common/
+// free_end_rule.hpp): the generator's s is not the advisor's, and its
+// smoothing length is not known here.
 
 struct Measurement {
   std::vector<double> values;  // what dfield.dat holds, before rounding
@@ -75,7 +70,7 @@ Range chooseRange(const SynthOptions& o, const std::vector<float>& grid, float d
     const double e = mode.fieldAt(x);
     return e * e;
   };
-  const double margin = (s > 0.0f ? END_MARGIN_SMOOTHING : END_MARGIN_INTERPOLATING) * dx;
+  const double margin = (s > 0.0f ? tools::FREE_END_SAMPLES : tools::INTERPOLATING_END_SAMPLES) * dx;
   const Range r = rangeAbove(grid, dx, o.npts, intensity, intensityThreshold(o), margin);
   if (r.nn2 - r.nn1 < 3) {
     throw UsageError("no range of at least four grid points where the mode's intensity reaches " +

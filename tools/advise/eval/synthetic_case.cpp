@@ -14,7 +14,7 @@
 #include "runfiles/run_files.hpp"
 #include "runfiles/run_records.hpp"
 #include "tools/advise/eval/process_run.hpp"
-#include "tools/advise/free_ends.hpp"
+#include "tools/common/free_end_rule.hpp"
 #include "tools/common/output_file.hpp"
 
 namespace wgindex::evaluation {
@@ -58,8 +58,8 @@ void readTruth(SyntheticCase& run) {
 // FREE_END_SAMPLES spacings inside the first and last sample.
 void findRegion(SyntheticCase& run) {
   const double dx = std::stod(run.values.at("dx_um"));
-  const double low = dx + advise::FREE_END_SAMPLES * dx;
-  const double high = run.setup.guide.npts * dx - advise::FREE_END_SAMPLES * dx;
+  const double low = dx + tools::FREE_END_SAMPLES * dx;
+  const double high = run.setup.guide.npts * dx - tools::FREE_END_SAMPLES * dx;
   for (const TruthPoint& p : run.grid) {
     if (p.x < low || p.x > high || p.field < REGION_FIELD) continue;
     if (run.regionFirst == 0) run.regionFirst = p.k;

@@ -27,7 +27,9 @@ TEST(BrightRange, StopsBeforeADarkGapThatABrightSpikeLiesBeyond) {
   constexpr float LIGHT_SMOOTHING = 0.01f;
   constexpr float INCREMENT = 0.04f;
 
-  const GridRange range = brightRange(profile, LIGHT_SMOOTHING, INCREMENT, mode.noise);
+  // A light smoothing's reach, well inside the frame's dark ends.
+  constexpr double SMOOTHING_LENGTH = 0.3;
+  const GridRange range = brightRange(profile, LIGHT_SMOOTHING, INCREMENT, mode.noise, SMOOTHING_LENGTH);
   ASSERT_NE(range.nn1, 0);
   // The range keeps intensities of at least 30 noise levels, 0.15: there
   // sech^2 >= 0.15, |x - 20| <= 2.5 acosh(2.58) = 4.0 um. Between 26 um and

@@ -84,6 +84,44 @@ INSTANTIATE_TEST_SUITE_P(
                             prepare::SourceKind::Tiff, false, 16, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The truth's light of a noiseless frame of GUIDE with the further options,
+// over its sum (the mode's power, to the pixel sum's accuracy for a mode that
+// has died out within the frame), and its neff.
+struct Light {
+  std::vector<double> share;
+  ImageTruth truth;
+};
+
+Light lightOf(const fs::path& scratch, const std::string& name, const std::vector<std::string>& options) {
+  const fs::path dir = scratch / name;
+  std::vector<std::string> argv{WGINDEX_SYNTH_PROGRAM, dir.string(), "--image", "f.tif"};
+  argv.insert(argv.end(), GUIDE.begin(), GUIDE.end());
+  argv.insert(argv.end(), options.begin(), options.end());
+  const wgindex::testing::ProgramResult r = wgindex::testing::runCommand(scratch, "", argv);
+  EXPECT_EQ(r.status, 0) << r.err;
+  Light l{{}, readImageTruth(dir / "truth.txt")};
+  double sum = 0.0;
+  for (const auto& p : l.truth.pixels) sum += p.light;
+  for (const auto& p : l.truth.pixels) l.share.push_back(p.light / sum);
+  return l;
+}
+
+TEST(MixedFrame, HoldsTheTwoModesLightInTheSharesOfTheirPower) {
+  const fs::path dir = wgindex::testing::makeScratchDirectory();
+  const Light first = lightOf(dir, "first", {});
+  const Light second = lightOf(dir, "second", {"--mode", "1"});
+  const Light mixed = lightOf(dir, "mixed", {"--mode-mix", "0.25"});
+  EXPECT_EQ(mixed.truth.values.at("second_neff"), second.truth.values.at("neff"));
+  EXPECT_EQ(mixed.truth.values.at("neff"), first.truth.values.at("neff"));
+  // A quarter of the power in mode 1, the rest in mode 0: the pixel sums
+  // and the solver's integrals of one smooth mode agree to far better than
+  // the 1e-6 of the light asked here.
+  for (std::size_t k = 0; k < mixed.share.size(); ++k) {
+    EXPECT_NEAR(mixed.share[k], 0.75 * first.share[k] + 0.25 * second.share[k], 1e-6) << "pixel " << k;
+  }
+  fs::remove_all(dir);
+}
+
 TEST(SaturatedFrame, CountsItsPixelsAtTheLevelInItsTruth) {
   const fs::path dir = wgindex::testing::makeScratchDirectory();
   std::vector<std::string> argv{WGINDEX_SYNTH_PROGRAM, dir.string()};

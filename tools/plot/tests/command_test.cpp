@@ -295,6 +295,25 @@ TEST(PlotCommand, DrawsTheIndexProfileWithItsBandWhenTheRunHasProfileCsv) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(PlotCommand, WritesTheRefitsSummariesUnderTheIndexProfile) {
+  const auto dir = programRun();
+  writeFile(dir / "profile.csv", profileTable(numbersPerLine(readFile(dir / "indy.dat"))));
+  writeFile(dir / "refit.json",
+            "{\n  \"amplitude\": {\"value\": 0.002, \"sigma\": 1e-05},\n"
+            "  \"width\": {\"value\": 1.5, \"sigma\": 0.01},\n"
+            "  \"centre\": {\"value\": 12.0, \"sigma\": 0.001},\n"
+            "  \"baseline\": {\"value\": -0.0005, \"sigma\": 1e-06, \"fixed\": false},\n"
+            "  \"surface\": {\"n\": 2.21, \"summary\": \"n(0) = 2.21 \\\"near\\\" the top\"},\n"
+            "  \"self_check\": {\"summary\": \"self-check: chi2/N 1.1, no warning\"}\n}\n");
+  ASSERT_EQ(plot(dir, {"--log", "console.txt"}).status, 0);
+  const SvgReading svg = readSvg(readFile(dir / "profile.svg"));
+  const std::vector<SvgElement> notes = elementsOf(svg, "profile-panel", "notes");
+  ASSERT_EQ(notes.size(), 1u);
+  // In refit.json's order, its escapes undone.
+  EXPECT_EQ(notes[0].text, "n(0) = 2.21 \"near\" the top; self-check: chi2/N 1.1, no warning");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(PlotCommand, DrawsARunWrittenInFreeFormsAsThePlainRun) {
   const auto plain = runInputs();
   const auto fancy = makeScratchDirectory();

@@ -102,6 +102,9 @@ TEST_F(SynthCommand, RefusesBadUsageWithStatusTwoAndWritesNothing) {
       // 200 pixels by the default 64 lines, 100 of them outside 0.5 to 20.5 um (pixel k at 0.2 k).
       {"hot pixels filling the frame", with(image, {"--hot-pixels", "3201", "--hot-clear", "0.5,20.5"}),
        "--hot-pixels 3201 is more than half the 6400 pixels outside --hot-clear"},
+      {"mode mix without an image", with(guide, {"--mode-mix", "0.1"}), "--mode-mix needs --image"},
+      {"all the power mixed away", with(guide, {"--image", "f.tif", "--mode-mix", "1"}),
+       "--mode-mix must lie in [0, 1)"},
   };
   for (const Refusal& refusal : refusals) {
     const ProgramResult r = runSynth(scratch, refusal.arguments);
