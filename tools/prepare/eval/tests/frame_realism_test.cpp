@@ -12,10 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <initializer_list>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tests/support/run_program.hpp"
@@ -54,23 +51,6 @@ class FrameRealism : public ::testing::Test {
     return frames;
   }
 
-  // The first of the keys that a plain frame's record lacks, if any. A plain
-  // frame the intake refuses is a failure, not a reason to wait.
-  static std::optional<std::string> waitingFor(std::initializer_list<std::initializer_list<std::string_view>> keys) {
-    for (const FrameResult* plain : ofKind("plain")) {
-      if (!plain->frame.prepared.made()) {
-        ADD_FAILURE() << "the plain frame of " << plain->setup.guide.guide.name
-                      << " is refused: " << plain->frame.prepared.message;
-        continue;
-      }
-      for (const auto& key : keys) {
-        const tools::JsonLookup found = tools::jsonMember(plain->frame.prepared.json, key);
-        if (!found.value) return "prepare.json's " + tools::jsonPathText(key);
-      }
-    }
-    return std::nullopt;
-  }
-
   static std::vector<FrameResult>* results_;
 };
 
@@ -90,9 +70,6 @@ void expectWithinFactor(const Figure& f, double factor, const FrameResult& r, co
 }
 
 TEST_F(FrameRealism, FramesWithHotPixelsOutsideTheModeGoThroughWithTheirNoiseWithinTheFactor) {
-  if (const auto key = waitingFor({{"noise", "model", "a"}, {"noise", "model", "b"}})) {
-    GTEST_SKIP() << "waiting for the intake's noise model: no " << *key;
-  }
   for (const FrameResult* r : ofKind("hot-pixels")) {
     ASSERT_TRUE(r->frame.prepared.made()) << nameOf(*r);
     expectWithinFactor(modelTailRatio(*r), NOISE_FACTOR, *r, "noise at the tails");
@@ -101,9 +78,6 @@ TEST_F(FrameRealism, FramesWithHotPixelsOutsideTheModeGoThroughWithTheirNoiseWit
 }
 
 TEST_F(FrameRealism, NoiseModelGivesSigmaWithinTheFactorAtTheTailsAndThePeakOfReadAndShotLimitedFrames) {
-  if (const auto key = waitingFor({{"noise", "model", "a"}, {"noise", "model", "b"}})) {
-    GTEST_SKIP() << "waiting for the intake's noise model: no " << *key;
-  }
   for (const char* kind : {"read-limited", "shot-limited"}) {
     for (const FrameResult* r : ofKind(kind)) {
       expectWithinFactor(modelTailRatio(*r), NOISE_FACTOR, *r, "noise at the tails");
@@ -113,9 +87,6 @@ TEST_F(FrameRealism, NoiseModelGivesSigmaWithinTheFactorAtTheTailsAndThePeakOfRe
 }
 
 TEST_F(FrameRealism, SlopingBackgroundLeavesLessThanOneNoiseLevelAndAWarning) {
-  if (const auto key = waitingFor({{"background", "sides_differ"}})) {
-    GTEST_SKIP() << "waiting for the intake's background line: no " << *key;
-  }
   for (const FrameResult* r : ofKind("gradient")) {
     const Figure residual = backgroundResidual(*r);
     ASSERT_TRUE(residual.value) << nameOf(*r) << ": " << residual.none << " " << residual.missingKey;
@@ -127,9 +98,6 @@ TEST_F(FrameRealism, SlopingBackgroundLeavesLessThanOneNoiseLevelAndAWarning) {
 }
 
 TEST_F(FrameRealism, TiltIsMeasuredWithinTheToleranceAndTheLineAveragedAsWellAsUntilted) {
-  if (const auto key = waitingFor({{"tilt", "angle_deg"}})) {
-    GTEST_SKIP() << "waiting for the intake's tilt: no " << *key;
-  }
   for (const FrameResult* r : ofKind("tilt-2.5")) {
     const Figure error = tiltError(*r);
     ASSERT_TRUE(error.value) << nameOf(*r) << ": " << error.none << " " << error.missingKey;
