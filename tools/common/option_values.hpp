@@ -1,34 +1,20 @@
 #pragma once
-// The values of command-line options, read alike by every companion tool.
-// Each function names the option in its refusal, a UsageError:
+// An option's value read by hand, for the tools that still walk their
+// arguments themselves (wgindex-refit, wgindex-analyse); the value readers
+// are command_line.hpp's. Refusals as command_line.hpp words them:
 //
 //   optionValue(arguments, i)        the argument after the option arguments[i],
 //                                    with i moved onto it; "OPTION needs a value"
 //                                    when there is none
-//   optionName(arguments, i, what)   the same for a file or directory name, which
-//                                    may not be empty either: "OPTION needs WHAT"
-//   finiteNumber(option, text)       a finite double in strtod's syntax with
-//                                    nothing after it: "OPTION needs a finite
-//                                    number, not 'TEXT'"
-//   wholeNumber(option, text)        a decimal whole number within long long:
-//                                    "OPTION needs a whole number, not 'TEXT'"
-//   commaList(option, text, count)   exactly count comma-separated parts, empty
-//                                    ones included: "OPTION needs COUNT
-//                                    comma-separated values, not 'TEXT'"
-//
-// Whether a value is in range is the tool's to say.
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "tools/common/command_line.hpp"
+
 namespace wgindex::tools {
 
 const std::string& optionValue(const std::vector<std::string>& arguments, std::size_t& i);
-const std::string& optionName(const std::vector<std::string>& arguments, std::size_t& i, const std::string& what);
-
-double finiteNumber(const std::string& option, const std::string& text);
-long long wholeNumber(const std::string& option, const std::string& text);
-std::vector<std::string> commaList(const std::string& option, const std::string& text, std::size_t count);
 
 }  // namespace wgindex::tools

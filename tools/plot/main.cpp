@@ -23,7 +23,7 @@ namespace {
 using namespace wgindex::plot;
 
 std::string runFile(const PlotOptions& o, std::string_view name) {
-  return wgindex::runfiles::fileText(std::filesystem::path(o.directory) / name, name);
+  return wgindex::runfiles::fileText(o.directory / name, name);
 }
 
 // The records drawn together are one finished run's: a run that failed
@@ -46,7 +46,7 @@ void requireOneRun(const PlotOptions& o, const std::vector<wgindex::runfiles::Ec
 
 void plot(const PlotOptions& o) {
   using namespace wgindex::runfiles;
-  const std::filesystem::path picture = std::filesystem::path(o.directory) / o.output;
+  const std::filesystem::path picture = o.directory / o.output;
   std::vector<std::filesystem::path> read;
   if (!o.log.empty()) read.emplace_back(o.log);
   wgindex::tools::refuseRunFileAsOutput("--output", picture, o.directory, read);
@@ -62,13 +62,13 @@ void plot(const PlotOptions& o) {
   PlotData data = plotData(echo, table, index, listing);
   requireOneRun(o, echo, table, index);
   // A refitted run shows wgindex-refit's Gaussian beside the program's own.
-  if (std::filesystem::exists(std::filesystem::path(o.directory) / REFIT_RECORD)) {
+  if (std::filesystem::exists(o.directory / REFIT_RECORD)) {
     const std::string refitText = runFile(o, REFIT_RECORD);
     data.refit = refitCurve(readRefit(refitText, std::string(REFIT_RECORD)), data.model);
     data.indexNotes = refitSummaries(refitText);
   }
   // The index profile of a refitted run, with its band.
-  if (std::filesystem::exists(std::filesystem::path(o.directory) / PROFILE_TABLE)) {
+  if (std::filesystem::exists(o.directory / PROFILE_TABLE)) {
     data.indexProfile = readProfileTable(runFile(o, PROFILE_TABLE), PROFILE_TABLE);
     checkProfileTable(data.indexProfile, index);
   }
@@ -76,15 +76,11 @@ void plot(const PlotOptions& o) {
 }
 
 int plotCommand(const std::vector<std::string>& arguments) {
-  const PlotOptions options = parseOptions(arguments);
-  if (options.help) {
-    wgindex::tools::writeStandardOutput(HELP_TEXT);
-  } else {
-    plot(options);
-  }
+  const std::optional<PlotOptions> options = parseOptions(arguments);
+  if (options) plot(*options);
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return wgindex::tools::runTool("wgindex-plot", argc, argv, plotCommand); }
+int main(int argc, char** argv) { return wgindex::tools::runTool(TOOL_NAME, argc, argv, plotCommand); }

@@ -45,7 +45,7 @@ std::string valueOf(const std::string& line, const std::string& key) {
 TEST(AdviseCommand, ExplainsItselfWithoutReadingAnything) {
   const ProgramResult r = advise(makeScratchDirectory(), {"--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("Usage: wgindex-advise [--field]", 0), 0u);
+  EXPECT_EQ(r.out.rfind("Usage: wgindex-advise [DIR] [--field]", 0), 0u);
   EXPECT_NE(r.out.find("at least\n10 % of its peak"), std::string::npos);
   EXPECT_EQ(r.err, "");
 }
@@ -66,9 +66,11 @@ TEST_P(BadUsage, EndsWithStatusTwoAndNamesTheArgument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BadUsage,
-                         ::testing::Values(Usage{"UnknownOption", {"--intensity"}, "unknown argument '--intensity'"},
-                                           Usage{"OptionTwice", {"--field", "--field"}, "--field given twice"},
-                                           Usage{"DirectoryMissing", {"--dir"}, "--dir needs a directory"}),
+                         ::testing::Values(Usage{"UnknownOption", {"--intensity"}, "unknown option '--intensity'"},
+                                           Usage{"OptionTwice", {"--field", "--field"}, "--field is given twice"},
+                                           Usage{"DirectoryEmpty", {"--dir", ""}, "DIR needs a directory, not ''"},
+                                           Usage{"WriteWithCheck", {"--write", "--check"}, "--write and --check exclude each other"},
+                                           Usage{"ForceWithoutWrite", {"--force"}, "--force needs --write"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AdviseCommand, EndsWithStatusOneWhenTheMeasurementIsMissing) {

@@ -74,7 +74,7 @@ TEST(Analyse, RefusesBadUsageBeforeAnythingRuns) {
       {{"--copies", "1"}, "--copies must lie between 2 and 10000, not 1"},
       {{"--neff", "2.1"}, "--neff must lie above the substrate index --nsub for a guided mode"},
       {{"--copies", "3", "--copies", "4"}, "--copies given twice"},
-      {{"--bins", "2"}, "unknown option --bins"},
+      {{"--bins", "2"}, "unknown option '--bins'"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = base;
