@@ -165,7 +165,7 @@ double finiteNumber(const std::string& option, const std::string& text) {
 
 double numberAbove(const std::string& option, const std::string& text, double bound) {
   const double v = finiteNumber(option, text);
-  if (!(v > bound)) throw UsageError(option + " must be above " + shownNumber(bound) + ", not " + text);
+  requireAbove(option, v, bound);
   return v;
 }
 
@@ -181,10 +181,7 @@ long long wholeNumber(const std::string& option, const std::string& text) {
 
 long long wholeNumberWithin(const std::string& option, const std::string& text, long long lo, long long hi) {
   const long long v = wholeNumber(option, text);
-  if (v < lo || v > hi) {
-    throw UsageError(option + " must lie between " + std::to_string(lo) + " and " + std::to_string(hi) + ", not " +
-                     text);
-  }
+  requireWithin(option, v, lo, hi);
   return v;
 }
 
@@ -211,6 +208,19 @@ std::size_t choice(const std::string& option, const std::string& text, const std
 const std::string& nonEmpty(const std::string& option, const std::string& text, std::string_view what) {
   if (text.empty()) throw UsageError(option + " needs " + std::string(what) + ", not ''");
   return text;
+}
+
+void requireAbove(const std::string& option, double value, double bound) {
+  if (!(value > bound)) {
+    throw UsageError(option + " must be above " + shownNumber(bound) + ", not " + shownNumber(value));
+  }
+}
+
+void requireWithin(const std::string& option, long long value, long long lo, long long hi) {
+  if (value < lo || value > hi) {
+    throw UsageError(option + " must lie between " + std::to_string(lo) + " and " + std::to_string(hi) + ", not " +
+                     std::to_string(value));
+  }
 }
 
 }  // namespace wgindex::tools

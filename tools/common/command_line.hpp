@@ -34,7 +34,7 @@
 //                                      (after the positionals are complete)
 // and those of the value readers below, in two shapes:
 //   OPTION needs WHAT, not 'TEXT'      a value of the wrong kind
-//   OPTION must ..., not TEXT          a value out of its range
+//   OPTION must ..., not VALUE         a value out of its range
 // What the tool refuses itself (options that exclude each other, values that
 // do not fit together) it says in its own words, naming the options.
 //
@@ -126,19 +126,21 @@ void runDirectory(CommandLine& line, std::filesystem::path& directory, RunDirect
 // The value readers, each refusing in the words it gives:
 //   finiteNumber        a finite double in strtod's syntax with nothing after
 //                       it: "OPTION needs a finite number, not 'TEXT'"
-//   numberAbove         the same, above bound: "OPTION must be above BOUND,
-//                       not TEXT"
+//   numberAbove         the same, above bound (requireAbove)
 //   wholeNumber         a decimal whole number within long long: "OPTION needs
 //                       a whole number, not 'TEXT'"
-//   wholeNumberWithin   the same from lo to hi: "OPTION must lie between LO
-//                       and HI, not TEXT"
+//   wholeNumberWithin   the same from lo to hi (requireWithin)
 //   commaList           exactly count comma-separated parts, empty ones
 //                       included: "OPTION needs COUNT comma-separated values,
 //                       not 'TEXT'"
 //   choice              one of the words, its index: "OPTION needs rows or
 //                       columns, not 'TEXT'" (the words, the last after "or")
 //   nonEmpty            a name: "OPTION needs WHAT, not ''"
-// Whether a value fits the others is the tool's to say.
+// and the two range checks, also for a value the tool holds already:
+//   requireAbove        "OPTION must be above BOUND, not VALUE"
+//   requireWithin       "OPTION must lie between LO and HI, not VALUE"
+// (numbers as a stream shows them, number_text.hpp). Whether a value fits
+// the others is the tool's to say.
 double finiteNumber(const std::string& option, const std::string& text);
 double numberAbove(const std::string& option, const std::string& text, double bound);
 long long wholeNumber(const std::string& option, const std::string& text);
@@ -146,5 +148,7 @@ long long wholeNumberWithin(const std::string& option, const std::string& text, 
 std::vector<std::string> commaList(const std::string& option, const std::string& text, std::size_t count);
 std::size_t choice(const std::string& option, const std::string& text, const std::vector<std::string_view>& words);
 const std::string& nonEmpty(const std::string& option, const std::string& text, std::string_view what);
+void requireAbove(const std::string& option, double value, double bound);
+void requireWithin(const std::string& option, long long value, long long lo, long long hi);
 
 }  // namespace wgindex::tools

@@ -1,7 +1,6 @@
 #include "tools/synth/synth_options.hpp"
 
 #include <cmath>
-#include <sstream>
 
 #include "numeric/one_based_array.hpp"
 #include "tools/common/command_line.hpp"
@@ -126,6 +125,8 @@ namespace {
 
 using tools::commaList;
 using tools::finiteNumber;
+using tools::requireAbove;
+using tools::requireWithin;
 using tools::wholeNumber;
 using tools::wholeNumberWithin;
 
@@ -139,21 +140,6 @@ std::array<double, 4> fourNumbers(const std::string& option, const std::string& 
 // The program stores every value as a 32-bit float.
 void requireStorable(const std::string& option, double v) {
   if (std::abs(v) > 1.0e30) throw UsageError(option + " is too large to store: " + std::to_string(v));
-}
-
-void requireAbove(const std::string& option, double v, double bound) {
-  if (!(v > bound)) {
-    std::ostringstream s;
-    s << option << " must be above " << bound << ", not " << v;
-    throw UsageError(s.str());
-  }
-}
-
-void requireWithin(const std::string& option, long long v, long long lo, long long hi) {
-  if (v < lo || v > hi) {
-    throw UsageError(option + " must lie between " + std::to_string(lo) + " and " + std::to_string(hi) +
-                     ", not " + std::to_string(v));
-  }
 }
 
 // A frame as wgindex-prepare reads it: a line across the guide of at least
