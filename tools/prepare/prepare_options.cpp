@@ -15,10 +15,11 @@ measured near field of a planar guide's mode: a camera image of the guide's
 output facet or a line scan exported as a text table (separated by commas,
 semicolons, tabs or blanks, decimal points or commas, an optional header
 line, positions in the unit the header names or in pixels). The kind of
-SOURCE is told by its first bytes, not by its name. Images are grayscale: a TIFF of 8-, 16- or 32-bit integers or 32-
-or 64-bit floating point (values as stored), in strips or tiles, compressed
-or not, from any page; a PNG of 8 or 16 bits. An alpha channel is left out;
-colour and palette images need --luminance.
+SOURCE is told by its first bytes, not by its name. Images are grayscale: a
+TIFF of 8-, 16- or 32-bit integers or 32- or 64-bit floating point (values as
+stored), in strips or tiles, compressed or not, from any page; a PNG of 8 or
+16 bits. An alpha channel is left out; colour and palette images need
+--luminance.
 
 From an image it takes a cut across the guide and averages a band of
 neighbouring lines (the mode does not change along a planar guide, and the
