@@ -61,9 +61,11 @@ void plot(const PlotOptions& o) {
   }
   PlotData data = plotData(echo, table, index, listing);
   requireOneRun(o, echo, table, index);
-  // A refitted run shows wgindex-refit's Gaussian beside the program's own.
+  // A refitted run shows wgindex-refit's Gaussian beside the program's own
+  // (when its refit found one).
   if (std::filesystem::exists(std::filesystem::path(o.directory) / REFIT_RECORD)) {
-    data.refit = refitCurve(readRefit(runFile(o, REFIT_RECORD), std::string(REFIT_RECORD)), data.model);
+    const auto refit = readRefit(runFile(o, REFIT_RECORD), std::string(REFIT_RECORD));
+    if (refit) data.refit = refitCurve(*refit, data.model);
   }
   // The index profile of a refitted run, with its band.
   if (std::filesystem::exists(std::filesystem::path(o.directory) / PROFILE_TABLE)) {

@@ -25,7 +25,10 @@
 #include "tools/common/run_tool.hpp"
 #include "tools/refit/calibration_progress.hpp"
 #include "tools/refit/guide_calibration.hpp"
+#include "tools/guide/index_relation.hpp"
 #include "tools/refit/index_profile_table.hpp"
+#include "tools/refit/level_decision.hpp"
+#include "tools/refit/level_estimate.hpp"
 #include "tools/refit/input_error.hpp"
 #include "tools/refit/prepared_offset.hpp"
 #include "tools/refit/program_runner.hpp"
@@ -62,50 +65,91 @@ double substrateIndex(const RefitOptions& options, const std::optional<wgindex::
   throw InputError(*options.log + ": shows no substrate index in its parameter table; give --nsub N");
 }
 
-// neff as given, else as the refit's baseline implies. The calibrated guide's
-// neff is not taken: where the refit needs a calibration most, on a range of
-// the mode's core alone, the calibration's search is the likeliest not to
-// settle.
-void chooseEffectiveIndex(const RefitOptions& options, const RefitSummary& summary, double nSub, ProfileRequest& p) {
-  if (options.neff) {
-    p.neff = *options.neff;
-    p.neffSource = "given by --neff";
-  } else {
-    p.neff = nSub + summary.neffMinusNsub.value;
-    p.neffSigma = summary.neffMinusNsub.sigma;
-    p.neffSource = "the refit's baseline";
+CalibrationRequest calibrationRequest(const RefitOptions& options, const RefitRequest& request,
+                                      const RefitSummary& summary) {
+  CalibrationRequest c;
+  c.copies = options.copies;
+  c.program = options.program ? *options.program : programBesideThisTool();
+  c.surface = options.surface;
+  if (!request.log->lambda() || !(*request.log->lambda() > 0.0)) {
+    throw InputError(*options.log + ": shows no wavelength in its parameter table, which --calibrate needs");
   }
+  c.lambda = *request.log->lambda();
+  c.measurement = readRunMeasurement(options.answers);
+  c.seed = options.seed ? *options.seed : c.measurement.fingerprint;
+  c.refit.nSub = request.nSub;
+  c.refit.neff = request.neff;
+  c.refit.extraStarts.push_back({"the refit of the run", summary.fitted});
+  requireExecutable(c.program);
+  return c;
 }
 
-// The measurement's coordinate, when the run was prepared from a measurement.
-void choosePositions(ProfileRequest& p) {
-  using namespace wgindex::runfiles;
-  if (!std::filesystem::exists(PREPARE_RECORD)) {
-    p.xFrom = "is the program's own";
-    return;
+// The calibrated guide, or what was tried and why it failed.
+CalibrationOutcome calibration(const RefitOptions& options, const RefitRequest& request,
+                               const std::optional<RefitSummary>& summary, CalibrationRequest& c) {
+  CalibrationOutcome outcome;
+  outcome.copies = options.copies;
+  if (!summary) {
+    outcome.failure = "it matches the run's refit, and no fit of the run converged";
+    return outcome;
   }
-  const std::string name(PREPARE_RECORD);
-  p.xOffset = preparedOffset(fileText(name, name),
-                             readRunDescription(fileText(RUN_DESCRIPTION.name, RUN_DESCRIPTION.name)));
-  p.xFrom = "in the measurement's coordinate (the offset of " + name + ")";
+  c = calibrationRequest(options, request, *summary);
+  // Ctrl-C or SIGTERM waits for the copy's run to end and its scratch
+  // directory to go; the tool then dies of it.
+  const wgindex::tools::InterruptionGuard scratchRunsRemoved;
+  std::optional<CalibrationProgress> progress;
+  if (options.progress) {
+    progress.emplace();
+    c.progress = [&progress](int simulation, int copy, int copies) { progress->report(simulation, copy, copies); };
+  }
+  try {
+    outcome.guide = calibrateGuide(*summary, c);
+  } catch (const CalibrationFailure& e) {
+    outcome.failure = e.what();
+    outcome.attempts = e.attempts;
+  }
+  return outcome;
 }
 
-ProfileRequest profileRequest(const RefitOptions& options, const RefitRequest& request, const RefitSummary& summary,
-                              std::optional<CalibratedGuide>& calibrated) {
+// The level of n(x): given, or from the estimates the run and the copies give.
+Level levelOf(const RefitOptions& options, const RefitRequest& request, const RefitResults& results,
+              const CalibrationRequest& c) {
+  if (options.neff) return givenLevel(*options.neff - request.nSub);
+  LevelInputs inputs;
+  inputs.measurement = &c.measurement;
+  inputs.lambda = request.log->lambda().value_or(0.0f);
+  inputs.nSub = request.nSub;
+  inputs.surface = options.surface;
+  inputs.refit = results.summary ? &*results.summary : nullptr;
+  inputs.calibrated = results.calibration.guide ? &*results.calibration.guide : nullptr;
+  // The guide's height: the calibrated guide's, else the refit's amplitude over rho.
+  double dn = 0.0;
+  if (inputs.calibrated != nullptr) {
+    dn = inputs.calibrated->dn.value;
+  } else if (inputs.refit != nullptr) {
+    dn = inputs.refit->amplitude.value / wgindex::guide::waveNumberRatio();
+  }
+  return decideLevel(levelEstimates(inputs), dn, request.nSub);
+}
+
+IndexProfileTable profileTable(const RefitRequest& request, const RefitResults& results, const ReportContext& context,
+                               bool surface) {
   ProfileRequest p;
   p.records = request.records;
   p.log = *request.log;
   p.logName = request.logName;
   p.nSub = request.nSub;
-  chooseEffectiveIndex(options, summary, request.nSub, p);
-  choosePositions(p);
-  if (calibrated) {
-    p.copies = std::move(calibrated->curves);
-    p.copiesGuide = {request.nSub, calibrated->dn.value, calibrated->width.value, calibrated->centre.value,
-                     options.surface};
-    p.copiesNeff = request.nSub + calibrated->neffMinusNsub.value;
+  if (results.level->neffMinusNsub) {
+    p.neff = request.nSub + *results.level->neffMinusNsub;
+    p.neffSigma = results.level->sigma;
   }
-  return p;
+  p.xOffset = context.positions.offset;
+  if (const auto& g = results.calibration.guide) {
+    p.copies = g->curves;
+    p.copiesGuide = {request.nSub, g->dn.value, g->width.value, g->centre.value, surface};
+    p.copiesNeff = request.nSub + g->neffMinusNsub.value;
+  }
+  return indexProfileTable(p);
 }
 
 void refit(const RefitOptions& options) {
@@ -125,53 +169,43 @@ void refit(const RefitOptions& options) {
   if (options.neff && !(*options.neff > request.nSub)) {
     throw UsageError("--neff must lie above the substrate index " + std::to_string(request.nSub) + " for a guided mode");
   }
-  const RefitSummary summary = refitRun(request);
-
-  std::optional<CalibratedGuide> calibrated;
-  if (options.copies > 0) {
-    CalibrationRequest c;
-    c.copies = options.copies;
-
-    c.program = options.program ? *options.program : programBesideThisTool();
-    c.surface = options.surface;
-    if (!request.log->lambda() || !(*request.log->lambda() > 0.0)) {
-      throw InputError(*options.log + ": shows no wavelength in its parameter table, which --calibrate needs");
-    }
-    c.lambda = *request.log->lambda();
-    c.measurement = readRunMeasurement(options.answers);
-    c.seed = options.seed ? *options.seed : c.measurement.fingerprint;
-    c.refit.nSub = request.nSub;
-    c.refit.neff = request.neff;
-    c.refit.extraStarts.push_back({"the refit of the run", summary.fitted});
-    requireExecutable(c.program);
-    // Ctrl-C or SIGTERM waits for the copy's run to end and its scratch
-    // directory to go; the tool then dies of it.
-    const wgindex::tools::InterruptionGuard scratchRunsRemoved;
-    std::optional<CalibrationProgress> progress;
-    if (options.progress) {
-      progress.emplace();
-      c.progress = [&progress](int simulation, int copy, int copies) { progress->report(simulation, copy, copies); };
-    }
-    calibrated = calibrateGuide(summary, c);
-  }
-
   ReportContext context;
   context.logName = request.logName;
   context.nSub = request.nSub;
   if (request.log) context.lambda = request.log->lambda();
-  std::string report = reportText(summary, context, calibrated);
-  std::optional<std::string> profile, profileText;
+  context.positions = reportedPositions();
+  context.neffGiven = options.neff.has_value();
+
+  // Without a given neff the level is one of the results, and a refit or a
+  // calibration that finds nothing leaves it undetermined; with one, the band
+  // is what was asked for, and its failure is the tool's.
+  const bool levelSought = !options.neff && request.log;
+  RefitResults results;
+  const auto failWithReport = [&](const std::string& why) {
+    wgindex::tools::writeStandardOutput(reportText(results, context));
+    throw FitFailure(why);
+  };
+  try {
+    results.summary = refitRun(request);
+  } catch (const FitFailure& e) {
+    results.refitFailure = e.what();
+    if (!levelSought) failWithReport(e.what());
+  }
+  CalibrationRequest c;
+  if (options.copies > 0) {
+    results.calibration = calibration(options, request, results.summary, c);
+    if (!results.calibration.guide && !levelSought) failWithReport(results.calibration.failure);
+  }
   if (request.log) {
-    const ProfileRequest p = profileRequest(options, request, summary, calibrated);
-    const IndexProfileTable table = indexProfileTable(p);
-    profileText = wgindex::runfiles::profileTableText(table.rows);
-    profile = profileJson(p, table);
-    report += profileReport(p, table);
+    results.level = levelOf(options, request, results, c);
+    results.profile = profileTable(request, results, context, options.surface);
   }
   // refit.json first: where it cannot be written, nothing of the refit is.
-  wgindex::tools::writeWholeFile(REFIT_RECORD, reportJson(summary, calibrated, profile), REFIT_RECORD);
-  if (profileText) wgindex::tools::writeWholeFile(PROFILE_TABLE, *profileText, PROFILE_TABLE);
-  wgindex::tools::writeStandardOutput(report);
+  wgindex::tools::writeWholeFile(REFIT_RECORD, reportJson(results, context), REFIT_RECORD);
+  if (results.profile) {
+    wgindex::tools::writeWholeFile(PROFILE_TABLE, profileTableText(results.profile->rows), PROFILE_TABLE);
+  }
+  wgindex::tools::writeStandardOutput(reportText(results, context));
 }
 
 int refitCommand(const std::vector<std::string>& arguments) {

@@ -59,7 +59,7 @@ TEST(Analyse, LeavesEveryStepsFilesInTheRunDirectoryAndReportsEachCopy) {
   }
   EXPECT_GE(lines, 2u);
   EXPECT_EQ(lines % 2, 0u);
-  EXPECT_NE(r.out.find("profile.csv: n(x) at the"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("profile.csv: the "), std::string::npos) << r.out;
   fs::remove_all(dir);
 }
 
