@@ -379,10 +379,28 @@ Vector limitedStep(const Calibration& calibration, const Vector& theta, Vector s
   return largest > allowed ? Vector(step * (allowed / largest)) : step;
 }
 
+// The calibration set up at the run's refit, whose guide sets the copies'
+// noise level: a refit whose guide has no mode leaves nothing to compare.
+Calibration setUp(const RefitSummary& run, const CalibrationRequest& request) {
+  try {
+    return Calibration(run, request);
+  } catch (const FitFailure& e) {
+    CalibrationAttempt a;
+    a.role = "the refit's own guide";
+    if (!request.refit.neff) a.dn = run.amplitude.value / guide::waveNumberRatio();
+    a.width = run.width.value;
+    a.centre = run.centre.value;
+    a.copies = request.copies;
+    a.gaveNothing = true;
+    a.failure = e.what();
+    throw CalibrationFailure("the guide of the refit's own parameters gave nothing to compare with the run", {a});
+  }
+}
+
 }  // namespace
 
 CalibratedGuide calibrateGuide(const RefitSummary& run, const CalibrationRequest& request) {
-  const Calibration calibration(run, request);
+  const Calibration calibration = setUp(run, request);
   const Vector target = calibration.target();
   Search search(calibration, target);
   Vector theta = calibration.start();

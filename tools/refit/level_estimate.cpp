@@ -11,7 +11,11 @@
 namespace wgindex::refit {
 namespace {
 
-const char* const NO_COPIES = "no copies to calibrate its 1-sigma (--calibrate R)";
+// Why an estimate has no copies to calibrate it.
+std::string noCopies(const LevelInputs& in) {
+  return in.calibrationRun ? "the calibration found no guide, whose copies would calibrate its 1-sigma"
+                           : "no copies to calibrate its 1-sigma (--calibrate R)";
+}
 
 // The root-mean-square miss of the copies' estimates from their guide's own
 // neff − nSub, when enough of them gave one.
@@ -24,7 +28,7 @@ void calibrate(LevelEstimate& e, const std::vector<std::optional<double>>& copie
     ++e.copiesUsed;
   }
   if (e.copies == 0) {
-    e.note = NO_COPIES;
+    e.note = "the calibrated guide has no copies";
   } else if (e.copiesUsed < 2 || e.copiesUsed < MIN_COPY_SHARE * e.copies) {
     e.note = "only " + std::to_string(e.copiesUsed) + " of the " + std::to_string(e.copies) +
              " copies gave one, too few to calibrate its 1-sigma";
@@ -46,7 +50,7 @@ LevelEstimate baselineEstimate(const LevelInputs& in) {
   }
   e.value = in.refit->neffMinusNsub.value;
   if (in.calibrated == nullptr) {
-    e.note = NO_COPIES;
+    e.note = noCopies(in);
     return e;
   }
   std::vector<std::optional<double>> copies;
@@ -78,7 +82,7 @@ LevelEstimate decayEstimate(const LevelInputs& in, Side side) {
   e.method = side == Side::Left ? "the substrate decay on the left (smaller x)"
                                 : "the substrate decay on the right (larger x)";
   if (in.calibrated == nullptr) {
-    e.note = "needs the calibration's copies and their noise (--calibrate R)";
+    e.note = "it needs the calibrated guide, its copies and their noise: " + noCopies(in);
     return e;
   }
   const CalibratedGuide& g = *in.calibrated;

@@ -48,6 +48,7 @@ struct LevelInputs {
   bool surface = false;
   const RefitSummary* refit = nullptr;            // none when no fit converged
   const CalibratedGuide* calibrated = nullptr;    // none without a calibration
+  bool calibrationRun = false;                    // asked for, whether it found a guide or not
 };
 
 struct LevelEstimate {

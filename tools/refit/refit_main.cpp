@@ -122,6 +122,7 @@ Level levelOf(const RefitOptions& options, const RefitRequest& request, const Re
   inputs.surface = options.surface;
   inputs.refit = results.summary ? &*results.summary : nullptr;
   inputs.calibrated = results.calibration.guide ? &*results.calibration.guide : nullptr;
+  inputs.calibrationRun = options.copies > 0;
   // The guide's height: the calibrated guide's, else the refit's amplitude over rho.
   double dn = 0.0;
   if (inputs.calibrated != nullptr) {
