@@ -46,9 +46,10 @@ Options:
   --neff N        an effective index measured separately (for example with a
                   prism coupler, above nSub): fixes the baseline at
                   rho * (nSub^2 - N^2) / (2 nSub) and fits the other three
-                  parameters. With noisy data the amplitude and the width can
-                  hardly be told apart from the core of the mode alone; a known
-                  baseline removes most of that ambiguity.
+                  parameters, and gives n(x) its level. With noisy data the
+                  amplitude and the width can hardly be told apart from the
+                  core of the mode alone; a known baseline removes most of
+                  that ambiguity.
   --calibrate R   finds the Gaussian guide whose measurement, smoothed and
                   reconstructed by wgindex and refitted here, gives on average
                   what this run's refit gave: an estimate of dn, w, c and
@@ -57,7 +58,9 @@ Options:
                   choice): the guide's mode at the run's samples with Gaussian
                   noise at the level the run's samples show where the mode has
                   died out, reconstructed by wgindex with the run's answers.
-                  Needs --log, and xdat and dfield.dat in the directory.
+                  The copies also calibrate the 1-sigma of every estimate of
+                  the level. Needs --log, and xdat and dfield.dat in the
+                  directory.
   --surface       with --calibrate: the guide lies at the surface x = 0, with
                   air (n = 1) above it; default: buried in the substrate
   --answers FILE  the answers the run was given (default answers.txt); the
@@ -78,15 +81,43 @@ the effective index that the baseline implies,
 neff - nSub = sqrt(nSub^2 - 2 nSub B / rho) - nSub. For a guide of peak index
 nSub + dn the amplitude is about rho * dn * (1 + dn / (2 nSub)), within a few
 tenths of a per cent of dn.
-The 1-sigma values are those of the curve fit alone: they do not include the
-smoothing's bias, which is larger for the width (see --calibrate).
+The 1-sigma values are those of the curve fit alone: they take the residuals
+as independent, and miss the smoothing's bias, which is larger for the width
+and the baseline (see --calibrate).
 
-refit.json holds the keys amplitude, width, centre, baseline (each an object
-with value and sigma; the baseline's also with fixed), residual_rms,
-neff_minus_nsub, neff_minus_nsub_sigma, points_used,
-points_left_out, start, and with --calibrate the object calibrated (dn, width,
-centre, each with value and sigma, neff_minus_nsub, neff_minus_nsub_sigma,
-copies, refits, steps, settled).
+Positions: when the directory holds prepare.json (wgindex-prepare), every
+position shown is u, the measurement's coordinate (u = x + the offset that
+prepare.json records, from the surface when one was given), labelled so, with
+the program's x beside it; otherwise the program's own x.
+
+The level of n(x) (with --log): given by --neff, exactly; otherwise estimated.
+The estimates of neff - nSub are the mode's decay into the substrate on each
+side of the guide that has one (gamma^2 = k0^2 (neff^2 - nSub^2), k0 =
+2 pi / lambda, fitted to the smoothed field where the calibrated guide's index
+is within 1 % of dn of nSub and the field is clear of the noise, 10 samples or
+more) and the refit's baseline. Each gets its 1-sigma from the calibration:
+the root-mean-square miss of the same estimator on the copies of the
+calibrated guide from that guide's own neff. Estimates that agree (chi-square
+at most its 95 % point) are combined by their weights; the level is published
+when its 1-sigma is at most 0.1 dn. Otherwise it is undetermined: n is left
+empty, and --neff N (a prism coupler's measurement) gives it.
+
+refit.json holds the keys positions (coordinate, measured, from_surface,
+offset_um, description), refitted, and with a refit amplitude, width, centre,
+baseline (each an object with value and sigma; the centre's value in the
+positions' coordinate, with program_x; the baseline's also with fixed),
+residual_rms, neff_minus_nsub, neff_minus_nsub_sigma (the curve fit's),
+points_used, points_from, points_to, points_left_out, start; without one
+refit_failure. With --calibrate the object calibrated (dn, width, centre, each
+with value and sigma, neff_minus_nsub, neff_minus_nsub_sigma, copies, refits,
+steps, settled), or calibration_failure (why, and attempts: each simulation's
+role, dn, width, centre, refits, copies, miss, failure). With --log the object
+level (determined, given, neff, neff_minus_nsub, sigma, source, share_of_dn,
+dn, tolerance, estimates: each with method, value, sigma, copies_used, copies,
+the substrate decay's from, to and samples, note; chi_square,
+chi_square_limit, agree, in_every_n_sigma, reason, gives_the_level) and the
+object profile (file, rows, trusted, banded, copies, x_um, x_offset_um,
+trusted_field_share).
 
 The files must be of one finished run: the console output ends with the
 program's closing message, and when xdat and the answers are there, indy.dat's
@@ -95,27 +126,31 @@ indy.dat of the run before it; the refit refuses such a mixture.
 
 With --log the refit also writes profile.csv, the index profile n(x) with its
 band, one row per point of the fitted range, under the header
-x_um,delta,n,n_sigma,trusted:
-  x_um     the position: the program's x plus, when the run has a
-           prepare.json (wgindex-prepare), its offset back to the
-           measurement's coordinate (from the surface, when one was given)
-  delta    indy.dat's second column / 1000
-  n        sqrt(neff^2 + 2 nSub delta / rho), with neff from --neff, else
-           from the refit's baseline
+x_um,delta,n,n_sigma,trusted,delta_sigma,x_program_um:
+  x_um     the position in the positions' coordinate (above)
+  delta    indy.dat's second column / 1000: n(x) - neff, to first order
+  n        sqrt(neff^2 + 2 nSub delta / rho) for the level's neff; empty in
+           every row when the level is undetermined
   n_sigma  with --calibrate: the root-mean-square miss, over the copies of
            the calibrated guide each reconstructed by wgindex, of the n their
            delta gives at the point from that guide's own n there (their
-           scatter and the smoothing's bias together), and, when neff comes
-           from the baseline, its 1-sigma's share in quadrature; empty without
+           scatter and the smoothing's bias together), and, when the level is
+           estimated, its 1-sigma times neff / n in quadrature: a share
+           common to every row; empty without
   trusted  1 where wgindex computed the point and the smoothed amplitude is
            at least 0.1 of its peak over the range, else 0 (the values of a 0
            row are not to be read as data)
-refit.json then holds the member profile (file, rows, trusted, banded,
-copies, neff, neff_sigma, neff_source, x_offset_um, x_from,
-trusted_field_share).
+  delta_sigma  the same miss for delta, from rho (n^2 - neff^2) / (2 nSub) of
+           the copies' guide: no share of the level
+  x_program_um the program's x, indy.dat's first column
 
-Exit status: 0 on success, 1 for a missing or malformed input file, files of
-different runs, or when no fit converges, 2 for bad usage.
+Exit status: 0 on success, also when the level is undetermined; 1 for a
+missing or malformed input file, files of different runs, or, with --neff or
+without --log, when no fit converges or the calibration finds no guide (the
+report on standard output then says what was tried, why it failed and what to
+do); 2 for bad usage. Without --neff and with --log a refit or a calibration
+that finds nothing leaves the level undetermined (and the band empty when no
+guide was found), says why, and ends with status 0.
 )";
 
 namespace {
