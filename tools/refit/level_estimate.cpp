@@ -19,44 +19,32 @@ std::string noCopies(const LevelInputs& in) {
 
 // The root-mean-square miss of the copies' estimates from their guide's own
 // neff − nSub, when enough of them gave one.
-void calibrate(LevelEstimate& e, const std::vector<std::optional<double>>& copies, double truth) {
+void calibrate(LevelEstimate& e, const CalibratedGuide& g, std::vector<std::optional<double>> copies) {
   e.copies = static_cast<int>(copies.size());
-  double squares = 0.0;
+  e.copyTruth = g.neffMinusNsub.value;
+  double sum = 0.0, squares = 0.0;
   for (const std::optional<double>& v : copies) {
     if (!v || !std::isfinite(*v)) continue;
-    squares += (*v - truth) * (*v - truth);
+    sum += *v - e.copyTruth;
+    squares += (*v - e.copyTruth) * (*v - e.copyTruth);
     ++e.copiesUsed;
+  }
+  e.copyValues = std::move(copies);
+  if (e.copiesUsed >= 2) {
+    const double n = e.copiesUsed;
+    e.copiesBias = sum / n;
+    e.copiesScatter = std::sqrt(std::max(squares - sum * sum / n, 0.0) / (n - 1.0));
   }
   if (e.copies == 0) {
     e.note = "the calibrated guide has no copies";
+  } else if (!g.settled) {
+    e.note = "the calibration did not settle, so its copies need not reproduce the run";
   } else if (e.copiesUsed < 2 || e.copiesUsed < MIN_COPY_SHARE * e.copies) {
     e.note = "only " + std::to_string(e.copiesUsed) + " of the " + std::to_string(e.copies) +
              " copies gave one, too few to calibrate its 1-sigma";
   } else {
     e.sigma = std::sqrt(squares / e.copiesUsed);
   }
-}
-
-LevelEstimate baselineEstimate(const LevelInputs& in) {
-  LevelEstimate e;
-  e.method = "the refit's baseline";
-  if (in.refit == nullptr) {
-    e.note = "no fit of the Gaussian converged";
-    return e;
-  }
-  if (!std::isfinite(in.refit->neffMinusNsub.value)) {
-    e.note = "the baseline implies no real effective index";
-    return e;
-  }
-  e.value = in.refit->neffMinusNsub.value;
-  if (in.calibrated == nullptr) {
-    e.note = noCopies(in);
-    return e;
-  }
-  std::vector<std::optional<double>> copies;
-  for (const CopyCurve& c : in.calibrated->curves) copies.push_back(c.refitNeffMinusNsub);
-  calibrate(e, copies, in.calibrated->neffMinusNsub.value);
-  return e;
 }
 
 // The smoothed field of the run, or of a copy from its samples, with the
@@ -79,6 +67,7 @@ std::optional<double> decayLevel(const LevelInputs& in, const DecayField& f, con
 
 LevelEstimate decayEstimate(const LevelInputs& in, Side side) {
   LevelEstimate e;
+  e.substrate = true;
   e.method = side == Side::Left ? "the substrate decay on the left (smaller x)"
                                 : "the substrate decay on the right (larger x)";
   if (in.calibrated == nullptr) {
@@ -90,7 +79,7 @@ LevelEstimate decayEstimate(const LevelInputs& in, Side side) {
   const double reach = width * std::sqrt(std::log(1.0 / SUBSTRATE_SHARE));
   e.substrateEdge = side == Side::Right ? g.centre.value + reach : g.centre.value - reach;
   const DecayField run = decayField(in, in.measurement->samples);
-  const StretchChoice choice = substrateStretch(run, side, e.substrateEdge);
+  const StretchChoice choice = substrateStretch(run, side, *e.substrateEdge);
   if (!choice.stretch) {
     e.note = choice.reason;
     return e;
@@ -111,18 +100,39 @@ LevelEstimate decayEstimate(const LevelInputs& in, Side side) {
       copies.emplace_back();  // a copy the program's smoothing could not take gives none
     }
   }
-  calibrate(e, copies, g.neffMinusNsub.value);
+  calibrate(e, g, std::move(copies));
   return e;
 }
 
 }  // namespace
 
-std::vector<LevelEstimate> levelEstimates(const LevelInputs& in) {
+LevelEstimate baselineEstimate(const LevelInputs& in) {
+  LevelEstimate e;
+  e.method = "the refit's baseline";
+  if (in.refit == nullptr) {
+    e.note = "no fit of the Gaussian converged";
+    return e;
+  }
+  if (!std::isfinite(in.refit->neffMinusNsub.value)) {
+    e.note = "the baseline implies no real effective index";
+    return e;
+  }
+  e.value = in.refit->neffMinusNsub.value;
+  if (in.calibrated == nullptr) {
+    e.note = noCopies(in);
+    return e;
+  }
+  std::vector<std::optional<double>> copies;
+  for (const CopyCurve& c : in.calibrated->curves) copies.push_back(c.refitNeffMinusNsub);
+  calibrate(e, *in.calibrated, std::move(copies));
+  return e;
+}
+
+std::vector<LevelEstimate> substrateDecayEstimates(const LevelInputs& in) {
   std::vector<LevelEstimate> estimates;
   // A guide under air has its substrate on the right alone.
   if (!in.surface) estimates.push_back(decayEstimate(in, Side::Left));
   estimates.push_back(decayEstimate(in, Side::Right));
-  estimates.push_back(baselineEstimate(in));
   return estimates;
 }
 

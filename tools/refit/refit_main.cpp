@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -84,7 +85,8 @@ CalibrationRequest calibrationRequest(const RefitOptions& options, const RefitRe
   return c;
 }
 
-// The calibrated guide, or what was tried and why it failed.
+// The calibrated guide, or what was tried and why it failed; c is what it
+// was asked with.
 CalibrationOutcome calibration(const RefitOptions& options, const RefitRequest& request,
                                const std::optional<RefitSummary>& summary, CalibrationRequest& c) {
   CalibrationOutcome outcome;
@@ -111,10 +113,30 @@ CalibrationOutcome calibration(const RefitOptions& options, const RefitRequest& 
   return outcome;
 }
 
-// The level of n(x): given, or from the estimates the run and the copies give.
-Level levelOf(const RefitOptions& options, const RefitRequest& request, const RefitResults& results,
-              const CalibrationRequest& c) {
-  if (options.neff) return givenLevel(*options.neff - request.nSub);
+double meanOf(const std::vector<LevelEstimate>& estimates) {
+  double sum = 0.0;
+  int count = 0;
+  for (const LevelEstimate& e : estimates) {
+    if (!e.value) continue;
+    sum += *e.value;
+    ++count;
+  }
+  return sum / count;
+}
+
+bool anyValue(const std::vector<LevelEstimate>& estimates) {
+  return std::any_of(estimates.begin(), estimates.end(), [](const LevelEstimate& e) { return e.value.has_value(); });
+}
+
+// The level of n(x) without a given neff. The free calibration's copies give
+// the noise and the guide's reach, and so the substrate's stretches, and
+// calibrate the refit's baseline. Where the run's field gives a substrate
+// decay, the run is refitted and calibrated again with neff at that decay's
+// level: those copies have the run's own decay into the substrate, so their
+// estimates' spread is that of the run's, whatever the free guide's shape;
+// they calibrate the decays and give the band.
+Level estimatedLevel(const RefitOptions& options, const RefitRequest& request, RefitResults& results,
+                     CalibrationRequest& c) {
   LevelInputs inputs;
   inputs.measurement = &c.measurement;
   inputs.lambda = request.log->lambda().value_or(0.0f);
@@ -123,14 +145,41 @@ Level levelOf(const RefitOptions& options, const RefitRequest& request, const Re
   inputs.refit = results.summary ? &*results.summary : nullptr;
   inputs.calibrated = results.calibration.guide ? &*results.calibration.guide : nullptr;
   inputs.calibrationRun = options.copies > 0;
+  const LevelEstimate baseline = baselineEstimate(inputs);
+  std::vector<LevelEstimate> decays = substrateDecayEstimates(inputs);
+  const double decayLevel = anyValue(decays) ? meanOf(decays) : 0.0;
+  if (inputs.calibrated != nullptr && decayLevel > 0.0) {
+    RefitRequest atLevel = request;
+    atLevel.neff = request.nSub + decayLevel;
+    results.levelCalibration.copies = options.copies;
+    try {
+      results.levelRefit = refitRun(atLevel);
+    } catch (const FitFailure& e) {
+      results.levelCalibration.failure = std::string("no refit with neff at that level converged: ") + e.what();
+    }
+    if (results.levelRefit) {
+      CalibrationRequest second;
+      results.levelCalibration = calibration(options, atLevel, results.levelRefit, second);
+    }
+    if (results.levelCalibration.guide) {
+      inputs.calibrated = &*results.levelCalibration.guide;
+      decays = substrateDecayEstimates(inputs);
+    } else {
+      for (LevelEstimate& e : decays) {
+        e.sigma.reset();
+        if (e.value) e.note = "the calibration at its level found no guide, whose copies would calibrate its 1-sigma";
+      }
+    }
+  }
+  const CalibratedGuide* guide = results.levelCalibration.guide ? &*results.levelCalibration.guide : inputs.calibrated;
   // The guide's height: the calibrated guide's, else the refit's amplitude over rho.
   double dn = 0.0;
-  if (inputs.calibrated != nullptr) {
-    dn = inputs.calibrated->dn.value;
+  if (guide != nullptr) {
+    dn = guide->dn.value;
   } else if (inputs.refit != nullptr) {
     dn = inputs.refit->amplitude.value / wgindex::guide::waveNumberRatio();
   }
-  return decideLevel(levelEstimates(inputs), dn, request.nSub);
+  return decideLevel(std::move(decays), baseline, dn, request.nSub);
 }
 
 IndexProfileTable profileTable(const RefitRequest& request, const RefitResults& results, const ReportContext& context,
@@ -145,7 +194,10 @@ IndexProfileTable profileTable(const RefitRequest& request, const RefitResults& 
     p.neffSigma = results.level->sigma;
   }
   p.xOffset = context.positions.offset;
-  if (const auto& g = results.calibration.guide) {
+  // The copies of the guide at the level, when there is one: they have the
+  // run's own decay; else those of the free calibration.
+  const auto& band = results.levelCalibration.guide ? results.levelCalibration.guide : results.calibration.guide;
+  if (const auto& g = band) {
     p.copies = g->curves;
     p.copiesGuide = {request.nSub, g->dn.value, g->width.value, g->centre.value, surface};
     p.copiesNeff = request.nSub + g->neffMinusNsub.value;
@@ -198,7 +250,7 @@ void refit(const RefitOptions& options) {
     if (!results.calibration.guide && !levelSought) failWithReport(results.calibration.failure);
   }
   if (request.log) {
-    results.level = levelOf(options, request, results, c);
+    results.level = options.neff ? givenLevel(*options.neff - request.nSub) : estimatedLevel(options, request, results, c);
     results.profile = profileTable(request, results, context, options.surface);
   }
   // refit.json first: where it cannot be written, nothing of the refit is.

@@ -108,17 +108,18 @@ std::string refitText(const RefitSummary& s, const ReportContext& c) {
   return text;
 }
 
-std::string calibratedText(const CalibratedGuide& g, const ReportContext& c) {
+// `fixed` says how neff was held: "(given)", "(fixed)", or nothing (found).
+std::string calibratedText(const CalibratedGuide& g, const ReportContext& c, const char* refit, const char* fixed) {
   std::string text = format(
       "\nThe guide n(x) = nSub + dn exp(-((x - c)/w)^2) whose measurement, smoothed and\n"
-      "reconstructed by wgindex and refitted here, gives on average the refit above\n"
+      "reconstructed by wgindex and refitted here, gives on average %s\n"
       "(%d copies per simulation, %d refits in the last, steps: %d%s); its 1-sigma includes\n"
       "the smoothing's share:\n",
-      g.copies, g.refits, g.steps, g.settled ? "" : ", NOT SETTLED: treat with care");
+      refit, g.copies, g.refits, g.steps, g.settled ? "" : ", NOT SETTLED: treat with care");
   text += estimateLine("dn", g.dn, "index");
   text += estimateLine("width w", g.width, "um");
   text += centreLine(c, g.centre);
-  text += estimateLine("neff - nSub", g.neffMinusNsub, "index", c.neffGiven ? "(given)" : nullptr);
+  text += estimateLine("neff - nSub", g.neffMinusNsub, "index", fixed);
   if (g.refits < g.copies) text += "  (copies without a refit: " + g.firstFailure + ")\n";
   return text;
 }
@@ -168,7 +169,7 @@ std::string estimateText(const LevelEstimate& e, const ReportContext& c) {
   }
   if (!e.value) {
     text += "none: " + e.note;
-    if (!e.stretch && e.substrateEdge != 0.0) text += " (the substrate from " + position(c, e.substrateEdge) + ")";
+    if (!e.stretch && e.substrateEdge) text += " (the substrate from " + position(c, *e.substrateEdge) + ")";
     return text + "\n";
   }
   text += format("%.5g", *e.value);
@@ -186,9 +187,14 @@ std::string levelText(const Level& level, const ReportContext& c) {
       "same estimator on the calibration's copies from their guide's own neff - nSub:\n";
   for (const LevelEstimate& e : level.estimates) text += estimateText(e, c);
   if (level.combined.size() > 1) {
-    text += format("  combined: %.5g +- %.2g; chi-square %.3g, %s the 95 %% point %.3g: they %s\n",
-                   *level.combinedValue, *level.combinedSigma, level.chiSquare,
-                   level.agree ? "at most" : "above", level.chiSquareLimit, level.agree ? "agree" : "disagree");
+    text += format("  the substrate decays combined (their copies' correlation kept): %.5g +- %.2g; chi-square %.3g,\n"
+                   "    %s the 95 %% point %.3g: they %s\n",
+                   *level.combinedValue, *level.combinedSigma, level.chiSquare, level.agree ? "at most" : "above",
+                   level.chiSquareLimit, level.agree ? "agree" : "disagree");
+  }
+  if (level.baselineChiSquare) {
+    text += format("  the refit's baseline against the substrate decay: chi-square %.3g, %s the 95 %% point %.3g\n",
+                   *level.baselineChiSquare, level.baselineAgrees ? "at most" : "above", CHI_SQUARE_95_ONE);
   }
   if (level.determined) {
     return text + format(
@@ -219,6 +225,22 @@ std::string profileText(const IndexProfileTable& t, const Level& level, const Ca
                          level.neffMinusNsub ? " and n_sigma" : "", t.banded, o.guide->curves.size());
   }
   return text + (o.copies > 0 ? "no band: the calibration found no guide\n" : "no band without --calibrate\n");
+}
+
+// The refit and calibration with neff at the substrate decay's level.
+std::string levelCalibrationText(const RefitResults& r, const ReportContext& c) {
+  std::string text = "\nWith neff at the level the substrate decay gives, the run was refitted and calibrated again,\n"
+                     "so that the copies decay into the substrate as the run does:\n";
+  if (r.levelRefit) {
+    const RefitSummary& s = *r.levelRefit;
+    text += format("  refit with neff - nSub = %.6g: amplitude %.6g, width %.5g um, centre %s\n",
+                   s.neffMinusNsub.value, s.amplitude.value, s.width.value, position(c, s.centre.value).c_str());
+  }
+  if (r.levelCalibration.guide) {
+    return text + calibratedText(*r.levelCalibration.guide, c, "that refit", "(fixed)");
+  }
+  if (r.levelRefit) return text + calibrationFailureText(r.levelCalibration, c);
+  return text + "  " + r.levelCalibration.failure + "\n";
 }
 
 // ---- JSON ----
@@ -310,7 +332,9 @@ std::string levelEstimateJson(const LevelEstimate& e, const ReportContext& c) {
       .add("value", json::number(e.value))
       .add("sigma", json::number(e.sigma))
       .add("copies_used", json::whole(e.copiesUsed))
-      .add("copies", json::whole(e.copies));
+      .add("copies", json::whole(e.copies))
+      .add("copies_bias", json::number(e.copiesBias))
+      .add("copies_scatter", json::number(e.copiesScatter));
   if (e.stretch) {
     o.add("from", json::number(c.positions.at(e.stretchFrom)))
         .add("to", json::number(c.positions.at(e.stretchTo)))
@@ -341,6 +365,7 @@ std::string levelJson(const Level& level, const ReportContext& c) {
       .add("chi_square", level.combined.size() > 1 ? json::number(level.chiSquare) : json::NONE)
       .add("chi_square_limit", level.combined.size() > 1 ? json::number(level.chiSquareLimit) : json::NONE)
       .add("agree", json::truth(level.agree))
+      .add("baseline_chi_square", json::number(level.baselineChiSquare))
       .add("in_every_n_sigma",
            json::text(level.determined && !level.given
                           ? "n_sigma holds the level's 1-sigma times neff / n: a share common to every row"
@@ -373,12 +398,13 @@ std::string reportText(const RefitResults& r, const ReportContext& c) {
           "\n";
   text += r.summary ? refitText(*r.summary, c) : "no refit: " + r.refitFailure + "\n";
   if (r.calibration.guide) {
-    text += calibratedText(*r.calibration.guide, c);
+    text += calibratedText(*r.calibration.guide, c, "the refit above", c.neffGiven ? "(given)" : nullptr);
   } else if (r.calibration.copies > 0) {
     text += calibrationFailureText(r.calibration, c);
   } else if (r.summary) {
     text += "--calibrate R gives intervals that include the smoothing's share.\n";
   }
+  if (r.levelCalibration.copies > 0) text += levelCalibrationText(r, c);
   if (r.level) text += levelText(*r.level, c);
   if (r.profile && r.level) text += profileText(*r.profile, *r.level, r.calibration, c);
   return text;
@@ -396,6 +422,13 @@ std::string reportJson(const RefitResults& r, const ReportContext& c, const std:
     o.add("calibrated", calibratedJson(*r.calibration.guide, c));
   } else if (r.calibration.copies > 0) {
     o.add("calibration_failure", calibrationFailureJson(r.calibration, c));
+  }
+  if (r.levelCalibration.copies > 0) {
+    if (r.levelCalibration.guide) {
+      o.add("calibrated_at_level", calibratedJson(*r.levelCalibration.guide, c));
+    } else {
+      o.add("calibration_at_level_failure", calibrationFailureJson(r.levelCalibration, c));
+    }
   }
   if (r.level) o.add("level", levelJson(*r.level, c));
   if (r.profile) o.add("profile", profileJson(*r.profile, r.calibration, c));

@@ -63,6 +63,10 @@ struct RefitResults {
   std::optional<RefitSummary> summary;  // none when no fit converged
   std::string refitFailure;             // why, then
   CalibrationOutcome calibration;
+  // Without a given neff, where the substrate decay gives a level: the refit
+  // and the calibration with neff fixed there (copies 0: not run).
+  std::optional<RefitSummary> levelRefit;
+  CalibrationOutcome levelCalibration;
   std::optional<Level> level;                // with the console output
   std::optional<IndexProfileTable> profile;  // with the console output
 };
