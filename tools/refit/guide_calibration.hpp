@@ -84,8 +84,9 @@ struct CalibrationAttempt {
 
 class CalibrationFailure : public FitFailure {
  public:
-  CalibrationFailure(const std::string& why, std::vector<CalibrationAttempt> tried)
-      : FitFailure("the calibration found no guide: " + why), attempts(std::move(tried)) {}
+  CalibrationFailure(const std::string& reason, std::vector<CalibrationAttempt> tried)
+      : FitFailure("the calibration found no guide: " + reason), why(reason), attempts(std::move(tried)) {}
+  std::string why;
   std::vector<CalibrationAttempt> attempts;
 };
 

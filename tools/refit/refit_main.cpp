@@ -107,7 +107,7 @@ CalibrationOutcome calibration(const RefitOptions& options, const RefitRequest& 
   try {
     outcome.guide = calibrateGuide(*summary, c);
   } catch (const CalibrationFailure& e) {
-    outcome.failure = e.what();
+    outcome.failure = e.why;
     outcome.attempts = e.attempts;
   }
   return outcome;
@@ -247,7 +247,9 @@ void refit(const RefitOptions& options) {
   CalibrationRequest c;
   if (options.copies > 0) {
     results.calibration = calibration(options, request, results.summary, c);
-    if (!results.calibration.guide && !levelSought) failWithReport(results.calibration.failure);
+    if (!results.calibration.guide && !levelSought) {
+      failWithReport("the calibration found no guide: " + results.calibration.failure);
+    }
   }
   if (request.log) {
     results.level = options.neff ? givenLevel(*options.neff - request.nSub) : estimatedLevel(options, request, results, c);
