@@ -23,9 +23,9 @@ std::string shown(double v) {
 bool usable(const LevelEstimate& e) { return e.value && e.sigma; }
 
 // The second moments of the copies' misses of the combined estimates, over
-// the copies where each gave one; their own 1-sigma squared on the diagonal
-// (and nothing off it) where fewer than two copies gave all. Each variance
-// is at least the floor's.
+// the copies where each gave one (their own 1-sigma squared on the diagonal,
+// and nothing off it, where fewer than two copies gave all), and the
+// background's share, common to all. Each variance is at least the floor's.
 Matrix missMoments(const Level& level, double nSub) {
   const auto m = static_cast<Eigen::Index>(level.combined.size());
   Matrix moments = Matrix::Zero(m, m);
@@ -51,6 +51,12 @@ Matrix missMoments(const Level& level, double nSub) {
   } else {
     moments /= joint;
   }
+  // One background moves every side alike.
+  Vector background = Vector::Zero(m);
+  for (Eigen::Index i = 0; i < m; ++i) {
+    background(i) = level.estimates[level.combined[static_cast<std::size_t>(i)]].background.value_or(0.0);
+  }
+  moments += background * background.transpose();
   for (Eigen::Index i = 0; i < m; ++i) {
     const double floor = SIGMA_FLOOR * (nSub + *level.estimates[level.combined[static_cast<std::size_t>(i)]].value);
     moments(i, i) = std::max(moments(i, i), floor * floor);

@@ -5,9 +5,11 @@
 // decideLevel(decays, baseline, dn, nSub) combines the substrate decays that
 // have a value and a calibrated 1-sigma by generalised least squares, the
 // covariance M the second moments of their copies' misses (over the copies
-// where each gave one): the sides' estimates share the copies' guide, noise
-// model and smoothing, so their errors are correlated, and weighting them as
-// independent would claim a 1-sigma that their shared bias does not have. The
+// where each gave one) plus the background's share, one background moving
+// both sides alike: the sides' estimates share the copies' guide, noise model
+// and smoothing and the frame's background, so their errors are correlated,
+// and weighting them as independent would claim a 1-sigma that their shared
+// bias does not have. The
 // level is 1ᵀM⁻¹v / 1ᵀM⁻¹1 with 1-sigma (1ᵀM⁻¹1)^(−1/2). The decays agree when
 // χ² = rᵀ M⁻¹ r of their residuals r is at most the 95 % point of χ² with
 // m − 1 degrees of freedom (3.84 for two sides): estimates each right to its

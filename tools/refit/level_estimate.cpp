@@ -22,6 +22,8 @@ std::string noCopies(const LevelInputs& in) {
 void calibrate(LevelEstimate& e, const CalibratedGuide& g, std::vector<std::optional<double>> copies) {
   e.copies = static_cast<int>(copies.size());
   e.copyTruth = g.neffMinusNsub.value;
+  e.copiesBias.reset();
+  e.copiesScatter.reset();
   double sum = 0.0, squares = 0.0;
   for (const std::optional<double>& v : copies) {
     if (!v || !std::isfinite(*v)) continue;
@@ -42,8 +44,10 @@ void calibrate(LevelEstimate& e, const CalibratedGuide& g, std::vector<std::opti
   } else if (e.copiesUsed < 2 || e.copiesUsed < MIN_COPY_SHARE * e.copies) {
     e.note = "only " + std::to_string(e.copiesUsed) + " of the " + std::to_string(e.copies) +
              " copies gave one, too few to calibrate its 1-sigma";
+  } else if (e.substrate && !e.background) {
+    e.note = "a noise level of background more or less leaves no decay to tell, so its 1-sigma is not known";
   } else {
-    e.sigma = std::sqrt(squares / e.copiesUsed);
+    e.sigma = std::sqrt(squares / e.copiesUsed + (e.background ? *e.background * *e.background : 0.0));
   }
 }
 
@@ -92,19 +96,31 @@ LevelEstimate decayEstimate(const LevelInputs& in, Side side) {
     e.note = "the smoothed field does not fall away from the guide over these samples";
     return e;
   }
-  std::vector<std::optional<double>> copies;
-  for (const CopyCurve& c : g.curves) {
-    try {
-      copies.push_back(decayLevel(in, decayField(in, c.samples), *choice.stretch));
-    } catch (const tools::ProgramArithmeticError&) {
-      copies.emplace_back();  // a copy the program's smoothing could not take gives none
-    }
+  if (const std::optional<OffsetRates> shifted = offsetRates(run, *choice.stretch)) {
+    e.background = (guide::effectiveIndexFromDecay(shifted->raised, in.nSub, in.lambda) -
+                    guide::effectiveIndexFromDecay(shifted->lowered, in.nSub, in.lambda)) /
+                   2.0;
   }
-  calibrate(e, g, std::move(copies));
+  calibrateDecay(e, in);
   return e;
 }
 
 }  // namespace
+
+void calibrateDecay(LevelEstimate& e, const LevelInputs& in) {
+  e.sigma.reset();
+  e.copiesUsed = 0;
+  e.note.clear();
+  std::vector<std::optional<double>> copies;
+  for (const CopyCurve& c : in.calibrated->curves) {
+    try {
+      copies.push_back(decayLevel(in, decayField(in, c.samples), *e.stretch));
+    } catch (const tools::ProgramArithmeticError&) {
+      copies.emplace_back();  // a copy the program's smoothing could not take gives none
+    }
+  }
+  calibrate(e, *in.calibrated, std::move(copies));
+}
 
 LevelEstimate baselineEstimate(const LevelInputs& in) {
   LevelEstimate e;

@@ -24,6 +24,10 @@
 // such measure: it takes the residuals as independent, and the smoothed
 // profile's are strongly correlated.) The copies' estimates are kept, so that
 // estimates made from the same copies can be combined with their correlation.
+// A substrate decay's 1-sigma also holds, in quadrature, what the frame's
+// background does, which copies made without one cannot show: half the
+// difference of the run's estimates with one noise level added to and taken
+// from the samples of its stretch (substrate_decay.hpp, offsetRates).
 //
 // An estimate has no value where its estimator finds nothing in the run (the
 // note says why), and no sigma without copies, when the calibration did not
@@ -66,6 +70,9 @@ struct LevelEstimate {
   int copies = 0;
   std::optional<double> copiesBias;     // their mean miss
   std::optional<double> copiesScatter;  // and its standard deviation
+  // A substrate decay's share from the background (see sigma): the change of
+  // its value per noise level of background raised, signed.
+  std::optional<double> background;
   std::optional<DecayStretch> stretch;  // the substrate decay's samples
   double stretchFrom = 0.0;             // their positions, the program's x [µm]
   double stretchTo = 0.0;
@@ -75,5 +82,10 @@ struct LevelEstimate {
 
 std::vector<LevelEstimate> substrateDecayEstimates(const LevelInputs& inputs);
 LevelEstimate baselineEstimate(const LevelInputs& inputs);
+
+// The 1-sigma of a substrate decay that has a value, calibrated afresh on the
+// copies of the inputs' calibrated guide: the same stretch and the run's
+// value as they were found.
+void calibrateDecay(LevelEstimate& estimate, const LevelInputs& inputs);
 
 }  // namespace wgindex::refit

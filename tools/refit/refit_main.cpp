@@ -163,7 +163,9 @@ Level estimatedLevel(const RefitOptions& options, const RefitRequest& request, R
     }
     if (results.levelCalibration.guide) {
       inputs.calibrated = &*results.levelCalibration.guide;
-      decays = substrateDecayEstimates(inputs);
+      for (LevelEstimate& e : decays) {
+        if (e.value) calibrateDecay(e, inputs);
+      }
     } else {
       for (LevelEstimate& e : decays) {
         e.sigma.reset();

@@ -173,7 +173,10 @@ std::string estimateText(const LevelEstimate& e, const ReportContext& c) {
     return text + "\n";
   }
   text += format("%.5g", *e.value);
-  if (e.sigma) return text + format(" +- %.2g (%d of %d copies)\n", *e.sigma, e.copiesUsed, e.copies);
+  if (e.sigma) {
+    text += format(" +- %.2g (%d of %d copies", *e.sigma, e.copiesUsed, e.copies);
+    return text + (e.background ? format("; a noise level of background: %.2g)\n", *e.background) : ")\n");
+  }
   return text + ", no calibrated 1-sigma: " + e.note + "\n";
 }
 
@@ -184,7 +187,8 @@ std::string levelText(const Level& level, const ReportContext& c) {
   }
   std::string text =
       "\nThe level of n(x), neff - nSub: each estimate's 1-sigma is the root-mean-square miss of the\n"
-      "same estimator on the calibration's copies from their guide's own neff - nSub:\n";
+      "same estimator on a calibration's copies from their guide's own neff - nSub (a substrate decay's\n"
+      "on the copies at its level, when they were made; the refit's baseline's on the free refit's):\n";
   for (const LevelEstimate& e : level.estimates) text += estimateText(e, c);
   if (level.combined.size() > 1) {
     text += format("  the substrate decays combined (their copies' correlation kept): %.5g +- %.2g; chi-square %.3g,\n"
@@ -334,7 +338,8 @@ std::string levelEstimateJson(const LevelEstimate& e, const ReportContext& c) {
       .add("copies_used", json::whole(e.copiesUsed))
       .add("copies", json::whole(e.copies))
       .add("copies_bias", json::number(e.copiesBias))
-      .add("copies_scatter", json::number(e.copiesScatter));
+      .add("copies_scatter", json::number(e.copiesScatter))
+      .add("background", json::number(e.background));
   if (e.stretch) {
     o.add("from", json::number(c.positions.at(e.stretchFrom)))
         .add("to", json::number(c.positions.at(e.stretchTo)))

@@ -23,12 +23,24 @@
 // and returns it when it holds FEWEST_DECAY_SAMPLES or more (a shorter one
 // leaves the slope to a few smoothing lengths' worth of noise), else why not.
 //
-// decayRate(field, stretch) fits ln A = α − γ·|x − x_edge| over the stretch
-// by least squares, each sample weighted by (A / σ_A)² (the inverse variance
-// of its ln A), and returns γ [1/µm]; nothing when an amplitude of the
-// stretch is not positive or the field does not fall away from the guide.
-// The same stretch is used for the copies of the calibration, so that their
-// spread is that of this estimator.
+// decayRate(field, stretch) fits y = C·exp(−p·γ·|x − x_edge|) + b over the
+// stretch by weighted least squares, y the smoothed field as the samples hold
+// it (p = 2: its square for intensities; p = 1: the amplitude itself), each
+// sample weighted by 1/σ², and returns γ [1/µm]. The constant b stands for the
+// background a camera's frame had subtracted, uncertain by a fraction of a
+// noise level (the far tails it is taken from may hold the mode's own light:
+// half a noise level and more on frames the mode fills): at the stretch's dim
+// end, five noise levels up, half a noise level would bend ln A enough to move
+// neff − nSub by a tenth. It is held to about one noise level (the stretch's
+// median σ) by a Gaussian penalty b²/σ² added to the sum of squares: free,
+// over a stretch of one e-fold it would trade against the rate without limit.
+// C and b enter linearly and are solved exactly at each γ; γ is the
+// golden-section minimum of the penalised sum of squares, sought from the
+// slope of ln A. Nothing when
+// an amplitude of the stretch is not positive, the field does not fall away
+// from the guide, or the decay and a constant cannot be told apart. The same
+// stretch is used for the copies of the calibration, so that their spread is
+// that of this estimator.
 
 #include <optional>
 #include <string>
@@ -62,5 +74,15 @@ struct StretchChoice {
 StretchChoice substrateStretch(const DecayField& f, Side side, double edge);
 
 std::optional<double> decayRate(const DecayField& f, const DecayStretch& s);
+
+// The rates with one noise level (the stretch's median σ) added to and taken
+// from every sample as they hold it: the background's share of the rate's
+// uncertainty, which copies made without one cannot show. Nothing when
+// either has none (a sample that would go negative, say).
+struct OffsetRates {
+  double raised = 0.0;
+  double lowered = 0.0;
+};
+std::optional<OffsetRates> offsetRates(const DecayField& f, const DecayStretch& s);
 
 }  // namespace wgindex::refit

@@ -75,7 +75,7 @@ export -f frame
 {
   while read -r name surface lambda nsub dn w c dx npts; do
     for noise in 0.005 0.01 0.02; do
-      for seed in 1 2 3; do
+      for seed in 1 2 3 4 5; do
         echo "$name $surface $lambda $nsub $dn $w $c $dx $npts $noise $seed"
       done
     done

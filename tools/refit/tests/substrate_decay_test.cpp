@@ -33,9 +33,9 @@ DecayField tails(double noise = NOISE, bool intensities = true) {
   return f;
 }
 
-// The exact tails' rates, to the rounding of a least-squares slope over
-// logarithms of order ten.
-constexpr double RATE_DIGITS = 1e-9;
+// The exact tails' rates: the minimum of a sum of squares is found to about
+// the square root of a double's precision in its argument.
+constexpr double RATE_DIGITS = 1e-7;
 
 TEST(SubstrateStretch, RunsFromTheEdgeToTheLastSampleClearOfTheNoise) {
   const DecayField f = tails();
@@ -101,6 +101,33 @@ TEST(DecayRate, IsTheTailsOwnRateOnEitherSide) {
   ASSERT_TRUE(right && left);
   EXPECT_NEAR(*right, RIGHT_RATE, RATE_DIGITS);
   EXPECT_NEAR(*left, LEFT_RATE, RATE_DIGITS);
+}
+
+// The slope of ln A by unweighted least squares over the samples first to
+// last: what a fit without the constant makes of them.
+double plainSlope(const DecayField& f, std::size_t first, std::size_t last) {
+  double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+  for (std::size_t k = first; k <= last; ++k) {
+    const double y = std::log(f.field[k]);
+    n += 1.0;
+    sx += f.x[k];
+    sy += y;
+    sxx += f.x[k] * f.x[k];
+    sxy += f.x[k] * y;
+  }
+  return std::abs((sxy - sx * sy / n) / (sxx - sx * sx / n));
+}
+
+TEST(DecayRate, IsHardlyMovedByAConstantTheBackgroundLeft) {
+  // Half a noise level of light left in every intensity bends ln A at the
+  // stretches' dim ends; the fit's constant takes most of it.
+  DecayField f = tails();
+  for (std::size_t k = 0; k < SAMPLES; ++k) f.field[k] = std::sqrt(f.field[k] * f.field[k] + 0.5 * NOISE);
+  const std::optional<double> right = decayRate(f, DecayStretch{Side::Right, 170, 226});
+  const std::optional<double> left = decayRate(f, DecayStretch{Side::Left, 103, 130});
+  ASSERT_TRUE(right && left);
+  EXPECT_LT(std::abs(*right - RIGHT_RATE), 0.1 * std::abs(plainSlope(f, 170, 226) - RIGHT_RATE));
+  EXPECT_LT(std::abs(*left - LEFT_RATE), 0.1 * std::abs(plainSlope(f, 103, 130) - LEFT_RATE));
 }
 
 TEST(DecayRate, IsNoneForAFieldThatDoesNotFallAwayFromTheGuide) {
