@@ -90,17 +90,21 @@ position shown is u, the measurement's coordinate (u = x + the offset that
 prepare.json records, from the surface when one was given), labelled so, with
 the program's x beside it; otherwise the program's own x.
 
-The level of n(x) (with --log): given by --neff, exactly; otherwise estimated.
-The estimates of neff - nSub are the mode's decay into the substrate on each
-side of the guide that has one (gamma^2 = k0^2 (neff^2 - nSub^2), k0 =
-2 pi / lambda, fitted to the smoothed field where the calibrated guide's index
-is within 1 % of dn of nSub and the field is clear of the noise, 10 samples or
-more) and the refit's baseline. Each gets its 1-sigma from the calibration:
-the root-mean-square miss of the same estimator on the copies of the
-calibrated guide from that guide's own neff. Estimates that agree (chi-square
-at most its 95 % point) are combined by their weights; the level is published
-when its 1-sigma is at most 0.1 dn. Otherwise it is undetermined: n is left
-empty, and --neff N (a prism coupler's measurement) gives it.
+The level of n(x) (with --log): given by --neff, exactly; otherwise measured
+where the data allow. The mode's decay into the substrate on each side of the
+guide that has one (gamma^2 = k0^2 (neff^2 - nSub^2), k0 = 2 pi / lambda) is
+fitted to the smoothed field, with a constant for the background held to a
+noise level, where the calibrated guide's index is within 1 % of dn of nSub
+and the field is clear of the noise, 10 samples or more. The run is then
+refitted and calibrated again with neff at that level, and the decay's
+1-sigma is the root-mean-square miss of the same fit on those copies from
+their own neff, with what a noise level of background does in quadrature; two
+sides are combined with their copies' correlation when they agree (chi-square
+at most its 95 % point). The refit's baseline, its 1-sigma from the free
+calibration's copies, must agree with that level but never gives it alone.
+The level is published when its 1-sigma is at most 0.1 dn. Otherwise it is
+undetermined: n is left empty, and --neff N (a prism coupler's measurement)
+gives it.
 
 refit.json holds the keys positions (coordinate, measured, from_surface,
 offset_um, description), refitted, and with a refit amplitude, width, centre,
@@ -111,13 +115,15 @@ points_used, points_from, points_to, points_left_out, start; without one
 refit_failure. With --calibrate the object calibrated (dn, width, centre, each
 with value and sigma, neff_minus_nsub, neff_minus_nsub_sigma, copies, refits,
 steps, settled), or calibration_failure (why, and attempts: each simulation's
-role, dn, width, centre, refits, copies, miss, failure). With --log the object
-level (determined, given, neff, neff_minus_nsub, sigma, source, share_of_dn,
-dn, tolerance, estimates: each with method, value, sigma, copies_used, copies,
-the substrate decay's from, to and samples, note; chi_square,
-chi_square_limit, agree, in_every_n_sigma, reason, gives_the_level) and the
-object profile (file, rows, trusted, banded, copies, x_um, x_offset_um,
-trusted_field_share).
+role, dn, width, centre, refits, copies, miss, failure); without --neff, where
+a substrate decay gave a level, calibrated_at_level or
+calibration_at_level_failure alike. With --log the object level (determined,
+given, neff, neff_minus_nsub, sigma, source, share_of_dn, dn, tolerance,
+estimates: each with method, value, sigma, copies_used, copies, copies_bias,
+copies_scatter, background, the substrate decay's from, to and samples, note;
+chi_square, chi_square_limit, agree, baseline_chi_square, in_every_n_sigma,
+reason, gives_the_level) and the object profile (file, rows, trusted, banded,
+copies, x_um, x_offset_um, trusted_field_share).
 
 The files must be of one finished run: the console output ends with the
 program's closing message, and when xdat and the answers are there, indy.dat's
