@@ -17,7 +17,9 @@ this tool, and leaves every file in DIR:
      indy.dat, console.txt
   3. wgindex-refit --log console.txt [--neff N] --calibrate R [--surface]
      in DIR, its report in refit.txt: refit.json and profile.csv (x_um, delta,
-     n, n_sigma, trusted); --surface when prepare was given --surface-guide
+     n, n_sigma, trusted, delta_sigma, x_program_um), positions in the
+     measurement's coordinate; --surface when prepare was given
+     --surface-guide
   4. wgindex-plot --log console.txt             in DIR: profile.svg, with n(x)
      and its band in panel three
 
@@ -27,10 +29,15 @@ a terminal, a line per copy otherwise).
 Options of its own:
   --neff N     the mode's effective index, measured separately (a prism
                coupler, say): it fixes the refit's baseline and gives n(x)
-               its absolute level. Without it neff comes from the refit's
-               baseline, which over the mode's core alone is poorly known (its
-               1-sigma widens the band) or not found at all (the refit or its
-               calibration then ends with status 1): give it when you have it
+               its absolute level. Without it the level comes from what the
+               data back: the mode's decay into the substrate (where the field
+               reaches it above the noise) and the refit's baseline, each with
+               a 1-sigma calibrated on the copies, combined when they agree;
+               its 1-sigma then joins n's band. Where no estimate gives the
+               level to a tenth of dn, it is undetermined: profile.csv holds
+               delta = n(x) - neff with its band and leaves n empty, refit.txt
+               says so, and the command still ends with status 0. Give it when
+               you have it
   --copies R   the calibration's copies per simulation, 2 to 10000; default
                40. The band's own uncertainty is about 1 / sqrt(2 (R - 1))
                of it; the time grows in proportion to R
@@ -38,9 +45,10 @@ Options of its own:
 
 Every other option is wgindex-prepare's and is checked as it checks it.
 
-Exit status: 0 when every step succeeded; 2 for bad usage (also when
-wgindex-prepare finds the options do not fit the source); 1 when a step
-fails (its own message says why; DIR keeps what the steps before it wrote).
+Exit status: 0 when every step succeeded, also when the level of n(x) is
+undetermined; 2 for bad usage (also when wgindex-prepare finds the options do
+not fit the source); 1 when a step fails (its own message says why; DIR keeps
+what the steps before it wrote).
 )";
 
 AnalyseCommand parseAnalyseCommand(const std::vector<std::string>& arguments) {

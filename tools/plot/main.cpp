@@ -61,10 +61,12 @@ void plot(const PlotOptions& o) {
   }
   PlotData data = plotData(echo, table, index, listing);
   requireOneRun(o, echo, table, index);
-  // A refitted run shows wgindex-refit's Gaussian beside the program's own.
+  // A refitted run shows wgindex-refit's Gaussian beside the program's own
+  // (when its refit found one).
   if (std::filesystem::exists(std::filesystem::path(o.directory) / REFIT_RECORD)) {
     const std::string refitText = runFile(o, REFIT_RECORD);
-    data.refit = refitCurve(readRefit(refitText, std::string(REFIT_RECORD)), data.model);
+    const auto refit = readRefit(refitText, std::string(REFIT_RECORD));
+    if (refit) data.refit = refitCurve(*refit, data.model);
     data.indexNotes = refitSummaries(refitText);
   }
   // The index profile of a refitted run, with its band.

@@ -9,10 +9,11 @@
 namespace wgindex::plot {
 namespace {
 
-// The number after "value": in the object that follows "key":.
-double valueOf(const std::string& text, const std::string& key, const std::string& name) {
+// The number after "member": in the object that follows "key":.
+double valueOf(const std::string& text, const std::string& key, const std::string& name,
+               const std::string& member = "value") {
   const std::size_t at = text.find("\"" + key + "\"");
-  const std::size_t value = at == std::string::npos ? at : text.find("\"value\"", at);
+  const std::size_t value = at == std::string::npos ? at : text.find("\"" + member + "\"", at);
   const std::size_t colon = value == std::string::npos ? value : text.find(':', value);
   if (colon == std::string::npos) throw InputError(name + ": no value of " + key);
   const char* start = text.c_str() + colon + 1;
@@ -24,11 +25,12 @@ double valueOf(const std::string& text, const std::string& key, const std::strin
 
 }  // namespace
 
-RefitGaussian readRefit(const std::string& text, const std::string& name) {
+std::optional<RefitGaussian> readRefit(const std::string& text, const std::string& name) {
+  if (text.find("\"refitted\": false") != std::string::npos) return std::nullopt;
   RefitGaussian g;
   g.amplitude = valueOf(text, "amplitude", name);
   g.width = valueOf(text, "width", name);
-  g.centre = valueOf(text, "centre", name);
+  g.centre = valueOf(text, "centre", name, "program_x");
   g.baseline = valueOf(text, "baseline", name);
   if (g.width == 0.0) throw InputError(name + ": the width is 0");
   return g;

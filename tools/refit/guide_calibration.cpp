@@ -128,12 +128,14 @@ class Calibration {
       std::string failure = program.failure;
       if (failure.empty()) {
         try {
-          s.curves.push_back(reconstructedCurve(program.records, program.log));
+          s.curves.push_back(reconstructedCurve(program.records, program.log, copy));
           RefitRequest refit = request_.refit;
           refit.records = program.records;
           refit.log = program.log;
           refit.logName = "the console output of a copy";
-          s.copies.back() = statistics(refitRun(refit));
+          const RefitSummary copyRefit = refitRun(refit);
+          s.copies.back() = statistics(copyRefit);
+          s.curves.back().refitNeffMinusNsub = copyRefit.neffMinusNsub.value;
           found.push_back(*s.copies.back());
         } catch (const std::exception& e) {
           failure = e.what();
@@ -161,6 +163,25 @@ class Calibration {
     v << g.dn, g.width, g.centre, g.neff;
     return v;
   }
+
+  // The candidate at theta as a guide, before its mode is solved: with a
+  // given neff its dn is not known until it is.
+  CalibrationAttempt candidate(const Vector& theta) const {
+    CalibrationAttempt a;
+    a.copies = request_.copies;
+    if (fixedNeff_) {
+      a.width = std::exp(theta(0));
+      a.centre = theta(1);
+    } else {
+      a.dn = theta(0) / (RECORD_INDEX_SCALE * guide::waveNumberRatio());
+      a.width = std::exp(theta(1));
+      a.centre = theta(2);
+    }
+    return a;
+  }
+
+  // The 1-sigma of the noise each sample of the copies was given.
+  std::vector<double> sampleNoise() const { return std::vector<double>(samples_.size(), sigma_); }
 
  private:
   Vector statistics(const RefitSummary& refit) const {
@@ -274,19 +295,56 @@ struct Derivatives {
   Matrix ofGuide;  // G: dn, w, c, neff by the coordinates
 };
 
-// By forward differences, with the same copies.
-Derivatives derivativesAt(const Calibration& calibration, const Vector& theta, const Simulation& at) {
-  const Vector h = calibration.steps(theta);
-  Derivatives d{Matrix(theta.size(), theta.size()), Matrix(4, theta.size())};
-  for (Eigen::Index j = 0; j < theta.size(); ++j) {
-    Vector moved = theta;
-    moved(j) += h(j);
-    const Simulation m = calibration.simulate(moved);
-    d.ofRefit.col(j) = pairedChange(at, m) / h(j);
-    d.ofGuide.col(j) = (Calibration::guideValues(m.guide) - Calibration::guideValues(at.guide)) / h(j);
+// Every simulation the search runs, with what came of it; a candidate that
+// gives nothing to compare (no mode, too few refits) is recorded and left.
+class Search {
+ public:
+  Search(const Calibration& calibration, const Vector& target) : calibration_(calibration), target_(target) {}
+
+  std::optional<Simulation> attempt(const Vector& theta, const char* role) {
+    CalibrationAttempt a = calibration_.candidate(theta);
+    a.role = role;
+    try {
+      Simulation s = calibration_.simulate(theta);
+      a.dn = s.guide.dn;
+      a.refits = s.refits;
+      a.miss = miss(s, target_);
+      a.failure = s.firstFailure;
+      attempts_.push_back(a);
+      return s;
+    } catch (const FitFailure& e) {
+      a.failure = e.what();
+      a.gaveNothing = true;
+      attempts_.push_back(a);
+      return std::nullopt;
+    }
   }
-  return d;
-}
+
+  // By forward differences, with the same copies; nothing when a moved
+  // candidate gives nothing.
+  std::optional<Derivatives> derivativesAt(const Vector& theta, const Simulation& at) {
+    const Vector h = calibration_.steps(theta);
+    Derivatives d{Matrix(theta.size(), theta.size()), Matrix(4, theta.size())};
+    for (Eigen::Index j = 0; j < theta.size(); ++j) {
+      Vector moved = theta;
+      moved(j) += h(j);
+      const std::optional<Simulation> m = attempt(moved, "a difference step");
+      if (!m) return std::nullopt;
+      d.ofRefit.col(j) = pairedChange(at, *m) / h(j);
+      d.ofGuide.col(j) = (Calibration::guideValues(m->guide) - Calibration::guideValues(at.guide)) / h(j);
+    }
+    return d;
+  }
+
+  [[noreturn]] void fail(const std::string& why) const { throw CalibrationFailure(why, attempts_); }
+
+  std::vector<CalibrationAttempt> attempts() const { return attempts_; }
+
+ private:
+  const Calibration& calibration_;
+  const Vector& target_;
+  std::vector<CalibrationAttempt> attempts_;
+};
 
 // A Newton step kept within a quarter of the width (and of dn) of where it
 // stands: the smoothing makes the refit's response to the guide strongly
@@ -300,13 +358,34 @@ Vector limitedStep(const Calibration& calibration, const Vector& theta, Vector s
   return largest > allowed ? Vector(step * (allowed / largest)) : step;
 }
 
+// The calibration set up at the run's refit, whose guide sets the copies'
+// noise level: a refit whose guide has no mode leaves nothing to compare.
+Calibration setUp(const RefitSummary& run, const CalibrationRequest& request) {
+  try {
+    return Calibration(run, request);
+  } catch (const FitFailure& e) {
+    CalibrationAttempt a;
+    a.role = "the refit's own guide";
+    if (!request.refit.neff) a.dn = run.amplitude.value / guide::waveNumberRatio();
+    a.width = run.width.value;
+    a.centre = run.centre.value;
+    a.copies = request.copies;
+    a.gaveNothing = true;
+    a.failure = e.what();
+    throw CalibrationFailure("the guide of the refit's own parameters gave nothing to compare with the run", {a});
+  }
+}
+
 }  // namespace
 
 CalibratedGuide calibrateGuide(const RefitSummary& run, const CalibrationRequest& request) {
-  const Calibration calibration(run, request);
+  const Calibration calibration = setUp(run, request);
   const Vector target = calibration.target();
+  Search search(calibration, target);
   Vector theta = calibration.start();
-  Simulation at = calibration.simulate(theta);
+  std::optional<Simulation> first = search.attempt(theta, "the refit's own guide");
+  if (!first) search.fail("the guide of the refit's own parameters gave nothing to compare with the run");
+  Simulation at = std::move(*first);
   CalibratedGuide result;
   result.copies = request.copies;
 
@@ -314,37 +393,42 @@ CalibratedGuide calibrateGuide(const RefitSummary& run, const CalibrationRequest
   // often most of the way.
   if (miss(at, target) > SETTLED) {
     const Vector shifted = theta - (at.mean - target);
-    Simulation trial = calibration.simulate(shifted);
+    std::optional<Simulation> trial = search.attempt(shifted, "the refit's guide less its copies' bias");
     ++result.steps;
-    if (miss(trial, target) < miss(at, target)) {
+    if (trial && miss(*trial, target) < miss(at, target)) {
       theta = shifted;
-      at = std::move(trial);
+      at = std::move(*trial);
     }
   }
 
   // Then Newton steps with derivatives taken afresh, halved until they help.
-  Derivatives d = derivativesAt(calibration, theta, at);
+  std::optional<Derivatives> d = search.derivativesAt(theta, at);
+  if (!d) search.fail("the guides a difference step away gave nothing to compare, so no step could be taken");
   while (miss(at, target) > SETTLED && result.steps < MAX_STEPS) {
-    Vector step = limitedStep(calibration, theta, Eigen::FullPivLU<Matrix>(d.ofRefit).solve(target - at.mean));
+    Vector step = limitedStep(calibration, theta, Eigen::FullPivLU<Matrix>(d->ofRefit).solve(target - at.mean));
     bool improved = false;
     for (int halving = 0; halving < MAX_HALVINGS && !improved; ++halving, step /= 2.0) {
-      Simulation trial = calibration.simulate(theta + step);
+      std::optional<Simulation> trial = search.attempt(theta + step, halving == 0 ? "a Newton step" : "a halved step");
       ++result.steps;
-      if (miss(trial, target) < miss(at, target)) {
+      if (trial && miss(*trial, target) < miss(at, target)) {
         theta += step;
-        at = std::move(trial);
+        at = std::move(*trial);
         improved = true;
       }
     }
     if (!improved) break;
-    d = derivativesAt(calibration, theta, at);
+    // Where the derivatives cannot be taken afresh, those of the step
+    // before carry the scatter back.
+    std::optional<Derivatives> fresh = search.derivativesAt(theta, at);
+    if (!fresh) break;
+    d = std::move(fresh);
   }
   result.settled = miss(at, target) <= SETTLED;
 
   // The scatter of one refit, plus that of the copies' mean, carried back.
-  const Matrix inverse = Eigen::FullPivLU<Matrix>(d.ofRefit).inverse();
+  const Matrix inverse = Eigen::FullPivLU<Matrix>(d->ofRefit).inverse();
   const Matrix thetaCovariance = inverse * (at.covariance * (1.0 + 1.0 / at.refits)) * inverse.transpose();
-  const Matrix guideCovariance = d.ofGuide * thetaCovariance * d.ofGuide.transpose();
+  const Matrix guideCovariance = d->ofGuide * thetaCovariance * d->ofGuide.transpose();
   const auto sigma = [&guideCovariance](int k) { return std::sqrt(std::max(guideCovariance(k, k), 0.0)); };
   result.dn = {at.guide.dn, sigma(0)};
   result.width = {at.guide.width, sigma(1)};
@@ -353,6 +437,8 @@ CalibratedGuide calibrateGuide(const RefitSummary& run, const CalibrationRequest
   result.refits = at.refits;
   result.firstFailure = at.firstFailure;
   result.curves = std::move(at.curves);
+  result.sampleNoise = calibration.sampleNoise();
+  result.attempts = search.attempts();
   return result;
 }
 

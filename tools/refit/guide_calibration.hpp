@@ -31,17 +31,23 @@
 // carried back through the derivatives, J⁻¹ Σ J⁻ᵀ, with the share of the
 // copies' own mean; dn, w, c and neff − nSub follow through their derivatives.
 //
-// Throws FitFailure when a simulation gives fewer than two refits or a
-// candidate guide has no mode.
+// A candidate that gives nothing to compare (it has no mode, or fewer than two
+// of its copies give a refit) is left as a step that did not help. Throws
+// CalibrationFailure, with every simulation it ran (the candidate, its role,
+// what came of it), when the guide of the refit's own parameters gives nothing,
+// or the guides a difference step from it do (then no step can be taken).
 //
-// Beside the guide it returns the reconstructed curve of every copy of the
-// final simulation that the program ran (copy_curves.hpp): their scatter at
-// each point is that of the run's own reconstruction. A progress function,
+// Beside the guide it returns what every copy of the final simulation that the
+// program ran gave (copy_curves.hpp): their scatter at each point is that of
+// the run's own reconstruction, and every estimate made from the run can be
+// made from them alike; the 1-sigma of the noise each sample of the copies was
+// given (dfield.dat's units); and the simulations it ran. A progress function,
 // when given, is told after every copy the program ran: the simulation (from
 // 1), the copy (from 1) and the copies per simulation.
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,6 +68,28 @@ struct CalibrationRequest {
   std::function<void(int simulation, int copy, int copies)> progress;
 };
 
+// One simulation of the search: the candidate guide (its dn unknown, NaN,
+// when it had no mode for a given neff), the step it was, and what came of it.
+struct CalibrationAttempt {
+  std::string role;
+  double dn = std::numeric_limits<double>::quiet_NaN();
+  double width = 0.0;   // µm
+  double centre = 0.0;  // µm, the program's x
+  int32_t copies = 0;
+  int32_t refits = 0;
+  double miss = std::numeric_limits<double>::quiet_NaN();  // the copies' mean refit from the run's, in scatters
+  bool gaveNothing = false;
+  std::string failure;  // why it gave nothing, or why a copy gave no refit
+};
+
+class CalibrationFailure : public FitFailure {
+ public:
+  CalibrationFailure(const std::string& reason, std::vector<CalibrationAttempt> tried)
+      : FitFailure("the calibration found no guide: " + reason), why(reason), attempts(std::move(tried)) {}
+  std::string why;
+  std::vector<CalibrationAttempt> attempts;
+};
+
 struct CalibratedGuide {
   Estimate dn;
   Estimate width;
@@ -72,7 +100,9 @@ struct CalibratedGuide {
   int32_t steps = 0;   // Newton steps taken
   bool settled = false;
   std::string firstFailure;
-  std::vector<CopyCurve> curves;  // of the final guide's copies
+  std::vector<CopyCurve> curves;   // of the final guide's copies
+  std::vector<double> sampleNoise;  // 1-sigma of each sample's noise in the copies
+  std::vector<CalibrationAttempt> attempts;
 };
 
 CalibratedGuide calibrateGuide(const RefitSummary& run, const CalibrationRequest& request);

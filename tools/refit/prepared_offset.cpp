@@ -1,9 +1,12 @@
 #include "tools/refit/prepared_offset.hpp"
 
+#include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
 
+#include "runfiles/file_text.hpp"
 #include "runfiles/run_files.hpp"
 #include "runfiles/value_text.hpp"
 #include "tools/common/json_member.hpp"
@@ -38,6 +41,27 @@ double preparedOffset(const std::string& json, const runfiles::RunDescription& x
                      " at " + runfiles::floatText(xdat.dx) + " um: it is not this run's record");
   }
   return numberAt(json, {"positions", "reported_offset_um"});
+}
+
+std::string ReportedPositions::description() const {
+  if (!measured) return "x, the program's own";
+  char text[160];
+  std::snprintf(text, sizeof text, "u, the measurement's coordinate%s (u = x + %.7g um, %s)",
+                fromSurface ? " from the surface" : "", offset, std::string(runfiles::PREPARE_RECORD).c_str());
+  return text;
+}
+
+ReportedPositions reportedPositions() {
+  ReportedPositions p;
+  const std::string record = name();
+  if (!std::filesystem::exists(record)) return p;
+  const std::string json = runfiles::fileText(record, record);
+  const std::string xdat(runfiles::RUN_DESCRIPTION.name);
+  p.offset = preparedOffset(json, runfiles::readRunDescription(runfiles::fileText(xdat, xdat)));
+  p.measured = true;
+  const tools::JsonLookup surface = tools::jsonMember(json, {"positions", "surface_um"});
+  p.fromSurface = surface.value && *surface.value != "null";
+  return p;
 }
 
 std::optional<RunNoiseModel> preparedNoiseModel(const std::string& json) {

@@ -7,6 +7,7 @@
 #include "tools/guide/mode_sampling.hpp"
 #include "tools/refit/index_profile_table.hpp"
 #include "tools/refit/noise_level.hpp"
+#include "tools/refit/json_object.hpp"
 #include "tools/refit/refit_report.hpp"
 
 namespace wgindex::refit {
@@ -461,7 +462,7 @@ void trustedDeltas(const ProfileRequest& p, const IndexProfileTable& t, SelfChec
     r.runDelta.push_back(p.records[j].deltaN1000);
     for (std::size_t k = 0; k < p.copies.size(); ++k) {
       const CopyCurve& copy = p.copies[k];
-      r.copiesDelta[k].push_back(copy.size() == p.records.size() ? copy[j] : std::nullopt);
+      r.copiesDelta[k].push_back(copy.delta1000.size() == p.records.size() ? copy.delta1000[j] : std::nullopt);
     }
   }
 }
@@ -503,51 +504,51 @@ std::string selfCheckSummary(const SelfCheck& c) {
 std::string selfCheckJson(const SelfCheck& c) {
   const auto texts = [](const std::vector<std::string>& list) {
     std::string json = "[";
-    for (std::size_t i = 0; i < list.size(); ++i) json += (i ? ", " : "") + jsonText(list[i]);
+    for (std::size_t i = 0; i < list.size(); ++i) json += (i ? ", " : "") + json::text(list[i]);
     return json + "]";
   };
   std::string json = "{\n";
-  json += "    \"noise\": " + jsonText(c.noiseSource) + ",\n";
-  json += "    \"neff_used\": " + jsonNumber(c.neffUsed) + ",\n";
-  json += "    \"neff_used_sigma\": " + jsonNumber(c.neffSigma) + ",\n";
+  json += "    \"noise\": " + json::text(c.noiseSource) + ",\n";
+  json += "    \"neff_used\": " + json::number(c.neffUsed) + ",\n";
+  json += "    \"neff_used_sigma\": " + json::number(c.neffSigma) + ",\n";
   json += "    \"profiles\": [";
   for (std::size_t i = 0; i < c.checks.size(); ++i) {
     const ModeCheck& m = c.checks[i];
-    json += std::string(i ? "," : "") + "\n      {\"profile\": " + jsonText(m.profile);
+    json += std::string(i ? "," : "") + "\n      {\"profile\": " + json::text(m.profile);
     if (!m.failure.empty()) {
-      json += ", \"failure\": " + jsonText(m.failure) + "}";
+      json += ", \"failure\": " + json::text(m.failure) + "}";
       continue;
     }
-    json += ", \"guided_modes\": " + std::to_string(m.guided) + ", \"neff\": " + jsonNumber(m.neff) +
-            ", \"neff_minus_used\": " + jsonNumber(m.neff - c.neffUsed) +
-            ", \"second_neff\": " + (m.secondNeff ? jsonNumber(*m.secondNeff) : "null") +
-            ", \"chi2\": " + jsonNumber(m.chi2) + ", \"samples\": " + std::to_string(m.samples) +
-            ", \"chi2_per_sample\": " + jsonNumber(m.chi2PerSample()) + ", \"second_mode_share\": " +
-            (m.secondShare ? "{\"value\": " + jsonNumber(m.secondShare->value) +
-                                 ", \"sigma\": " + jsonNumber(m.secondShare->sigma) + "}"
+    json += ", \"guided_modes\": " + std::to_string(m.guided) + ", \"neff\": " + json::number(m.neff) +
+            ", \"neff_minus_used\": " + json::number(m.neff - c.neffUsed) +
+            ", \"second_neff\": " + (m.secondNeff ? json::number(*m.secondNeff) : "null") +
+            ", \"chi2\": " + json::number(m.chi2) + ", \"samples\": " + std::to_string(m.samples) +
+            ", \"chi2_per_sample\": " + json::number(m.chi2PerSample()) + ", \"second_mode_share\": " +
+            (m.secondShare ? "{\"value\": " + json::number(m.secondShare->value) +
+                                 ", \"sigma\": " + json::number(m.secondShare->sigma) + "}"
                            : std::string("null"));
     if (m.closest) {
-      json += ",\n       \"closest\": {\"dn\": " + jsonNumber(m.closest->dn) + ", \"width\": " +
-              jsonNumber(m.closest->width) + ", \"centre\": " + jsonNumber(m.closest->centre) +
-              ", \"neff\": " + jsonNumber(m.closestNeff) + ", \"largest_move_sigma\": " +
-              jsonNumber(m.closestMove) + ", \"chi2\": " + jsonNumber(m.closestChi2) +
+      json += ",\n       \"closest\": {\"dn\": " + json::number(m.closest->dn) + ", \"width\": " +
+              json::number(m.closest->width) + ", \"centre\": " + json::number(m.closest->centre) +
+              ", \"neff\": " + json::number(m.closestNeff) + ", \"largest_move_sigma\": " +
+              json::number(m.closestMove) + ", \"chi2\": " + json::number(m.closestChi2) +
               ", \"samples\": " + std::to_string(m.closestSamples) +
-              ", \"chi2_per_sample\": " + jsonNumber(m.closestChi2PerSample()) + "}";
+              ", \"chi2_per_sample\": " + json::number(m.closestChi2PerSample()) + "}";
     }
     json += "}";
   }
   json += "\n    ],\n";
   std::string peaks = "[";
-  for (std::size_t i = 0; i < c.line.peaks.size(); ++i) peaks += (i ? ", " : "") + jsonNumber(c.line.peaks[i]);
+  for (std::size_t i = 0; i < c.line.peaks.size(); ++i) peaks += (i ? ", " : "") + json::number(c.line.peaks[i]);
   json += "    \"line_peaks_x_um\": " + peaks + "],\n";
   json += "    \"line_node\": " + std::string(c.line.node ? "true" : "false") + ",\n";
   json += "    \"reconstruction_against_copies\": {\"copies\": " + std::to_string(c.reconstruction.copies) +
-          ", \"distance\": " + jsonNumber(c.reconstruction.run) + ", \"copies_median\": " +
-          jsonNumber(c.reconstruction.median) + ", \"copies_beyond\": " + std::to_string(c.reconstruction.beyond) +
+          ", \"distance\": " + json::number(c.reconstruction.run) + ", \"copies_median\": " +
+          json::number(c.reconstruction.median) + ", \"copies_beyond\": " + std::to_string(c.reconstruction.beyond) +
           "},\n";
   json += "    \"warnings\": " + texts(c.warnings) + ",\n";
   json += "    \"notes\": " + texts(c.notes) + ",\n";
-  json += "    \"summary\": " + jsonText(selfCheckSummary(c)) + "\n";
+  json += "    \"summary\": " + json::text(selfCheckSummary(c)) + "\n";
   return json + "  }";
 }
 

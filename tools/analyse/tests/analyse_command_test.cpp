@@ -59,7 +59,25 @@ TEST(Analyse, LeavesEveryStepsFilesInTheRunDirectoryAndReportsEachCopy) {
   }
   EXPECT_GE(lines, 2u);
   EXPECT_EQ(lines % 2, 0u);
-  EXPECT_NE(r.out.find("profile.csv: n(x) at the"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("profile.csv: the "), std::string::npos) << r.out;
+  fs::remove_all(dir);
+}
+
+TEST(Analyse, WithoutNeffALevelTheDataCannotBackIsUndeterminedAndTheAnalysisGoesOn) {
+  // The crystal guide confines its mode: the field dies out in the guide's
+  // own tails, before the substrate, and two copies calibrate nothing.
+  const fs::path dir = wgindex::testing::makeScratchDirectory();
+  const ProgramResult r =
+      analyse(dir, {frame(dir).string(), "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel", "0.2", "--copies", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "run" / "profile.svg"));
+  const std::string report = readFile(dir / "run" / "refit.txt");
+  EXPECT_NE(report.find("level of n(x): UNDETERMINED"), std::string::npos) << report;
+  EXPECT_NE(report.find("--neff N (wgindex-analyse --neff N)"), std::string::npos) << report;
+  EXPECT_NE(readFile(dir / "run" / "refit.json").find("\"determined\": false"), std::string::npos);
+  const auto rows = runfiles::readProfileTable(readFile(dir / "run" / "profile.csv"), "profile.csv");
+  ASSERT_FALSE(rows.empty());
+  for (const runfiles::ProfileRow& row : rows) EXPECT_FALSE(row.n) << row.x;
   fs::remove_all(dir);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runfiles/profile_table.hpp"
 #include "tests/support/free_form_run.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/plot/tests/svg_reading.hpp"
@@ -208,7 +209,7 @@ TEST(PlotCommand, DrawsTheRefitBesideTheProgramsFitWhenTheRunWasRefitted) {
   writeFile(dir / "refit.json",
             "{\n  \"amplitude\": {\"value\": 0.002, \"sigma\": 1e-05},\n"
             "  \"width\": {\"value\": 1.5, \"sigma\": 0.01},\n"
-            "  \"centre\": {\"value\": 12.0, \"sigma\": 0.001},\n"
+            "  \"centre\": {\"value\": 19.5, \"sigma\": 0.001, \"program_x\": 12.0},\n"
             "  \"baseline\": {\"value\": -0.0005, \"sigma\": 1e-06, \"fixed\": false}\n}\n");
   ASSERT_EQ(plot(dir, {"--log", "console.txt"}).status, 0);
   const SvgReading svg = readSvg(readFile(dir / "profile.svg"));
@@ -224,6 +225,10 @@ TEST(PlotCommand, DrawsTheRefitBesideTheProgramsFitWhenTheRunWasRefitted) {
     EXPECT_NEAR(line[j].first, x(indy[j][0]), WRITTEN_PIXEL);
     EXPECT_NEAR(line[j].second, y(1000.0 * (-0.0005 + 0.002 * std::exp(-z * z))), WRITTEN_PIXEL);
   }
+  // A refit that found no Gaussian draws none.
+  writeFile(dir / "refit.json", "{\n  \"refitted\": false,\n  \"refit_failure\": \"no fit converged\"\n}\n");
+  ASSERT_EQ(plot(dir, {"--log", "console.txt"}).status, 0);
+  EXPECT_TRUE(elementsOf(readSvg(readFile(dir / "profile.svg")), "index-panel", "refit").empty());
   // A refit.json that is not one is refused.
   writeFile(dir / "refit.json", "{}\n");
   EXPECT_EQ(plot(dir, {"--log", "console.txt"}).status, 1);
@@ -235,22 +240,23 @@ TEST(PlotCommand, DrawsTheRefitBesideTheProgramsFitWhenTheRunWasRefitted) {
 // trusted (n 2.2005, within the axis), the last quarter without n.
 std::string profileTable(const std::vector<std::vector<double>>& indy) {
   const std::size_t count = indy.size();
-  std::string text = "x_um,delta,n,n_sigma,trusted\n";
+  std::vector<runfiles::ProfileRow> rows;
   for (std::size_t j = 0; j < count; ++j) {
-    char row[160];
-    const bool trusted = j >= count / 4 && j < 3 * count / 4;
+    runfiles::ProfileRow row;
+    row.x = indy[j][0] + 5.0;
+    row.xProgram = indy[j][0];
+    row.delta = indy[j][1] / 1000.0;
+    row.trusted = j >= count / 4 && j < 3 * count / 4;
     const double z = (static_cast<double>(j) - count / 2.0) / (count / 8.0);
-    if (trusted) {
-      std::snprintf(row, sizeof row, "%.6f,%.7g,%.10g,0.0001,1\n", indy[j][0] + 5.0, indy[j][1] / 1000.0,
-                    2.2 + 0.001 * std::exp(-z * z));
+    if (row.trusted) {
+      row.n = 2.2 + 0.001 * std::exp(-z * z);
+      row.nSigma = 0.0001;
     } else if (j < count / 4) {
-      std::snprintf(row, sizeof row, "%.6f,%.7g,2.2005,,0\n", indy[j][0] + 5.0, indy[j][1] / 1000.0);
-    } else {
-      std::snprintf(row, sizeof row, "%.6f,%.7g,,,0\n", indy[j][0] + 5.0, indy[j][1] / 1000.0);
+      row.n = 2.2005;
     }
-    text += row;
+    rows.push_back(row);
   }
-  return text;
+  return runfiles::profileTableText(rows);
 }
 
 TEST(PlotCommand, DrawsTheIndexProfileWithItsBandWhenTheRunHasProfileCsv) {
@@ -301,7 +307,7 @@ TEST(PlotCommand, WritesTheRefitsSummariesUnderTheIndexProfile) {
   writeFile(dir / "refit.json",
             "{\n  \"amplitude\": {\"value\": 0.002, \"sigma\": 1e-05},\n"
             "  \"width\": {\"value\": 1.5, \"sigma\": 0.01},\n"
-            "  \"centre\": {\"value\": 12.0, \"sigma\": 0.001},\n"
+            "  \"centre\": {\"value\": 12.0, \"sigma\": 0.001, \"program_x\": 12.0},\n"
             "  \"baseline\": {\"value\": -0.0005, \"sigma\": 1e-06, \"fixed\": false},\n"
             "  \"surface\": {\"n\": 2.21, \"summary\": \"n(0) = 2.21 \\\"near\\\" the top\"},\n"
             "  \"self_check\": {\"summary\": \"self-check: chi2/N 1.1, no warning\"}\n}\n");
