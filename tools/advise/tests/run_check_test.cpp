@@ -81,9 +81,10 @@ void replaceByDirectory(const fs::path& file) {
 std::size_t echoed(const fs::path& dir) { return recordLines(readFile(dir / "dfiel.dat")).size(); }
 
 // What the program's report names: the error's number ("F6101", "M6104"), or
-// "status 1" for a value refused before it reaches the arrays; and the place
-// of a value it names as written, as the check names it ("xdat line 1";
-// "answer 6" is answers.txt line 6, the fixtures holding an answer a line).
+// "status 1" for a value it refuses in a line of its own ("wgindex: the
+// range ..."); and the place of a value it names, as the check names it
+// ("xdat line 1"; "answer 6" is answers.txt line 6, the fixtures holding an
+// answer a line).
 struct Named {
   std::string error;
   std::string place;
