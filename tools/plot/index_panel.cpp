@@ -118,7 +118,7 @@ double profilePanel(SvgDocument& svg, const PlotData& data, double top) {
   if (!bands.empty()) legend.push_back({LegendEntry::Mark::Band, BAND_COLOUR, "± n_sigma", "band"});
   if (!rings.empty()) legend.push_back({LegendEntry::Mark::Ring, UNTRUSTED_COLOUR, "not trusted", "untrusted"});
   std::vector<std::string> notes = data.indexNotes;
-  if (offAxis > 0) notes.push_back(std::to_string(offAxis) + " untrusted points off the axis");
+  if (offAxis > 0) notes.push_back(pointsText(offAxis, "untrusted") + " off the axis");
   if (lines.empty() && rings.empty() && offAxis == 0) notes.push_back("profile.csv holds no n");
 
   const PanelPlace place = placePanel(top, legend, !notes.empty());

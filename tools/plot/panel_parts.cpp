@@ -169,6 +169,10 @@ void drawLegend(SvgDocument& svg, const PanelPlace& place, const std::vector<Leg
   svg.close();
 }
 
+std::string pointsText(std::size_t count, const std::string& kind) {
+  return std::to_string(count) + " " + (kind.empty() ? "" : kind + " ") + (count == 1 ? "point" : "points");
+}
+
 void drawNotes(SvgDocument& svg, const PanelPlace& place, const std::vector<std::string>& notes) {
   if (notes.empty()) return;
   std::string line;

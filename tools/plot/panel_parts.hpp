@@ -87,6 +87,9 @@ inline constexpr double PANEL_GAP = 30.0;
 
 void drawTitle(SvgDocument& svg, const PanelPlace& place, const std::string& title);
 void drawLegend(SvgDocument& svg, const PanelPlace& place, const std::vector<LegendEntry>& entries);
+// "1 point", "3 points", "1 untrusted point": a count in the legend or notes.
+std::string pointsText(std::size_t count, const std::string& kind = "");
+
 // The notes on one line, joined by semicolons.
 void drawNotes(SvgDocument& svg, const PanelPlace& place, const std::vector<std::string>& notes);
 

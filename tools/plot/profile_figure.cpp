@@ -105,7 +105,7 @@ std::vector<LegendEntry> indexLegend(const PlotData& d, std::size_t shown, std::
   }
   if (clipped > 0) {
     legend.push_back({LegendEntry::Mark::Triangle, RECONSTRUCTED_COLOUR,
-                      std::to_string(clipped) + (clipped == 1 ? " point" : " points") + " beyond the axis", "clipped"});
+                      pointsText(clipped) + " beyond the axis", "clipped"});
   }
   return legend;
 }
@@ -120,8 +120,8 @@ double indexPanel(SvgDocument& svg, const PlotData& d, double top) {
   const std::vector<LegendEntry> legend = indexLegend(d, shown, d.reconstructed.size() - shown);
   std::vector<std::string> notes;
   if (d.pastTheGrid > 0) {
-    notes.push_back(std::to_string(d.pastTheGrid) +
-                    " points of the range lie past the smoothing's grid (indy.dat's position 0.0): drawn nowhere");
+    notes.push_back(pointsText(d.pastTheGrid) +
+                    " of the range past the smoothing's grid (indy.dat's position 0.0), drawn nowhere");
   }
   const PanelPlace place = placePanel(top, legend, !notes.empty());
   const Frame f{place.frameTop, xTicks, yTicks};

@@ -494,7 +494,7 @@ TEST_P(PictureOf, DrawsAndLabelsWhatTheRunDirectoryHoldsInOneCoordinate) {
   } else {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].text, std::to_string(past) +
-                                 " points of the range lie past the smoothing's grid (indy.dat's position 0.0): drawn "
+                                 " points of the range past the smoothing's grid (indy.dat's position 0.0), drawn "
                                  "nowhere");
   }
 
