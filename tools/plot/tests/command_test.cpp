@@ -19,7 +19,9 @@
 namespace wgindex::plot {
 namespace {
 
+using testing::drawnSeries;
 using testing::elementsOf;
+using testing::legendSeries;
 using testing::readSvg;
 using testing::SvgElement;
 using testing::SvgReading;
@@ -361,24 +363,7 @@ struct Situation {
   std::map<std::string, std::set<std::string>> notDrawn;
 };
 
-// The classes of what a panel draws (the elements within its "data" groups),
-// and the series its legend lists.
-std::set<std::string> drawnSeries(const SvgReading& svg, const std::string& panel) {
-  std::set<std::string> series;
-  for (const SvgElement& e : svg.elements) {
-    const bool inPanel = std::find(e.groupIds.begin(), e.groupIds.end(), panel) != e.groupIds.end();
-    const bool data = std::find(e.groupClasses.begin(), e.groupClasses.end(), "data") != e.groupClasses.end();
-    if (inPanel && data && e.attributes.count("class")) series.insert(e.attributes.at("class"));
-  }
-  return series;
-}
-
-std::set<std::string> legendSeries(const SvgReading& svg, const std::string& panel) {
-  std::set<std::string> series;
-  for (const SvgElement& e : elementsOf(svg, panel, "legend-entry")) series.insert(e.attributes.at("data-series"));
-  return series;
-}
-
+// The label of a panel's axis, and the panels in the order drawn.
 std::string axisLabel(const SvgReading& svg, const std::string& panel, const std::string& axis) {
   for (const SvgElement& e : elementsOf(svg, panel, "axis-label")) {
     if (std::find(e.groupClasses.begin(), e.groupClasses.end(), axis) != e.groupClasses.end()) return e.text;

@@ -18,7 +18,9 @@
 namespace wgindex::plot {
 namespace {
 
+using testing::drawnSeries;
 using testing::elementsOf;
+using testing::legendSeries;
 using testing::readSvg;
 using testing::SvgElement;
 using testing::SvgReading;
@@ -51,22 +53,6 @@ std::vector<runfiles::ProfileRow> profileRows(const runfiles::ProfileRow& edge) 
   first.x = 1.5;
   last.x = 2.5;
   return {first, middle, last};
-}
-
-std::set<std::string> drawnSeries(const SvgReading& svg, const std::string& panel) {
-  std::set<std::string> series;
-  for (const SvgElement& e : svg.elements) {
-    const bool inPanel = std::find(e.groupIds.begin(), e.groupIds.end(), panel) != e.groupIds.end();
-    const bool data = std::find(e.groupClasses.begin(), e.groupClasses.end(), "data") != e.groupClasses.end();
-    if (inPanel && data && e.attributes.count("class")) series.insert(e.attributes.at("class"));
-  }
-  return series;
-}
-
-std::set<std::string> legendSeries(const SvgReading& svg, const std::string& panel) {
-  std::set<std::string> series;
-  for (const SvgElement& e : elementsOf(svg, panel, "legend-entry")) series.insert(e.attributes.at("data-series"));
-  return series;
 }
 
 std::string notesOf(const SvgReading& svg, const std::string& panel) {
