@@ -51,7 +51,9 @@ double amplitudePanel(SvgDocument& svg, const PlotData& d, double top) {
   }
   const std::vector<LegendEntry> legend = amplitudeLegend(d);
   std::vector<std::string> notes;
-  if (d.smoothed.empty()) notes.push_back("splin.dat holds no smoothed point here: give the console capture with --log");
+  if (d.smoothed.empty()) {
+    notes.push_back("the smoothed amplitude over the range is in the console capture: give it with --log");
+  }
   const PanelPlace place = placePanel(top, legend, !notes.empty());
   const Frame f{place.frameTop, axisTicks(x.low, x.high, TICK_AIM), axisTicks(y.low, y.high, TICK_AIM)};
   drawTitle(svg, place, d.smoothed.empty() ? "Measured amplitude" : "Measured and smoothed amplitude");

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Situation{"NoReconstructedPoint", [](PlotData& d) { d.reconstructed.clear(); }, "index-panel", {"model"}, ""},
         Situation{"NoSmoothedPoint", [](PlotData& d) { d.smoothed.clear(); }, "amplitude-panel",
                   {"measured", "fitted-range"},
-                  "splin.dat holds no smoothed point here: give the console capture with --log"},
+                  "the smoothed amplitude over the range is in the console capture: give it with --log"},
         Situation{"PointsPastTheGrid", [](PlotData& d) { d.pastTheGrid = 1; }, "index-panel",
                   {"reconstructed", "model"},
                   "1 point of the range past the smoothing's grid (indy.dat's position 0.0), drawn nowhere"},
