@@ -12,6 +12,7 @@
 #include "tools/guide/index_relation.hpp"
 #include "tools/guide/mode_sampling.hpp"
 #include "tools/refit/noise_level.hpp"
+#include "tools/refit/parallel_runs.hpp"
 #include "tools/refit/program_runner.hpp"
 
 namespace wgindex::refit {
@@ -74,8 +75,16 @@ class Calibration {
         fixedNeff_(request.refit.neff.has_value()),
         samples_(request.measurement.samples.begin(), request.measurement.samples.end()),
         clamped_(request.measurement.intensities() &&
-                 std::none_of(samples_.begin(), samples_.end(), [](double v) { return v < 0.0; })) {
-    sigma_ = tailNoiseLevel(scaledModel(guideAt(start()).field));
+                 std::none_of(samples_.begin(), samples_.end(), [](double v) { return v < 0.0; })),
+        jobs_(request.jobs > 0 ? request.jobs : availableCores()) {
+    if (request.measurement.noise) {
+      noise_ = *request.measurement.noise;
+    } else {
+      const double sigma = tailNoiseLevel(scaledModel(guideAt(start()).field));
+      noise_ = {sigma * sigma, 0.0, std::string(NOISE_FROM_RUN_SAMPLES)};
+    }
+    // Every draw is made before any copy runs, in one order, whatever the
+    // order the copies' runs end in.
     std::mt19937_64 random(request.seed);
     std::normal_distribution<double> gaussian;
     draws_.resize(static_cast<std::size_t>(request.copies));
@@ -114,36 +123,24 @@ class Calibration {
 
   Simulation simulate(const Vector& theta) const {
     Simulation s;
-    ++simulations_;
+    const int simulation = ++simulations_;
     s.guide = guideAt(theta);
     const std::vector<double> model = scaledModel(s.guide.field);
+    const auto report = [&](std::size_t done) {
+      if (request_.progress) request_.progress(simulation, static_cast<int>(done), request_.copies);
+    };
+    report(0);
+    std::vector<CopyOutcome> outcomes(draws_.size());
+    runEach(
+        draws_.size(), jobs_,
+        [&](std::size_t k) { outcomes[k] = runCopy(noisyCopy(model, draws_[k], noise_, clamped_)); }, report);
+    // In the copies' order, whichever order their runs ended in.
     std::vector<Vector> found;
-    for (const std::vector<double>& draw : draws_) {
-      s.copies.emplace_back();
-      std::vector<double> copy(samples_.size());
-      for (std::size_t i = 0; i < samples_.size(); ++i) {
-        copy[i] = model[i] + sigma_ * draw[i];
-        // A camera records no negative intensity; a measurement without any
-        // is taken to be clamped so.
-        if (clamped_) copy[i] = std::max(copy[i], 0.0);
-      }
-      const ProgramRun program = runOnSamples(request_.program, request_.measurement, copy);
-      if (request_.progress) request_.progress(simulations_, static_cast<int>(s.copies.size()), request_.copies);
-      std::string failure = program.failure;
-      if (failure.empty()) {
-        try {
-          s.curves.push_back(reconstructedCurve(program.records, program.log));
-          RefitRequest refit = request_.refit;
-          refit.records = program.records;
-          refit.log = program.log;
-          refit.logName = "the console output of a copy";
-          s.copies.back() = statistics(refitRun(refit));
-          found.push_back(*s.copies.back());
-        } catch (const std::exception& e) {
-          failure = e.what();
-        }
-      }
-      if (!failure.empty() && s.firstFailure.empty()) s.firstFailure = failure;
+    for (CopyOutcome& outcome : outcomes) {
+      if (outcome.curve) s.curves.push_back(std::move(*outcome.curve));
+      s.copies.push_back(outcome.refit);
+      if (outcome.refit) found.push_back(*outcome.refit);
+      if (!outcome.failure.empty() && s.firstFailure.empty()) s.firstFailure = outcome.failure;
     }
     s.refits = static_cast<int>(found.size());
     if (s.refits < 2) {
@@ -166,7 +163,37 @@ class Calibration {
     return v;
   }
 
+  const NoiseModel& noise() const { return noise_; }
+
  private:
+  // What one copy gave: its reconstructed curve and its refit, as far as the
+  // program and the refit got, and why not further.
+  struct CopyOutcome {
+    std::optional<CopyCurve> curve;
+    std::optional<Vector> refit;
+    std::string failure;
+  };
+
+  // The program's run on the copy, and the refit of what it reconstructed.
+  // Touches nothing but its own: the copies run side by side.
+  CopyOutcome runCopy(const std::vector<double>& copy) const {
+    CopyOutcome outcome;
+    const ProgramRun program = runOnSamples(request_.program, request_.measurement, copy);
+    outcome.failure = program.failure;
+    if (!outcome.failure.empty()) return outcome;
+    try {
+      outcome.curve = reconstructedCurve(program.records, program.log);
+      RefitRequest refit = request_.refit;
+      refit.records = program.records;
+      refit.log = program.log;
+      refit.logName = "the console output of a copy";
+      outcome.refit = statistics(refitRun(refit));
+    } catch (const std::exception& e) {
+      outcome.failure = e.what();
+    }
+    return outcome;
+  }
+
   Vector statistics(const RefitSummary& refit) const {
     Vector t(fixedNeff_ ? 2 : 3);
     if (fixedNeff_) {
@@ -259,7 +286,8 @@ class Calibration {
   bool fixedNeff_;
   std::vector<double> samples_;
   bool clamped_;
-  double sigma_ = 0.0;
+  int32_t jobs_;
+  NoiseModel noise_;
   std::vector<std::vector<double>> draws_;  // standard normal, copy k, sample i
   mutable int simulations_ = 0;             // run so far, for the progress reports
 };
@@ -374,6 +402,7 @@ CalibratedGuide calibrateGuide(const RefitSummary& run, const CalibrationRequest
   result.refits = at.refits;
   result.firstFailure = at.firstFailure;
   result.curves = std::move(at.curves);
+  result.noise = calibration.noise();
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/refit/noise_level.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -44,6 +45,20 @@ double noiseLevel(const std::vector<double>& samples, const std::vector<double>&
                                                       std::log(rms / BRACKET_FACTOR),
                                                       std::log(rms * BRACKET_FACTOR), GOLDEN_STEPS);
   return std::exp(bracket.middle());
+}
+
+double NoiseModel::sigmaAt(double y) const { return std::sqrt(std::max(a + b * std::max(y, 0.0), 0.0)); }
+
+std::vector<double> noisyCopy(const std::vector<double>& model, const std::vector<double>& draw,
+                              const NoiseModel& noise, bool clamped) {
+  std::vector<double> copy(model.size());
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    copy[i] = model[i] + noise.sigmaAt(model[i]) * draw[i];
+    // A camera records no negative intensity; a measurement without any is
+    // taken to be clamped so.
+    if (clamped) copy[i] = std::max(copy[i], 0.0);
+  }
+  return copy;
 }
 
 }  // namespace wgindex::refit

@@ -143,6 +143,7 @@ void refit(const RefitOptions& options) {
     c.refit.nSub = request.nSub;
     c.refit.neff = request.neff;
     c.refit.extraStarts.push_back({"the refit of the run", summary.fitted});
+    c.jobs = options.jobs.value_or(0);
     requireExecutable(c.program);
     // Ctrl-C or SIGTERM waits for the copy's run to end and its scratch
     // directory to go; the tool then dies of it.
@@ -150,7 +151,7 @@ void refit(const RefitOptions& options) {
     std::optional<CalibrationProgress> progress;
     if (options.progress) {
       progress.emplace();
-      c.progress = [&progress](int simulation, int copy, int copies) { progress->report(simulation, copy, copies); };
+      c.progress = [&progress](int simulation, int done, int copies) { progress->report(simulation, done, copies); };
     }
     calibrated = calibrateGuide(summary, c);
   }

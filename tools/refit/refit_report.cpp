@@ -42,6 +42,15 @@ std::string calibratedLine(const char* name, const Estimate& e, const char* unit
   return format("  %-13s %14.7g   %-12.2g %s\n", name, e.value, e.sigma, unit);
 }
 
+// The copies' noise and where it came from.
+std::string noiseModelText(const NoiseModel& noise) {
+  const bool prepared = noise.source == NOISE_FROM_PREPARE_RECORD;
+  return format("  the copies' noise: sigma^2(y) = a + b y at a sample of value y, a = %.4g, b = %.4g,\n  %s\n",
+                noise.a, noise.b,
+                prepared ? "prepare.json's model of the camera's read and shot noise in dfield.dat's samples"
+                         : "from the run's samples where the mode has died out (no noise model in prepare.json)");
+}
+
 std::string calibratedText(const CalibratedGuide& g, bool neffGiven) {
   std::string text = format(
       "\nThe guide n(x) = nSub + dn exp(-((x - c)/w)^2) whose measurement, smoothed and\n"
@@ -53,6 +62,7 @@ std::string calibratedText(const CalibratedGuide& g, bool neffGiven) {
   text += calibratedLine("width w", g.width, "um");
   text += calibratedLine("centre c", g.centre, "um");
   text += calibratedLine("neff - nSub", g.neffMinusNsub, "index", neffGiven);
+  text += noiseModelText(g.noise);
   if (g.refits < g.copies) text += "  (copies without a refit: " + g.firstFailure + ")\n";
   return text;
 }
@@ -156,7 +166,9 @@ std::string reportJson(const RefitSummary& s, const std::optional<CalibratedGuid
     json += "    \"copies\": " + std::to_string(g.copies) + ",\n";
     json += "    \"refits\": " + std::to_string(g.refits) + ",\n";
     json += "    \"steps\": " + std::to_string(g.steps) + ",\n";
-    json += "    \"settled\": " + std::string(g.settled ? "true" : "false") + "\n";
+    json += "    \"settled\": " + std::string(g.settled ? "true" : "false") + ",\n";
+    json += "    \"noise_model\": {\"source\": " + jsonText(g.noise.source) + ", \"a\": " + jsonNumber(g.noise.a) +
+            ", \"b\": " + jsonNumber(g.noise.b) + "}\n";
     json += "  }";
   }
   if (profile) json += ",\n  \"profile\": " + *profile;
