@@ -121,10 +121,19 @@ class Calibration {
     return h;
   }
 
-  Simulation simulate(const Vector& theta) const {
+  Simulation simulate(const Vector& theta) const { return simulate(guideAt(theta)); }
+
+  // The guides at several points, their modes solved side by side.
+  std::vector<Guide> guidesAt(const std::vector<Vector>& thetas) const {
+    std::vector<Guide> guides(thetas.size());
+    runEach(thetas.size(), jobs_, [&](std::size_t j) { guides[j] = guideAt(thetas[j]); }, nullptr);
+    return guides;
+  }
+
+  Simulation simulate(Guide guide) const {
     Simulation s;
     const int simulation = ++simulations_;
-    s.guide = guideAt(theta);
+    s.guide = std::move(guide);
     const std::vector<double> model = scaledModel(s.guide.field);
     const auto report = [&](std::size_t done) {
       if (request_.progress) request_.progress(simulation, static_cast<int>(done), request_.copies);
@@ -147,10 +156,11 @@ class Calibration {
       throw FitFailure("fewer than two copies of the guide gave a refit" +
                        (s.firstFailure.empty() ? std::string() : ": " + s.firstFailure));
     }
-    s.mean = Vector::Zero(theta.size());
+    const Eigen::Index statistics = found.front().size();
+    s.mean = Vector::Zero(statistics);
     for (const Vector& v : found) s.mean += v;
     s.mean /= s.refits;
-    s.covariance = Matrix::Zero(theta.size(), theta.size());
+    s.covariance = Matrix::Zero(statistics, statistics);
     for (const Vector& v : found) s.covariance += (v - s.mean) * (v - s.mean).transpose();
     s.covariance /= s.refits - 1;
     return s;
@@ -326,11 +336,12 @@ struct Derivatives {
 // By forward differences, with the same copies.
 Derivatives derivativesAt(const Calibration& calibration, const Vector& theta, const Simulation& at) {
   const Vector h = calibration.steps(theta);
+  std::vector<Vector> moved(static_cast<std::size_t>(theta.size()), theta);
+  for (Eigen::Index j = 0; j < theta.size(); ++j) moved[static_cast<std::size_t>(j)](j) += h(j);
+  std::vector<Guide> guides = calibration.guidesAt(moved);
   Derivatives d{Matrix(theta.size(), theta.size()), Matrix(4, theta.size())};
   for (Eigen::Index j = 0; j < theta.size(); ++j) {
-    Vector moved = theta;
-    moved(j) += h(j);
-    const Simulation m = calibration.simulate(moved);
+    const Simulation m = calibration.simulate(std::move(guides[static_cast<std::size_t>(j)]));
     d.ofRefit.col(j) = pairedChange(at, m) / h(j);
     d.ofGuide.col(j) = (Calibration::guideValues(m.guide) - Calibration::guideValues(at.guide)) / h(j);
   }
