@@ -1,14 +1,21 @@
 #include "tools/synth/camera_image.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <numbers>
 #include <random>
+#include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "tools/common/interruption.hpp"
 #include "tools/guide/index_profile.hpp"
 #include "tools/guide/mode_sampling.hpp"
+#include "tools/prepare/prepare_line.hpp"
+#include "tools/synth/frame_truth.hpp"
 #include "tools/synth/image_file.hpp"
 #include "tools/synth/run_files.hpp"
 
@@ -24,14 +31,22 @@ constexpr double DEFAULT_DARK_SHARE = 0.02;
 constexpr double DEFAULT_PEAK_SHARE = 0.6;
 constexpr double DARK_NOISE_LEVELS = 5.0;
 
+// Mixed into the seed for the hot pixels' engine, apart from the noise's.
+constexpr uint64_t HOT_PIXEL_STREAM = 0x9e3779b97f4a7c15ULL;
+
+// The variance of rounding to whole counts.
+constexpr double QUANTISATION_VARIANCE = 1.0 / 12.0;
+
 // The mode across the guide at every pixel, as the light falls on them.
 struct ModeLine {
   std::vector<double> x;          // um, pixel k
   std::vector<double> index;      // n(x)
-  std::vector<double> intensity;  // brightest pixel 1
+  std::vector<double> intensity;  // brightest pixel 1; the pixel's mean with --integrate
   double neff = 0.0;
   int guidedModes = 0;
   double peakX = 0.0;  // the intensity maximum, between pixels
+  guide::SampledMode mode;
+  double scale = 1.0;  // of the mode's intensity to `intensity`
 };
 
 // The fine solution of the solver spans the guide and the mode's decay
@@ -59,6 +74,29 @@ double peakPosition(const guide::SampledMode& mode) {
   return (static_cast<double>(mode.firstNode) + static_cast<double>(j) + shift) * mode.step;
 }
 
+// Gauss-Legendre's 8 points and weights on a pixel's width, [-1/2, 1/2]:
+// exact for a polynomial of degree 15 across it.
+constexpr std::array<double, 4> GAUSS_NODES = {0.0917173212478249, 0.2627662049581645, 0.3983332387068134,
+                                               0.4801449282487681};
+constexpr std::array<double, 4> GAUSS_WEIGHTS = {0.1813418916891810, 0.1568533229389437, 0.1111905172266872,
+                                                 0.0506142681451881};
+
+// The mean of f over [-1/2, 1/2].
+template <class F>
+double pixelMean(const F& f) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < GAUSS_NODES.size(); ++i) {
+    sum += GAUSS_WEIGHTS[i] * (f(-GAUSS_NODES[i]) + f(GAUSS_NODES[i]));
+  }
+  return sum;
+}
+
+// How far a tilted stripe's lines reach beyond the frame across the guide, in
+// pixels: the mode must be solved out to there.
+double tiltReach(const CameraOptions& c) {
+  return std::abs(std::tan(c.tiltDeg * std::numbers::pi / 180.0)) * 0.5 * c.lines + 1.0;
+}
+
 ModeLine modeLine(const SynthOptions& o) {
   const CameraOptions& c = *o.camera;
   const double lastX = c.firstX + (o.npts - 1) * o.dx;
@@ -68,25 +106,34 @@ ModeLine modeLine(const SynthOptions& o) {
   const auto nSub = static_cast<float>(o.nSub);
   const guide::IndexProfile profile = guide::gaussianProfile({nSub, o.dn, o.width, o.centre, o.surface});
   // The solver's stretch reaches over every sample position i * dx up to one
-  // beyond the frame's last pixel.
-  const int samples = static_cast<int>(std::ceil(lastX / o.dx)) + 1;
+  // beyond the frame's last pixel (and the reach of a tilted stripe).
+  const double reach = c.tiltDeg == 0.0 ? 0.0 : tiltReach(c) * o.dx;
+  const int samples = static_cast<int>(std::ceil((lastX + reach) / o.dx)) + 1;
   guide::SamplingRequest request{lambda, o.dx, samples, o.mode, 0};
   request.listGuidedModes = false;
-  const guide::SampledMode mode = guide::sampleGuidedMode(profile, request);
   ModeLine line;
-  line.neff = mode.neff;
-  line.guidedModes = mode.guidedCount;
-  line.peakX = peakPosition(mode);
+  line.mode = guide::sampleGuidedMode(profile, request);
+  line.neff = line.mode.neff;
+  line.guidedModes = line.mode.guidedCount;
+  line.peakX = peakPosition(line.mode);
   for (int32_t k = 0; k < o.npts; ++k) {
     const double x = c.firstX + k * o.dx;
-    const double e = fieldAt(mode, x);
     line.x.push_back(x);
     line.index.push_back(profile.index(x));
-    line.intensity.push_back(e * e);
+    if (c.integrate) {
+      line.intensity.push_back(pixelMean([&](double u) {
+        const double e = fieldAt(line.mode, x + u * o.dx);
+        return e * e;
+      }));
+    } else {
+      const double e = fieldAt(line.mode, x);
+      line.intensity.push_back(e * e);
+    }
   }
   const double brightest = *std::max_element(line.intensity.begin(), line.intensity.end());
   if (!(brightest > 0.0)) throw UsageError("the mode has no light on the frame: move it with --first-x or --centre");
   for (double& v : line.intensity) v /= brightest;
+  line.scale = 1.0 / brightest;
   return line;
 }
 
@@ -94,7 +141,9 @@ struct Levels {
   double dark = 0.0;
   double peak = 0.0;
   double saturation = 0.0;
-  double noise = 0.0;  // counts
+  double noise = 0.0;     // counts: the read noise
+  double shotGain = 0.0;  // counts: variance per count of light
+  double slope = 0.0;     // of the background, counts per pixel across the guide
 };
 
 Levels levelsOf(const SynthOptions& o) {
@@ -104,7 +153,20 @@ Levels levelsOf(const SynthOptions& o) {
   l.saturation = c.saturation.value_or(c.top());
   l.noise = o.noise * l.peak;
   l.dark = c.dark.value_or(std::round(std::max(DEFAULT_DARK_SHARE * c.top(), DARK_NOISE_LEVELS * l.noise)));
+  l.shotGain = c.shot * c.shot * l.peak;
+  if (o.npts > 1) l.slope = c.gradient * l.peak / (o.npts - 1);
   return l;
+}
+
+// The dark level and the gradient at pixel k across the guide, level at the
+// frame's middle.
+double backgroundAt(const SynthOptions& o, const Levels& l, int32_t k) {
+  return l.dark + l.slope * (k - 0.5 * (o.npts - 1));
+}
+
+// The noise's standard deviation over light S.
+double sigmaAt(const Levels& l, double light) {
+  return l.shotGain == 0.0 ? l.noise : std::sqrt(l.noise * l.noise + l.shotGain * light);
 }
 
 // The brightness along the guide at line t of L.
@@ -115,6 +177,85 @@ double envelopeAt(const CameraOptions& c, int32_t t) {
   return 1.0 - c.envelope * u * u;
 }
 
+// The stripe's axis: through line `line` at pixel `pixel` across the guide
+// (the mode's peak), at the tilt's angle to the frame's lines.
+struct Axis {
+  double pixel = 0.0;
+  double line = 0.0;
+  double cosine = 1.0;
+  double sine = 0.0;
+};
+
+Axis axisOf(const SynthOptions& o, const ModeLine& line) {
+  const CameraOptions& c = *o.camera;
+  const double angle = c.tiltDeg * std::numbers::pi / 180.0;
+  return {(line.peakX - c.firstX) / o.dx, 0.5 * (c.lines - 1), std::cos(angle), std::sin(angle)};
+}
+
+// The noiseless light above the background at pixel `across` of line
+// `along`, in counts. A tilted stripe's pixel sees the mode at its distance
+// from the axis, p pixels, and the envelope at its place along the axis, q
+// lines: (p, q) is (across, along) turned by the angle about the axis's
+// pivot. An integrating pixel takes the mean over its square.
+class StripeLight {
+ public:
+  StripeLight(const SynthOptions& o, const ModeLine& line, const Levels& l)
+      : o_(o), c_(*o.camera), line_(line), peak_(l.peak), axis_(axisOf(o, line)) {}
+
+  double at(int32_t across, int32_t along) const {
+    if (c_.tiltDeg == 0.0) return peak_ * envelopeAt(c_, along) * line_.intensity[static_cast<std::size_t>(across)];
+    const double a = across - axis_.pixel, t = along - axis_.line;
+    const double mode = c_.integrate ? pixelMean([&](double u) {
+      return pixelMean([&](double v) { return modeAt(a + u, t + v); });
+    })
+                                     : modeAt(a, t);
+    return peak_ * envelopeAlong(a * axis_.sine + t * axis_.cosine) * mode;
+  }
+
+ private:
+  double modeAt(double a, double t) const {
+    const double p = a * axis_.cosine - t * axis_.sine;
+    const double e = fieldAt(line_.mode, c_.firstX + (axis_.pixel + p) * o_.dx);
+    return e * e * line_.scale;
+  }
+
+  double envelopeAlong(double q) const {
+    if (c_.lines < 2) return 1.0;
+    const double u = q / axis_.line;
+    return 1.0 - c_.envelope * u * u;
+  }
+
+  const SynthOptions& o_;
+  const CameraOptions& c_;
+  const ModeLine& line_;
+  double peak_;
+  Axis axis_;
+};
+
+// The hot pixels, drawn from an engine of their own so that the other pixels
+// keep the noise of the same seed without them: distinct places outside
+// --hot-clear, the first --hot-top at the saturation level, the rest at a
+// level uniformly between a tenth of the peak above the dark level and it.
+std::vector<HotPixel> hotPixels(const SynthOptions& o, const Levels& l) {
+  const CameraOptions& c = *o.camera;
+  std::vector<int32_t> open;
+  for (int32_t k = 0; k < o.npts; ++k) {
+    if (hotPixelMayFall(c, c.firstX + k * o.dx)) open.push_back(k);
+  }
+  std::mt19937_64 engine(o.seed ^ HOT_PIXEL_STREAM);
+  std::vector<HotPixel> hot;
+  std::set<std::pair<int32_t, int32_t>> taken;
+  const double low = std::min(l.dark + 0.1 * l.peak, l.saturation);
+  while (static_cast<int32_t>(hot.size()) < c.hotPixels) {
+    const int32_t across = open[std::uniform_int_distribution<std::size_t>(0, open.size() - 1)(engine)];
+    const int32_t along = std::uniform_int_distribution<int32_t>(0, c.lines - 1)(engine);
+    const double level = std::round(std::uniform_real_distribution<double>(low, l.saturation)(engine));
+    if (!taken.insert({across, along}).second) continue;
+    hot.push_back({across, along, static_cast<int32_t>(hot.size()) < c.hotAtTop ? l.saturation : level});
+  }
+  return hot;
+}
+
 struct FrameCounts {
   int64_t saturated = 0;
   int64_t atZero = 0;
@@ -122,12 +263,14 @@ struct FrameCounts {
 
 // Row by row: a horizontal stripe's row y is pixel y across the guide, with
 // the lines along it; a vertical stripe's row y is line y.
-FrameCounts writeFrame(const SynthOptions& o, const ModeLine& line, const Levels& l,
-                       const std::filesystem::path& file) {
+FrameCounts writeFrame(const SynthOptions& o, const StripeLight& light, const Levels& l,
+                       const std::vector<HotPixel>& hot, const std::filesystem::path& file) {
   const CameraOptions& c = *o.camera;
   const int32_t width = c.vertical ? o.npts : c.lines;
   const int32_t height = c.vertical ? c.lines : o.npts;
   const auto writer = openGrayImage(file, width, height, c.bits, c.format);
+  std::map<std::pair<int32_t, int32_t>, double> hotLevel;
+  for (const HotPixel& h : hot) hotLevel[{h.across, h.along}] = h.level;
   std::mt19937_64 engine(o.seed);
   std::normal_distribution<double> gaussian(0.0, 1.0);
   std::vector<uint16_t> row(static_cast<std::size_t>(width));
@@ -136,8 +279,9 @@ FrameCounts writeFrame(const SynthOptions& o, const ModeLine& line, const Levels
     for (int32_t x = 0; x < width; ++x) {
       const int32_t across = c.vertical ? x : y;
       const int32_t along = c.vertical ? y : x;
-      const double light = l.peak * envelopeAt(c, along) * line.intensity[static_cast<std::size_t>(across)];
-      const double value = std::round(l.dark + light + l.noise * gaussian(engine));
+      const double s = light.at(across, along);
+      double value = std::round(backgroundAt(o, l, across) + s + sigmaAt(l, s) * gaussian(engine));
+      if (const auto h = hotLevel.find({across, along}); h != hotLevel.end()) value = h->second;
       if (value >= l.saturation) ++counts.saturated;
       if (value <= 0.0) ++counts.atZero;
       row[static_cast<std::size_t>(x)] = static_cast<uint16_t>(std::clamp(value, 0.0, l.saturation));
@@ -198,15 +342,66 @@ std::string truthText(const SynthOptions& o, const std::string& commandLine, con
   return t.str();
 }
 
+// What a camera adds, as frame_truth.hpp lays it out. The averaged sigmas
+// are those of the band of wgindex-prepare's default size centred on the
+// truth line, averaged along the stripe: at pixel k the light of line t is
+// the truth line's scaled by the envelope's ratio there.
+FrameTruth frameTruth(const SynthOptions& o, const ModeLine& line, const Levels& l, const StripeLight& light,
+                      std::vector<HotPixel> hot) {
+  const CameraOptions& c = *o.camera;
+  const Axis axis = axisOf(o, line);
+  FrameTruth t;
+  t.tiltDeg = c.tiltDeg;
+  t.axisPixel = axis.pixel;
+  t.axisLine = axis.line;
+  t.axisShiftPerLine = axis.sine / axis.cosine;
+  t.truthLine = (c.lines - 1) / 2;
+  t.bandLines = std::min(prepare::DEFAULT_BAND_LINES, c.lines);
+  t.bandFirstLine = std::max(0, t.truthLine - (t.bandLines - 1) / 2);
+  t.bandLastLine = std::min(c.lines - 1, t.bandFirstLine + t.bandLines - 1);
+  t.bandFirstLine = t.bandLastLine - t.bandLines + 1;
+  t.backgroundFirst = backgroundAt(o, l, 0);
+  t.backgroundLast = backgroundAt(o, l, o.npts - 1);
+  t.readNoise = l.noise;
+  t.shotGain = l.shotGain;
+  t.quantisation = QUANTISATION_VARIANCE;
+  t.integrated = c.integrate;
+  t.cameraBits = c.cameraBits.value_or(0);
+  t.rangeTop = c.top();
+  t.hotPixelsAtTop = std::min(c.hotAtTop, c.hotPixels);
+  t.hot = std::move(hot);
+  double envelopeSum = 0.0;
+  for (int32_t along = t.bandFirstLine; along <= t.bandLastLine; ++along) envelopeSum += envelopeAt(c, along);
+  const double envelopeShare = envelopeSum / t.bandLines / envelopeAt(c, t.truthLine);
+  const double floor = l.noise * l.noise + QUANTISATION_VARIANCE;
+  const auto oneLine = [&](double s) { return std::sqrt(floor + l.shotGain * s); };
+  const auto averaged = [&](double s) { return std::sqrt((floor + l.shotGain * s * envelopeShare) / t.bandLines); };
+  for (int32_t k = 0; k < o.npts; ++k) {
+    const double s = light.at(k, t.truthLine);
+    t.pixels.push_back({k, backgroundAt(o, l, k), s, oneLine(s), averaged(s)});
+    t.peakLight = std::max(t.peakLight, s);
+  }
+  t.sigmaTailOneLine = oneLine(0.0);
+  t.sigmaPeakOneLine = oneLine(t.peakLight);
+  t.sigmaTailAverage = averaged(0.0);
+  t.sigmaPeakAverage = averaged(t.peakLight);
+  return t;
+}
+
 }  // namespace
 
 std::string makeCameraImage(const SynthOptions& o, const std::string& commandLine) {
   const ModeLine line = modeLine(o);
   const Levels levels = levelsOf(o);
+  const StripeLight light(o, line, levels);
+  std::vector<HotPixel> hot = hotPixels(o, levels);
   std::filesystem::create_directories(o.directory);
   const std::filesystem::path image = o.directory / o.camera->file;
-  const FrameCounts counts = writeFrame(o, line, levels, image);
+  const FrameCounts counts = writeFrame(o, light, levels, hot, image);
   writeRunFile(o.directory / "truth.txt", truthText(o, commandLine, line, levels, counts));
+  if (o.camera->frameTruth) {
+    writeRunFile(o.directory / "frame_truth.txt", frameTruthText(frameTruth(o, line, levels, light, std::move(hot))));
+  }
   std::ostringstream s;
   s << "wrote " << image.string() << ": " << o.camera->bits << "-bit " << (o.camera->vertical ? "vertical" : "horizontal")
     << " stripe of a " << (o.surface ? "surface" : "buried") << " guide's mode, neff " << realText(line.neff) << ", "

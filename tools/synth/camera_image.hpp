@@ -15,11 +15,36 @@
 // rounded to whole counts and held within 0 and the saturation level (by
 // default the top of the file's range, 2^bits - 1).
 //
+// What a real camera adds, each only when asked (synth_options.hpp):
+//  - Tilt: the stripe's axis crosses the frame's lines at an angle, pivoting
+//    on the middle line ((lines - 1) / 2) at the mode's peak. A pixel sees
+//    the mode at its perpendicular distance from the axis and the envelope at
+//    its place along it.
+//  - Integration: a pixel holds the mean of the light over its square (its
+//    width across the guide, and along it where the stripe is tilted), by
+//    Gauss-Legendre's 8 points a side; the brightest pixel of the untilted
+//    line is then the one at `peak`.
+//  - A background gradient across the guide, level with the dark level at
+//    the frame's middle pixel.
+//  - Shot noise: variance noise^2 + gain * S for light S above the
+//    background, gain = shot^2 * peak (shot * peak at the peak). The same
+//    Gaussian draws are scaled, so a frame differs from its read-noise-only
+//    twin of the same seed only by the noise's size.
+//  - A camera of fewer bits in a 16-bit file: the range ends at 2^B - 1.
+//  - Hot pixels: drawn from their own engine (the seed mixed with a constant),
+//    they replace the noisy pixel, so that the rest of the frame is that of
+//    the same seed without them.
+// Without any of these the frame and truth.txt are those of the plain
+// camera, byte for byte.
+//
 // The truth goes to truth.txt beside the image: the guide, its effective
 // index, the pixel pitch, the x of pixel 0, the mode's peak as a pixel
 // position (to a fraction of a pixel), the levels and the count of saturated
 // pixels, and a table of every pixel across the guide: its x, the index n(x)
-// and the noiseless light above the dark level in counts.
+// and the noiseless light above the dark level in counts (untilted, where the
+// envelope is 1; integrated when the pixels integrate). When any realism
+// option is given, frame_truth.txt beside it holds what the camera added
+// (frame_truth.hpp).
 
 #include <string>
 

@@ -91,6 +91,29 @@ A camera image instead of a run directory (for wgindex-prepare):
                   --surface a negative X puts pixels in the air above the
                   surface x = 0.
 
+What a real camera adds to the frame (each writes frame_truth.txt beside the
+image, the truth of what it adds, also when given at its neutral value):
+  --tilt DEG      the stripe crosses the frame at DEG degrees to its lines:
+                  its axis moves tan(DEG) pixels across the guide per line
+                  along it, pivoting on the middle line at the mode's peak;
+                  -45 to 45, default 0
+  --gradient G    the background rises across the guide by G times --peak
+                  from the first pixel to the last, the dark level holding
+                  at the middle; -1 to 1, default 0
+  --shot F        shot noise: a pixel of light S above the background has
+                  noise variance (REL P)^2 + F^2 P S, P the --peak, so F P at
+                  the peak; 0 to below 1, default 0
+  --camera-bits B a camera of B significant bits (9 to 15) in the 16-bit
+                  file: its range, and so the defaults of --dark, --peak and
+                  --saturation, ends at 2^B - 1
+  --integrate     each pixel holds the light over its area (Gauss-Legendre,
+                  8 points a side), not at its centre
+  --hot-pixels N  N pixels at random places hold a level of their own,
+                  between the dark level plus a tenth of --peak and the
+                  saturation level, drawn from the seed apart from the noise
+  --hot-top T     T of them stand at the saturation level; default 0
+  --hot-clear X1,X2 no hot pixel across the guide at x from X1 to X2 um
+
 Exit status: 0 on success, 2 for bad usage (also when the guide has no mode of
 the asked order or the range is empty), 1 when the files cannot be written.
 )";
@@ -133,6 +156,7 @@ void requireWithin(const std::string& option, long long v, long long lo, long lo
 constexpr long long MIN_IMAGE_PIXELS = prepare::MIN_LINE_SAMPLES;
 constexpr long long MAX_IMAGE_SIDE = prepare::MAX_FRAME_SIDE;
 constexpr long long MAX_IMAGE_PIXELS = prepare::MAX_FRAME_PIXELS;
+constexpr long long MAX_HOT_PIXELS = 1000000;
 
 CameraOptions& camera(SynthOptions& o) {
   if (!o.camera) o.camera.emplace();
@@ -207,14 +231,67 @@ const std::map<std::string, Handler>& valueOptions() {
        [](SynthOptions& o, const std::string& v) { camera(o).saturation = finiteNumber("--saturation", v); }},
       {"--envelope", [](SynthOptions& o, const std::string& v) { camera(o).envelope = finiteNumber("--envelope", v); }},
       {"--first-x", [](SynthOptions& o, const std::string& v) { camera(o).firstX = finiteNumber("--first-x", v); }},
+      {"--tilt", [](SynthOptions& o, const std::string& v) { camera(o).tiltDeg = finiteNumber("--tilt", v); }},
+      {"--gradient", [](SynthOptions& o, const std::string& v) { camera(o).gradient = finiteNumber("--gradient", v); }},
+      {"--shot", [](SynthOptions& o, const std::string& v) { camera(o).shot = finiteNumber("--shot", v); }},
+      {"--camera-bits",
+       [](SynthOptions& o, const std::string& v) {
+         const long long b = wholeNumber("--camera-bits", v);
+         requireWithin("--camera-bits", b, 9, 15);
+         camera(o).cameraBits = static_cast<int32_t>(b);
+       }},
+      {"--hot-pixels",
+       [](SynthOptions& o, const std::string& v) {
+         const long long n = wholeNumber("--hot-pixels", v);
+         requireWithin("--hot-pixels", n, 0, MAX_HOT_PIXELS);
+         camera(o).hotPixels = static_cast<int32_t>(n);
+       }},
+      {"--hot-top",
+       [](SynthOptions& o, const std::string& v) {
+         const long long n = wholeNumber("--hot-top", v);
+         requireWithin("--hot-top", n, 0, MAX_HOT_PIXELS);
+         camera(o).hotAtTop = static_cast<int32_t>(n);
+       }},
+      {"--hot-clear",
+       [](SynthOptions& o, const std::string& v) {
+         const auto parts = commaList("--hot-clear", v, 2);
+         const std::array<double, 2> range{finiteNumber("--hot-clear", parts[0]), finiteNumber("--hot-clear", parts[1])};
+         if (!(range[0] < range[1])) throw UsageError("--hot-clear needs X1 below X2, not " + v);
+         camera(o).hotClear = range;
+       }},
   };
   return table;
 }
 
 // The options that belong to the run's files, and those of the image.
 constexpr const char* RUN_ONLY[] = {"--field", "--s", "--increment", "--range", "--go-on", "--start", "--steps"};
+constexpr const char* REALISM[] = {"--tilt",       "--gradient", "--shot",    "--camera-bits",
+                                   "--integrate",  "--hot-pixels", "--hot-top", "--hot-clear"};
 constexpr const char* IMAGE_ONLY[] = {"--lines",      "--vertical", "--bits",    "--dark",
-                                      "--peak",       "--saturation", "--envelope", "--first-x"};
+                                      "--peak",       "--saturation", "--envelope", "--first-x",
+                                      "--tilt",       "--gradient", "--shot",    "--camera-bits",
+                                      "--integrate",  "--hot-pixels", "--hot-top", "--hot-clear"};
+
+// A stripe tilted further runs closer to the other direction of the frame.
+constexpr double MAX_TILT_DEG = 45.0;
+
+// The hot pixels, at most half of the frame's pixels where they may fall,
+// so that drawing distinct places ends quickly.
+void validateHotPixels(const SynthOptions& o, const std::set<std::string>& given) {
+  const CameraOptions& c = *o.camera;
+  for (const char* option : {"--hot-top", "--hot-clear"}) {
+    if (given.contains(option) && !given.contains("--hot-pixels")) {
+      throw UsageError(std::string(option) + " needs --hot-pixels");
+    }
+  }
+  if (c.hotAtTop > c.hotPixels) throw UsageError("--hot-top must not exceed --hot-pixels");
+  int64_t open = 0;
+  for (int32_t k = 0; k < o.npts; ++k) open += hotPixelMayFall(c, c.firstX + k * o.dx) ? 1 : 0;
+  if (2 * static_cast<int64_t>(c.hotPixels) > open * c.lines) {
+    throw UsageError("--hot-pixels " + std::to_string(c.hotPixels) + " is more than half the " +
+                     std::to_string(open * c.lines) + " pixels outside --hot-clear");
+  }
+}
 
 void validateCamera(SynthOptions& o, const std::set<std::string>& given) {
   for (const char* option : RUN_ONLY) {
@@ -236,6 +313,12 @@ void validateCamera(SynthOptions& o, const std::set<std::string>& given) {
     throw UsageError("--saturation must lie above 0 and within the range of the bits");
   }
   if (c.envelope < 0.0 || c.envelope >= 1.0) throw UsageError("--envelope must lie in [0, 1)");
+  if (c.cameraBits && c.bits != 16) throw UsageError("--camera-bits needs --bits 16");
+  if (!(std::abs(c.tiltDeg) <= MAX_TILT_DEG)) throw UsageError("--tilt must lie between -45 and 45 degrees");
+  if (!(std::abs(c.gradient) <= 1.0)) throw UsageError("--gradient must lie between -1 and 1");
+  if (c.shot < 0.0 || c.shot >= 1.0) throw UsageError("--shot must lie in [0, 1)");
+  validateHotPixels(o, given);
+  for (const char* option : REALISM) c.frameTruth = c.frameTruth || given.contains(option);
 }
 
 void validate(SynthOptions& o, const std::set<std::string>& given) {
@@ -289,6 +372,8 @@ SynthOptions parseOptions(const std::vector<std::string>& arguments) {
         o.field = true;
       } else if (a == "--vertical") {
         camera(o).vertical = true;
+      } else if (a == "--integrate") {
+        camera(o).integrate = true;
       } else if (const auto h = valueOptions().find(a); h != valueOptions().end()) {
         h->second(o, tools::optionValue(arguments, i));
       } else {

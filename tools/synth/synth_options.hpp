@@ -9,7 +9,9 @@
 //                 --centre C --dx PITCH --npts PIXELS [--surface] [--mode M]
 //                 [--noise REL] [--seed S] [--lines L] [--vertical]
 //                 [--bits 8|16] [--dark D] [--peak P] [--saturation LEVEL]
-//                 [--envelope E] [--first-x X]
+//                 [--envelope E] [--first-x X] [--tilt DEG] [--gradient G]
+//                 [--shot F] [--camera-bits B] [--integrate]
+//                 [--hot-pixels N [--hot-top T] [--hot-clear X1,X2]]
 //
 // parseOptions accepts each option once, in any order, with its value as the
 // next argument; numbers must be finite and whole numbers where counts are
@@ -20,6 +22,7 @@
 // start values are refused with --image, the frame's options without it.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -47,8 +50,26 @@ struct CameraOptions {
   double envelope = 0.0;             // share of the brightness lost at the stripe's ends
   double firstX = 0.0;               // x of pixel 0 across the guide, um
 
-  double top() const { return bits == 8 ? 255.0 : 65535.0; }
+  // What a real camera adds (camera_image.hpp); any of them given, also at
+  // its neutral value, writes frame_truth.txt.
+  double tiltDeg = 0.0;              // the stripe's angle to the frame's lines
+  double gradient = 0.0;             // background rise across the guide, share of the peak
+  double shot = 0.0;                 // shot noise at the peak, share of the peak
+  std::optional<int32_t> cameraBits;  // significant bits in a 16-bit file
+  bool integrate = false;            // pixels integrate the light over their area
+  int32_t hotPixels = 0;
+  int32_t hotAtTop = 0;                              // of the hot pixels, those at the saturation level
+  std::optional<std::array<double, 2>> hotClear;     // x range across the guide without hot pixels, um
+  bool frameTruth = false;
+
+  // The top of the frame's range: a 12-bit camera's 4095 in a 16-bit file.
+  double top() const { return cameraBits ? std::ldexp(1.0, *cameraBits) - 1.0 : bits == 8 ? 255.0 : 65535.0; }
 };
+
+// Whether a hot pixel may lie at x across the guide (outside --hot-clear).
+inline bool hotPixelMayFall(const CameraOptions& c, double x) {
+  return !c.hotClear || x < (*c.hotClear)[0] || x > (*c.hotClear)[1];
+}
 
 struct SynthOptions {
   bool help = false;

@@ -18,17 +18,15 @@
 // errors.
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "tools/advise/eval/evaluation_cases.hpp"
+#include "tools/advise/eval/process_run.hpp"
 #include "tools/advise/eval/synthetic_case.hpp"
 
 namespace wgindex::evaluation {
@@ -116,24 +114,15 @@ CaseResult evaluate(const Programs& programs, const CaseSetup& setup, const std:
 }
 
 std::vector<CaseResult> evaluateAll(const Programs& programs, const std::vector<CaseSetup>& cases, int jobs) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wgindex-advice-evaluation-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory");
-  const std::filesystem::path scratch = pattern;
+  const std::filesystem::path scratch = scratchDirectory("wgindex-advice-evaluation");
   std::vector<CaseResult> results(cases.size());
-  std::atomic<std::size_t> next = 0;
   std::mutex progress;
   std::size_t done = 0;
-  std::vector<std::thread> workers;
-  for (int j = 0; j < jobs; ++j) {
-    workers.emplace_back([&] {
-      for (std::size_t i; (i = next++) < cases.size();) {
-        results[i] = evaluate(programs, cases[i], scratch);
-        const std::lock_guard<std::mutex> lock(progress);
-        std::fprintf(stderr, "\r%zu of %zu cases", ++done, cases.size());
-      }
-    });
-  }
-  for (std::thread& w : workers) w.join();
+  forEachInParallel(cases.size(), jobs, [&](std::size_t i) {
+    results[i] = evaluate(programs, cases[i], scratch);
+    const std::lock_guard<std::mutex> lock(progress);
+    std::fprintf(stderr, "\r%zu of %zu cases", ++done, cases.size());
+  });
   std::fprintf(stderr, "\n");
   std::filesystem::remove_all(scratch);
   return results;

@@ -9,8 +9,16 @@
 // when it could not be started.
 //
 // fileText is the text of a file, empty when it cannot be read.
+//
+// An evaluation's cases run side by side: forEachInParallel calls work(i) for
+// every i below count on `jobs` threads, each taking the next i, and returns
+// when all are done; scratchDirectory makes a new directory of its own below
+// the system's temporary one, named after `prefix` (std::runtime_error when
+// it cannot).
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,5 +28,8 @@ int runIn(const std::filesystem::path& directory, const std::vector<std::string>
           const std::string& outputFile);
 
 std::string fileText(const std::filesystem::path& file);
+
+void forEachInParallel(std::size_t count, int jobs, const std::function<void(std::size_t)>& work);
+std::filesystem::path scratchDirectory(const std::string& prefix);
 
 }  // namespace wgindex::evaluation

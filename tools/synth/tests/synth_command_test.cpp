@@ -63,6 +63,7 @@ struct Refusal {
 
 TEST_F(SynthCommand, RefusesBadUsageWithStatusTwoAndWritesNothing) {
   const auto guide = crystalGuide("run");
+  const auto image = with(guide, {"--image", "f.tif"});
   const Refusal refusals[] = {
       {"no directory", {}, "missing the run directory DIR"},
       {"no guide", {"run"}, "missing --lambda"},
@@ -86,6 +87,21 @@ TEST_F(SynthCommand, RefusesBadUsageWithStatusTwoAndWritesNothing) {
       {"start of zero length", with(guide, {"--start", "0,0.01,0,20"}), "--start needs a distribution length other than 0"},
       {"image of another format", with(guide, {"--image", "frame.jpg"}),
        "--image frame.jpg: the file's suffix names the format: .tif, .tiff or .png"},
+      {"tilt without an image", with(guide, {"--tilt", "2"}), "--tilt needs --image"},
+      {"tilt across the frame", with(image, {"--tilt", "50"}), "--tilt must lie between -45 and 45 degrees"},
+      {"gradient beyond the peak", with(image, {"--gradient", "-1.5"}), "--gradient must lie between -1 and 1"},
+      {"shot noise of the peak", with(image, {"--shot", "1"}), "--shot must lie in [0, 1)"},
+      {"camera bits in an 8-bit file", with(image, {"--camera-bits", "12", "--bits", "8"}),
+       "--camera-bits needs --bits 16"},
+      {"camera bits of the file", with(image, {"--camera-bits", "16"}), "--camera-bits must lie between 9 and 15"},
+      {"hot top without hot pixels", with(image, {"--hot-top", "2"}), "--hot-top needs --hot-pixels"},
+      {"more hot pixels at the top", with(image, {"--hot-pixels", "2", "--hot-top", "3"}),
+       "--hot-top must not exceed --hot-pixels"},
+      {"hot clearance backwards", with(image, {"--hot-pixels", "2", "--hot-clear", "5,2"}),
+       "--hot-clear needs X1 below X2, not 5,2"},
+      // 200 pixels by the default 64 lines, 100 of them outside 0.5 to 20.5 um (pixel k at 0.2 k).
+      {"hot pixels filling the frame", with(image, {"--hot-pixels", "3201", "--hot-clear", "0.5,20.5"}),
+       "--hot-pixels 3201 is more than half the 6400 pixels outside --hot-clear"},
   };
   for (const Refusal& refusal : refusals) {
     const ProgramResult r = runSynth(scratch, refusal.arguments);
