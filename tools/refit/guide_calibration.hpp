@@ -26,7 +26,8 @@
 //   3. The program reconstructs each copy with the run's first five answers,
 //      and the copy is refitted as the run was (free baseline, or fixed by
 //      neff). The copies are independent runs: up to `jobs` of them run at
-//      once (parallel_runs.hpp), and their results are taken in the copies'
+//      once (parallel_runs.hpp), as do the mode solutions of the guides a
+//      step's differences need, and their results are taken in the copies'
 //      order, so that every figure is the same for any number of jobs.
 // The guide's coordinates are those of the refit: ρ·dn (as the amplitude is,
 // to first order), ln w and c; with a given neff, dn follows from the mode
