@@ -15,7 +15,8 @@
 # SEEDS frames each (default 6, seeds 1 to SEEDS), R copies (default 40).
 # Prints, per kind, the trusted points of the frames pooled and the share of
 # them whose true n lies within 1 and 2 n_sigma, and where the copies' noise
-# came from (refit.json's calibrated.noise_model.source). Needs a
+# came from (refit.json's calibrated.noise_model.source; "not said" by a
+# wgindex-refit from before it said). Needs a
 # wgindex-synth with --shot.
 #
 #   tools/refit/eval/noise_coverage.sh [BUILD_DIR]   (SEEDS=6 R=40 by default)
@@ -65,7 +66,8 @@ for kind in read mixed shot; do
       { echo "noise_coverage.sh: the analysis of $kind, seed $seed failed; see $dir/analyse.log" >&2; trap - EXIT; exit 1; }
     read -r p w1 w2 < <(coverage "$dir/truth.txt" "$dir/run/profile.csv")
     points=$((points + p)) within1=$((within1 + w1)) within2=$((within2 + w2))
-    sources[$(sed -n 's/.*"noise_model": {"source": "\([^"]*\)".*/\1/p' "$dir/run/refit.json")]=1
+    source=$(sed -n 's/.*"noise_model": {"source": "\([^"]*\)".*/\1/p' "$dir/run/refit.json")
+    sources[${source:-not said}]=1
     rm -rf "$dir"
   done
   from=$(printf '%s; ' "${!sources[@]}")
