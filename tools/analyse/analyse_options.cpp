@@ -17,15 +17,17 @@ this tool, and leaves every file in DIR:
   2. wgindex < answers.txt > console.txt        in DIR: dfiel.dat, splin.dat,
      indy.dat, console.txt
   3. wgindex-refit --log console.txt [--neff N] --calibrate R [--jobs J]
-     [--surface] in DIR, its report in refit.txt: refit.json and profile.csv (x_um, delta,
-     n, n_sigma, trusted); --surface when prepare was given --surface-guide
+     [--surface] in DIR, its report in refit.txt: refit.json and profile.csv
+     (x_um, delta, n, n_sigma, trusted); --surface when prepare was given
+     --surface-guide
   4. wgindex-plot --log console.txt             in DIR: profile.svg, with n(x)
      and its band in panel three
 
 While the calibration runs its progress is shown on standard error (on a
 terminal a bar of the copies done, with the time the simulation under way
 still needs; otherwise a line per simulation). Its copies get the camera's
-noise as prepare.json's noise model gives it.
+noise as prepare.json's noise model gives it (one level from the run's dark
+samples where it has none; refit.txt says which).
 
 Options of its own:
   --neff N     the mode's effective index, measured separately (a prism
