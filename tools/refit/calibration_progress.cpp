@@ -33,7 +33,9 @@ void CalibrationProgress::report(int simulation, int done, int copies) {
   char left[32] = "";
   if (done > 0) std::snprintf(left, sizeof left, "%4.0f s left", std::ceil(elapsed / done * (copies - done)));
   if (done == 0) std::snprintf(left, sizeof left, "%11s", "");
-  std::fprintf(stderr, "\rcalibration: simulation %d, %d of %d copies [%s] %s", simulation, done, copies,
+  // The count as wide as the total, so that the line never shrinks.
+  const int width = static_cast<int>(std::to_string(copies).size());
+  std::fprintf(stderr, "\rcalibration: simulation %d, %*d of %d copies [%s] %s", simulation, width, done, copies,
                bar.c_str(), left);
   std::fflush(stderr);
   open_ = true;
