@@ -49,24 +49,24 @@ class Line {
 
   // The level of the noise without a model, once, from the first mode seen.
   void settleUniformNoise(const std::vector<double>& model) {
-    if (request_.noise || uniform_) return;
+    if (noise() || uniform_) return;
     uniform_ = tailNoiseLevel(samples_, model, clamped_);
   }
 
   double variance(double expected) const {
-    if (request_.noise) return std::max(request_.noise->a + request_.noise->b * std::max(expected, 0.0), 0.0);
+    if (noise()) return noise()->varianceAt(expected);
     return uniform_ ? *uniform_ * *uniform_ : 0.0;
   }
 
   std::string noiseSource() const {
-    if (request_.noise) {
-      return request_.noise->source + format(", sigma^2 = %.6g + %.6g y", request_.noise->a, request_.noise->b);
-    }
+    if (noise()) return noise()->source + format("'s noise model, sigma^2 = %.6g + %.6g y", noise()->a, noise()->b);
     return format("the run's own level where the mode has died out, sigma = %.6g on every sample (no prepare.json "
                   "with a noise model)", uniform_.value_or(0.0));
   }
 
  private:
+  const std::optional<NoiseModel>& noise() const { return request_.measurement.noise; }
+
   const SelfCheckRequest& request_;
   std::vector<double> samples_;
   bool clamped_ = false;
@@ -469,7 +469,9 @@ void trustedDeltas(const ProfileRequest& p, const IndexProfileTable& t, SelfChec
 
 LineShape lineShape(const SelfCheckRequest& r) {
   Line line(r);
-  if (!r.noise) line.settleUniformNoise(line.measured(solve(guide::gaussianProfile(r.guide), r, 0).samples));
+  if (!r.measurement.noise) {
+    line.settleUniformNoise(line.measured(solve(guide::gaussianProfile(r.guide), r, 0).samples));
+  }
   return shapeOf(line);
 }
 
