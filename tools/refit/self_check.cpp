@@ -130,17 +130,17 @@ std::vector<bool> brightSamples(const std::vector<double>& field) {
   return chosen;
 }
 
-// A mode at the run's samples; listing every guided mode's neff only when
-// asked, since each costs a search of its own.
-guide::SampledMode solve(const guide::IndexProfile& profile, const SelfCheckRequest& r, int order,
-                         bool listGuidedModes = true) {
+// A mode at the run's samples, with the count of guided modes; their every
+// neff is not listed, since each costs a search of its own and the check
+// needs only the count and the modes it solves.
+guide::SampledMode solve(const guide::IndexProfile& profile, const SelfCheckRequest& r, int order) {
   guide::SamplingRequest sampling;
   sampling.lambda = r.lambda;
   sampling.dx = r.measurement.description.dx;
   sampling.npts = r.measurement.description.npts;
   sampling.order = order;
   sampling.nodesPerSample = NODES_PER_SAMPLE;
-  sampling.listGuidedModes = listGuidedModes;
+  sampling.listGuidedModes = false;
   return guide::sampleGuidedMode(profile, sampling);
 }
 
@@ -180,7 +180,7 @@ class ClosestGuide {
   }
 
   Eigen::VectorXd residuals(const Eigen::Vector3d& z) const {
-    const std::vector<double> model = line_.measured(solve(guide::gaussianProfile(at(z)), request_, 0, false).samples);
+    const std::vector<double> model = line_.measured(solve(guide::gaussianProfile(at(z)), request_, 0).samples);
     const Fit fit = weightedFit(line_, {model}, chosen_);
     std::vector<double> r;
     for (std::size_t i = 0; i < model.size(); ++i) {
@@ -251,7 +251,7 @@ void findClosest(ModeCheck& check, const SelfCheckRequest& r, const Line& line, 
   check.closestChi2 = residuals.head(residuals.size() - 3).squaredNorm();
   check.closestSamples = static_cast<int>(residuals.size()) - 3;
   check.closestMove = z.cwiseAbs().maxCoeff();
-  check.closestNeff = solve(guide::gaussianProfile(*check.closest), r, 0, false).neff;
+  check.closestNeff = solve(guide::gaussianProfile(*check.closest), r, 0).neff;
 }
 
 ModeCheck checkProfile(const std::string& name, const guide::IndexProfile& profile, const SelfCheckRequest& r,
