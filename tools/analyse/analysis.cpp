@@ -43,6 +43,7 @@ std::vector<std::string> refitArguments(const AnalyseCommand& c) {
     a.insert(a.end(), {"--neff", text});
   }
   a.insert(a.end(), {"--calibrate", std::to_string(c.copies), "--progress"});
+  if (c.jobs) a.insert(a.end(), {"--jobs", std::to_string(*c.jobs)});
   if (c.prepare.line.surfaceGuide) a.push_back("--surface");
   return a;
 }

@@ -39,6 +39,15 @@ long long wholeNumber(const std::string& option, const std::string& text) {
   return v;
 }
 
+long long wholeNumberWithin(const std::string& option, const std::string& text, long long lo, long long hi) {
+  const long long v = wholeNumber(option, text);
+  if (v < lo || v > hi) {
+    throw UsageError(option + " must lie between " + std::to_string(lo) + " and " + std::to_string(hi) + ", not " +
+                     text);
+  }
+  return v;
+}
+
 std::vector<std::string> commaList(const std::string& option, const std::string& text, std::size_t count) {
   std::vector<std::string> parts;
   std::stringstream in(text);

@@ -12,11 +12,14 @@
 //                                    number, not 'TEXT'"
 //   wholeNumber(option, text)        a decimal whole number within long long:
 //                                    "OPTION needs a whole number, not 'TEXT'"
+//   wholeNumberWithin(option, text, lo, hi)
+//                                    the same from lo to hi: "OPTION must lie
+//                                    between LO and HI, not TEXT"
 //   commaList(option, text, count)   exactly count comma-separated parts, empty
 //                                    ones included: "OPTION needs COUNT
 //                                    comma-separated values, not 'TEXT'"
 //
-// Whether a value is in range is the tool's to say.
+// Whether any other value is in range is the tool's to say.
 
 #include <cstddef>
 #include <string>
@@ -29,6 +32,7 @@ const std::string& optionName(const std::vector<std::string>& arguments, std::si
 
 double finiteNumber(const std::string& option, const std::string& text);
 long long wholeNumber(const std::string& option, const std::string& text);
+long long wholeNumberWithin(const std::string& option, const std::string& text, long long lo, long long hi);
 std::vector<std::string> commaList(const std::string& option, const std::string& text, std::size_t count);
 
 }  // namespace wgindex::tools

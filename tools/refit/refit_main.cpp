@@ -83,6 +83,7 @@ CalibrationRequest calibrationRequest(const RefitOptions& options, const RefitRe
   c.refit.nSub = request.nSub;
   c.refit.neff = request.neff;
   c.refit.extraStarts.push_back({"the refit of the run", summary.fitted});
+  c.jobs = options.jobs.value_or(0);
   requireExecutable(c.program);
   return c;
 }
@@ -104,7 +105,7 @@ CalibrationOutcome calibration(const RefitOptions& options, const RefitRequest& 
   std::optional<CalibrationProgress> progress;
   if (options.progress) {
     progress.emplace();
-    c.progress = [&progress](int simulation, int copy, int copies) { progress->report(simulation, copy, copies); };
+    c.progress = [&progress](int simulation, int done, int copies) { progress->report(simulation, done, copies); };
   }
   try {
     outcome.guide = calibrateGuide(*summary, c);
@@ -212,14 +213,6 @@ ProfileRequest profileRequest(const RefitRequest& request, const RefitResults& r
   return p;
 }
 
-// prepare.json's noise model of the run's samples, when the run has one.
-std::optional<RunNoiseModel> preparedNoise() {
-  using namespace wgindex::runfiles;
-  if (!std::filesystem::exists(PREPARE_RECORD)) return std::nullopt;
-  const std::string name(PREPARE_RECORD);
-  return preparedNoiseModel(fileText(name, name));
-}
-
 // The self-check judges the calibrated guide at the level the profile has,
 // or, where that is undetermined, at its own mode's.
 SelfCheckRequest selfCheckRequest(const RefitOptions& options, const CalibrationRequest& c,
@@ -235,7 +228,6 @@ SelfCheckRequest selfCheckRequest(const RefitOptions& options, const Calibration
   r.guide.surface = options.surface;
   r.guideSigma = {0.0, calibrated.dn.sigma, calibrated.width.sigma, calibrated.centre.sigma, options.surface};
   r.profile = reportedProfile(p, table, atSurface);
-  r.noise = preparedNoise();
   trustedDeltas(p, table, r);
   return r;
 }

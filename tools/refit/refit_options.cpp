@@ -8,7 +8,7 @@ namespace wgindex::refit {
 
 const char* const HELP_TEXT = R"(Usage: wgindex-refit [--log FILE] [--neff N] [--nsub N]
                      [--calibrate R [--surface] [--answers FILE]
-                      [--program PATH] [--seed S] [--progress]]
+                      [--program PATH] [--seed S] [--jobs J] [--progress]]
 
 Run in the directory of a wgindex run. Reads indy.dat and fits
 
@@ -56,8 +56,13 @@ Options:
                   neff - nSub with intervals that include the smoothing's share.
                   Each step simulates R copies (R from 2 to 10000; 50 is a fair
                   choice): the guide's mode at the run's samples with Gaussian
-                  noise at the level the run's samples show where the mode has
-                  died out, reconstructed by wgindex with the run's answers.
+                  noise, reconstructed by wgindex with the run's answers. The
+                  noise of a sample of value y has the variance a + b y: the
+                  camera's read and shot noise as prepare.json's noise model
+                  gives them for dfield.dat's samples (noise.model.run_a and
+                  run_b), or, for a run without one, one level for every
+                  sample (b = 0), the level the run's samples show where the
+                  mode has died out. refit.txt and refit.json say which.
                   The copies also calibrate the 1-sigma of every estimate of
                   the level. Needs --log, and xdat and dfield.dat in the
                   directory.
@@ -73,9 +78,13 @@ Options:
   --seed S        seed of the copies' noise, a whole number (default: one taken
                   from dfield.dat, so that a run always gets the same copies and
                   different measurements different ones)
-  --progress      with --calibrate: report each copy the program ran on
-                  standard error, as a bar on a terminal and a line per copy
-                  otherwise
+  --jobs J        with --calibrate: run up to J copies at once, J from 1 to
+                  256 (default: as many as the processors this process may
+                  run on, as taskset sets them). Every result is the same,
+                  byte for byte, for any J
+  --progress      with --calibrate: report the copies done on standard
+                  error: on a terminal a bar, with the time the simulation
+                  under way still needs; otherwise a line per simulation
   --help          show this text
 
 Output: amplitude A, width w, centre c and baseline B with their 1-sigma
@@ -117,9 +126,10 @@ residual_rms, neff_minus_nsub, neff_minus_nsub_sigma (the curve fit's),
 points_used, points_from, points_to, points_left_out, start; without one
 refit_failure. With --calibrate the object calibrated (dn, width, centre, each
 with value and sigma, neff_minus_nsub, neff_minus_nsub_sigma, copies, refits,
-steps, settled), or calibration_failure (why, and attempts: each simulation's
-role, dn, width, centre, refits, copies, miss, failure); without --neff, where
-a substrate decay gave a level, calibrated_at_level or
+steps, settled, and noise_model: the copies' noise, source "prepare.json" or
+"run's samples", a and b), or calibration_failure (why, and attempts: each
+simulation's role, dn, width, centre, refits, copies, miss, failure); without
+--neff, where a substrate decay gave a level, calibrated_at_level or
 calibration_at_level_failure alike. With --log the object level (determined,
 given, neff, neff_minus_nsub, sigma, source, share_of_dn, dn, tolerance,
 estimates: each with method, value, sigma, copies_used, copies, copies_bias,
@@ -164,8 +174,8 @@ Self-check (with --log and --calibrate): the guided modes of the calibrated
 guide and of the reconstructed n(x) (its trusted points, continued into the
 substrate along the guide) are solved, and each fundamental's intensity is
 compared with dfield.dat, chi2 per sample in the units of the noise
-(prepare.json's noise model, or its averaged level, or the run's own level
-where the mode has died out); the guide is also moved, within its band, to
+(prepare.json's noise model, or without one the run's own level where the
+mode has died out); the guide is also moved, within its band, to
 the one closest to the line. A second guided mode's share of the light, a
 second peak or a node in the line, and a line no guide within the band
 explains (chi2/N above 1.5) are warned of. Where the level is undetermined,
@@ -187,14 +197,7 @@ guide was found), says why, and ends with status 0.
 
 namespace {
 
-long long wholeNumberWithin(const std::string& option, const std::string& text, long long lo, long long hi) {
-  const long long v = tools::wholeNumber(option, text);
-  if (v < lo || v > hi) {
-    throw UsageError(option + " must lie between " + std::to_string(lo) + " and " + std::to_string(hi) + ", not " +
-                     text);
-  }
-  return v;
-}
+static_assert(MAX_JOBS == 256, "the help text gives the largest --jobs");
 
 // A refractive index: a medium the mode can be guided in has one above 1.
 double index(const std::string& option, const std::string& text) {
@@ -224,19 +227,23 @@ RefitOptions parseOptions(const std::vector<std::string>& arguments) {
       continue;
     }
     const bool takesValue = option == "--log" || option == "--neff" || option == "--nsub" || option == "--calibrate" ||
-                            option == "--answers" || option == "--program" || option == "--seed";
+                            option == "--answers" || option == "--program" || option == "--seed" ||
+                            option == "--jobs";
     if (!takesValue) throw UsageError("unknown argument '" + option + "'");
     const std::string& value = tools::optionValue(arguments, i);
     if (option == "--log") options.log = value;
     if (option == "--neff") options.neff = index(option, value);
     if (option == "--nsub") options.nSub = index(option, value);
-    if (option == "--calibrate") options.copies = static_cast<int32_t>(wholeNumberWithin(option, value, 2, 10000));
+    if (option == "--calibrate") {
+      options.copies = static_cast<int32_t>(tools::wholeNumberWithin(option, value, 2, 10000));
+    }
     if (option == "--answers") options.answers = value;
     if (option == "--program") options.program = value;
-    if (option == "--seed") options.seed = static_cast<uint64_t>(wholeNumberWithin(option, value, 0, INT64_MAX));
+    if (option == "--seed") options.seed = static_cast<uint64_t>(tools::wholeNumberWithin(option, value, 0, INT64_MAX));
+    if (option == "--jobs") options.jobs = static_cast<int32_t>(tools::wholeNumberWithin(option, value, 1, MAX_JOBS));
   }
   if (options.copies == 0) {
-    for (const char* dependent : {"--surface", "--program", "--seed", "--progress"}) {
+    for (const char* dependent : {"--surface", "--program", "--seed", "--jobs", "--progress"}) {
       if (seen.count(dependent) != 0) throw UsageError(std::string(dependent) + " needs --calibrate");
     }
   }

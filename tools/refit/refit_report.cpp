@@ -108,6 +108,15 @@ std::string refitText(const RefitSummary& s, const ReportContext& c) {
   return text;
 }
 
+// The copies' noise and where it came from.
+std::string noiseModelText(const NoiseModel& noise) {
+  const bool prepared = noise.source == NOISE_FROM_PREPARE_RECORD;
+  return format("  the copies' noise: sigma^2(y) = a + b y at a sample of value y, a = %.4g, b = %.4g,\n  %s\n",
+                noise.a, noise.b,
+                prepared ? "prepare.json's model of the camera's read and shot noise in dfield.dat's samples"
+                         : "from the run's samples where the mode has died out (no noise model in prepare.json)");
+}
+
 // `fixed` says how neff was held: "(given)", "(fixed)", or nothing (found).
 std::string calibratedText(const CalibratedGuide& g, const ReportContext& c, const char* refit, const char* fixed) {
   std::string text = format(
@@ -120,6 +129,7 @@ std::string calibratedText(const CalibratedGuide& g, const ReportContext& c, con
   text += estimateLine("width w", g.width, "um");
   text += centreLine(c, g.centre);
   text += estimateLine("neff - nSub", g.neffMinusNsub, "index", fixed);
+  text += noiseModelText(g.noise);
   if (g.refits < g.copies) text += "  (copies without a refit: " + g.firstFailure + ")\n";
   return text;
 }
@@ -305,6 +315,11 @@ std::string calibratedJson(const CalibratedGuide& g, const ReportContext& c) {
       .add("refits", json::whole(g.refits))
       .add("steps", json::whole(g.steps))
       .add("settled", json::truth(g.settled))
+      .add("noise_model", json::Object()
+                              .add("source", json::text(g.noise.source))
+                              .add("a", json::number(g.noise.a))
+                              .add("b", json::number(g.noise.b))
+                              .inlineText())
       .text(1);
 }
 

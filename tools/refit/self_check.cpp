@@ -49,24 +49,24 @@ class Line {
 
   // The level of the noise without a model, once, from the first mode seen.
   void settleUniformNoise(const std::vector<double>& model) {
-    if (request_.noise || uniform_) return;
+    if (noise() || uniform_) return;
     uniform_ = tailNoiseLevel(samples_, model, clamped_);
   }
 
   double variance(double expected) const {
-    if (request_.noise) return std::max(request_.noise->a + request_.noise->b * std::max(expected, 0.0), 0.0);
+    if (noise()) return noise()->varianceAt(expected);
     return uniform_ ? *uniform_ * *uniform_ : 0.0;
   }
 
   std::string noiseSource() const {
-    if (request_.noise) {
-      return request_.noise->source + format(", sigma^2 = %.6g + %.6g y", request_.noise->a, request_.noise->b);
-    }
+    if (noise()) return noise()->source + format("'s noise model, sigma^2 = %.6g + %.6g y", noise()->a, noise()->b);
     return format("the run's own level where the mode has died out, sigma = %.6g on every sample (no prepare.json "
                   "with a noise model)", uniform_.value_or(0.0));
   }
 
  private:
+  const std::optional<NoiseModel>& noise() const { return request_.measurement.noise; }
+
   const SelfCheckRequest& request_;
   std::vector<double> samples_;
   bool clamped_ = false;
@@ -130,17 +130,17 @@ std::vector<bool> brightSamples(const std::vector<double>& field) {
   return chosen;
 }
 
-// A mode at the run's samples; listing every guided mode's neff only when
-// asked, since each costs a search of its own.
-guide::SampledMode solve(const guide::IndexProfile& profile, const SelfCheckRequest& r, int order,
-                         bool listGuidedModes = true) {
+// A mode at the run's samples, with the count of guided modes; their every
+// neff is not listed, since each costs a search of its own and the check
+// needs only the count and the modes it solves.
+guide::SampledMode solve(const guide::IndexProfile& profile, const SelfCheckRequest& r, int order) {
   guide::SamplingRequest sampling;
   sampling.lambda = r.lambda;
   sampling.dx = r.measurement.description.dx;
   sampling.npts = r.measurement.description.npts;
   sampling.order = order;
   sampling.nodesPerSample = NODES_PER_SAMPLE;
-  sampling.listGuidedModes = listGuidedModes;
+  sampling.listGuidedModes = false;
   return guide::sampleGuidedMode(profile, sampling);
 }
 
@@ -180,7 +180,7 @@ class ClosestGuide {
   }
 
   Eigen::VectorXd residuals(const Eigen::Vector3d& z) const {
-    const std::vector<double> model = line_.measured(solve(guide::gaussianProfile(at(z)), request_, 0, false).samples);
+    const std::vector<double> model = line_.measured(solve(guide::gaussianProfile(at(z)), request_, 0).samples);
     const Fit fit = weightedFit(line_, {model}, chosen_);
     std::vector<double> r;
     for (std::size_t i = 0; i < model.size(); ++i) {
@@ -251,7 +251,7 @@ void findClosest(ModeCheck& check, const SelfCheckRequest& r, const Line& line, 
   check.closestChi2 = residuals.head(residuals.size() - 3).squaredNorm();
   check.closestSamples = static_cast<int>(residuals.size()) - 3;
   check.closestMove = z.cwiseAbs().maxCoeff();
-  check.closestNeff = solve(guide::gaussianProfile(*check.closest), r, 0, false).neff;
+  check.closestNeff = solve(guide::gaussianProfile(*check.closest), r, 0).neff;
 }
 
 ModeCheck checkProfile(const std::string& name, const guide::IndexProfile& profile, const SelfCheckRequest& r,
@@ -469,7 +469,9 @@ void trustedDeltas(const ProfileRequest& p, const IndexProfileTable& t, SelfChec
 
 LineShape lineShape(const SelfCheckRequest& r) {
   Line line(r);
-  if (!r.noise) line.settleUniformNoise(line.measured(solve(guide::gaussianProfile(r.guide), r, 0).samples));
+  if (!r.measurement.noise) {
+    line.settleUniformNoise(line.measured(solve(guide::gaussianProfile(r.guide), r, 0).samples));
+  }
   return shapeOf(line);
 }
 
