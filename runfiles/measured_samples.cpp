@@ -26,6 +26,17 @@ MeasuredSamples readMeasuredSamples(const std::string& dfieldText, int32_t npts)
   return samples;
 }
 
+std::size_t samplesHeld(const std::string& dfieldText) {
+  TextSource dfield(dfieldText);
+  std::size_t held = 0;
+  // A read that succeeds takes at least one character, and the rest of its
+  // line: the count ends within the text.
+  for (float value = 0.0f;; ++held) {
+    const IoItem item = IoItem::into(value);
+    if (readFree(dfield, {&item, 1}) != 0) return held;
+  }
+}
+
 std::string measuredSamplesText(std::span<const float> values) {
   std::string text;
   for (const float v : values) text += floatText(v) + "\n";

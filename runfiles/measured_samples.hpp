@@ -12,9 +12,14 @@
 // sample 2 of the 5 that xdat line 3 asks for cannot be read (F6103: ...)",
 // or "dfield.dat ends before sample 4 of the 5 ...").
 //
+// samplesHeld counts the samples the text holds, read the same way until the
+// text ends or a value does not read: more than xdat line 3's count, and the
+// run leaves the rest unread.
+//
 // measuredSamplesText is the dfield.dat a tool writes: one value per line (LF
 // ends), as value_text.hpp writes it.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -30,6 +35,7 @@ struct MeasuredSamples {
 };
 
 MeasuredSamples readMeasuredSamples(const std::string& dfieldText, int32_t npts);
+std::size_t samplesHeld(const std::string& dfieldText);
 
 std::string measuredSamplesText(std::span<const float> values);
 

@@ -8,6 +8,8 @@
 namespace wgindex::runfiles {
 namespace {
 
+constexpr std::size_t FIELDS = 7;
+
 std::string formatted(const char* format, double v) {
   char text[40];
   std::snprintf(text, sizeof text, format, v);
@@ -56,7 +58,8 @@ std::string profileTableText(const std::vector<ProfileRow>& rows) {
   text += '\n';
   for (const ProfileRow& r : rows) {
     text += formatted("%.6f", r.x) + "," + formatted("%.7g", r.delta) + "," + optionalField(r.n, "%.10g") + "," +
-            optionalField(r.nSigma, "%.7g") + "," + (r.trusted ? "1" : "0") + "\n";
+            optionalField(r.nSigma, "%.7g") + "," + (r.trusted ? "1" : "0") + "," +
+            optionalField(r.deltaSigma, "%.7g") + "," + formatted("%.6f", r.xProgram) + "\n";
   }
   return text;
 }
@@ -77,7 +80,9 @@ std::vector<ProfileRow> readProfileTable(const std::string& text, std::string_vi
       continue;
     }
     const std::vector<std::string_view> fields = fieldsOf(line);
-    if (fields.size() != 5) refuse(name, number, "a row of " + std::to_string(fields.size()) + " fields, not 5");
+    if (fields.size() != FIELDS) {
+      refuse(name, number, "a row of " + std::to_string(fields.size()) + " fields, not " + std::to_string(FIELDS));
+    }
     ProfileRow r;
     r.x = *numberIn(fields[0], name, number, "x_um", true);
     r.delta = *numberIn(fields[1], name, number, "delta", true);
@@ -85,6 +90,8 @@ std::vector<ProfileRow> readProfileTable(const std::string& text, std::string_vi
     r.nSigma = numberIn(fields[3], name, number, "n_sigma", false);
     if (fields[4] != "0" && fields[4] != "1") refuse(name, number, "trusted is '" + std::string(fields[4]) + "', not 0 or 1");
     r.trusted = fields[4] == "1";
+    r.deltaSigma = numberIn(fields[5], name, number, "delta_sigma", false);
+    r.xProgram = *numberIn(fields[6], name, number, "x_program_um", true);
     rows.push_back(r);
   }
   if (number == 0) throw InputError(std::string(name) + " is empty");

@@ -86,7 +86,8 @@ std::optional<RangeFault> waveNumberFault(double lambda, double nSub) {
                      " make the reconstruction's divisor 2 nSub k^2 (k = 6.28 / lambda) " + shown(divisor) + ", " +
                      outside(divisor),
                  over ? "the run ends with M6104 where it stores it, after the range question"
-                      : "the run divides by it: by 0 (M6103), or by a value that has lost its digits");
+                      : "the run divides by it: by 0 (M6103), or by a value that has lost its digits, into "
+                        "quotients that lose theirs or overflow (M6104)");
   }
   return std::nullopt;
 }
@@ -102,8 +103,8 @@ std::optional<RangeFault> indexDifferenceFault(double dx, int32_t npts, double l
                  samples + " down to " + shown(widest) +
                      " (1 / (L^2 nSub k^2) for a mode as wide as their stretch, L = " + shown(stretch) +
                      " um), below " + shown(INDEX_DIFFERENCE_MIN),
-                 "the fit's squares of them lose their digits below the 32-bit normal range, down to a misfit of 0 "
-                 "whatever the model, or 0 / 0 (M6101)");
+                 "the fit's squares of them lose their digits below the 32-bit normal range, and its misfit tells "
+                 "nothing of the model: 0, too large to show (asterisks), or 0 / 0 (M6101)");
   }
   const double narrowest = std::fabs(indexDifferenceAt(dx, lambda, nSub));
   if (!(narrowest <= INDEX_DIFFERENCE_MAX)) {

@@ -18,18 +18,21 @@
 //     read, and the reconstruction's divisor 2 nSub k^2, stored before it
 //     divides: each within that range. Above it the run ends at the store
 //     (M6104); at 0 it divides by 0 (M6103), and below it by a number that
-//     has lost its digits. A wavelength or substrate index of 0 is the
-//     division by 0. waveNumberFault.
+//     has lost its digits, into quotients that lose theirs or overflow
+//     (M6104). A wavelength or substrate index of 0 is the division by 0.
+//     waveNumberFault.
 //  3. The index differences the run reconstructs, -(E''/E) / (2 nSub k^2).
 //     A mode of 1/e amplitude half-width L gives 1 / (L^2 nSub k^2) at its
 //     centre; the samples show modes from one spacing dx wide to as wide as
 //     their stretch npts dx. The fit sums the squares of the differences from
 //     its model, stored after each addition over at most MAX_POINTS points,
 //     and divides by their mean. So 1 / ((npts dx)^2 nSub k^2) is at least
-//     sqrt(RUN_REAL_MIN), 1.1e-19, else the squares lose their digits, down
-//     to a misfit of 0 whatever the model (or 0 / 0 when the differences are
-//     0 too: M6101); and 1 / (dx^2 nSub k^2) at most sqrt(RUN_REAL_MAX /
-//     MAX_POINTS), 4.1e17, else their sum overflows (M6104).
+//     sqrt(RUN_REAL_MIN), 1.1e-19, else the squares lose their digits and
+//     the misfit tells nothing of the model: 0 whatever the model, too large
+//     to show beside a model far above the differences (asterisks on the
+//     console), or 0 / 0 when the differences are 0 too (M6101); and
+//     1 / (dx^2 nSub k^2) at most sqrt(RUN_REAL_MAX / MAX_POINTS), 4.1e17,
+//     else their sum overflows (M6104).
 //     indexDifferenceFault.
 //  4. The start value w of the distribution length (xdat line 8) and its step
 //     (line 12): the run stores 1 / w^2 and step / w^3 before it reads a

@@ -45,6 +45,14 @@ TEST(MeasuredSamples, AreRefusedWithTheLineAndTheSample) {
             "dfield.dat ends before sample 4 of the 5 that xdat line 3 asks for");
 }
 
+TEST(MeasuredSamples, AreCountedAsTheRunWouldTakeThemUpToTheFirstThatDoesNotRead) {
+  // The free forms above, up to the line that is no number; a slash is a null
+  // value, which a run takes as a sample (it keeps what the sample held).
+  EXPECT_EQ(samplesHeld("3*0.2\r\n2.0D-1\r\n\r\n\r\n0.25, the peak\r\n-1.5E+00 x\r\nnot read\r\n7\n"), 4u);
+  EXPECT_EQ(samplesHeld("1\n\n2\n/\n\n"), 3u);
+  EXPECT_EQ(samplesHeld(""), 0u);
+}
+
 TEST(RunDescription, IsReadLineByLineAsTheRunReadsIt) {
   // The count from columns 1 to 4 only ("  20 0" is 20), a D exponent, a
   // repeat count, a remark, an empty line before line 9 and a null value

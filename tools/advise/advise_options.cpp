@@ -40,6 +40,7 @@ there ("Y" at the go-on question, which means 1 or 0; nn1 >= nn2; a zero
 increment or spacing; too few samples; a negative intensity; values outside
 the range in which the run's 32-bit arithmetic stays finite, such as a
 spacing of 1e20 um or a wavelength of 1e-20 um; ...).
+It warns, with status 1 too, of samples in dfield.dat beyond xdat's count.
 
 Options:
   DIR          the run directory; default the current one

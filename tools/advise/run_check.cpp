@@ -43,6 +43,9 @@ const std::string ANSWERS(runfiles::ANSWERS);
 const std::string XDAT(runfiles::RUN_DESCRIPTION.name);
 const std::string DFIELD(runfiles::MEASURED_PROFILE.name);
 
+// What the run does with a directory in place of xdat or dfield.dat.
+const std::string OPENING_REFUSED = "the run refuses it where it opens it, with run-time error F6414";
+
 std::string shown(double v) {
   std::ostringstream text;
   text << v;
@@ -81,8 +84,11 @@ class RunCheck {
     say(where + ": " + what, inTheRun);
   }
 
-  // The file's text, or a finding when there is none to read.
-  std::optional<std::string> text(const std::string& name, const std::string& whenMissing) {
+  // The file's text, or a finding when there is none to read; whenMissing and
+  // whenDirectory: what the run does when the file is not there, or is a
+  // directory.
+  std::optional<std::string> text(const std::string& name, const std::string& whenMissing,
+                                  const std::string& whenDirectory) {
     const fs::path file = directory_ / name;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file, error))) {
@@ -92,7 +98,7 @@ class RunCheck {
     try {
       return runfiles::fileText(file, name);
     } catch (const InputError& e) {
-      say(e.what(), "the run cannot take it either");
+      say(e.what(), fs::is_directory(file, error) ? whenDirectory : "the run cannot take it either");
       return std::nullopt;
     }
   }
@@ -104,7 +110,7 @@ class RunCheck {
 
   std::optional<RunDescription> description() {
     const std::optional<std::string> xdat =
-        text(XDAT, "the run creates it empty and ends at its first read with run-time error F6501");
+        text(XDAT, "the run creates it empty and ends at its first read with run-time error F6501", OPENING_REFUSED);
     if (!xdat) return std::nullopt;
     try {
       return describe(runfiles::readRunDescription(*xdat));
@@ -123,7 +129,8 @@ class RunCheck {
   }
 
   std::optional<RunAnswers> answers(float dx) {
-    answersText_ = text(ANSWERS, "a run from it cannot start (wgindex < answers.txt)");
+    answersText_ = text(ANSWERS, "a run from it cannot start (wgindex < answers.txt)",
+                        "the run's first read of it, its standard input, fails with run-time error F6500");
     if (!answersText_) return std::nullopt;
     try {
       return runfiles::readReconstructionAnswers(*answersText_, dx, ANSWERS);
@@ -136,21 +143,41 @@ class RunCheck {
   void samples(const RunDescription& d) {
     if (d.npts < 1 || d.npts > MAX_POINTS) return;
     const std::optional<std::string> dfield =
-        text(DFIELD, "the run creates it empty and ends at its first sample with run-time error F6501");
+        text(DFIELD, "the run creates it empty and ends at its first sample with run-time error F6501",
+             OPENING_REFUSED);
     if (!dfield) return;
+    runfiles::MeasuredSamples s;
     try {
-      const runfiles::MeasuredSamples s = runfiles::readMeasuredSamples(*dfield, d.npts);
-      for (std::size_t k = 0; intensities_ && k < s.values.size(); ++k) {
-        if (s.values[k] >= 0.0f) continue;
-        add(at(DFIELD, s.lines[k]), "sample " + std::to_string(k + 1) + ", " + shown(s.values[k]) +
-                                        ", is a negative intensity",
-            "the run takes the square root of every intensity, and ends here with M6201");
-        return;  // the run ends at the first
-      }
-      samples_ = s;
+      s = runfiles::readMeasuredSamples(*dfield, d.npts);
     } catch (const runfiles::ReadFailure& failure) {
       refused(failure);
+      return;
     }
+    unread(runfiles::samplesHeld(*dfield), d.npts);
+    if (!negativeIntensity(s)) samples_ = s;
+  }
+
+  // A warning: the run goes on with the first npts samples.
+  void unread(std::size_t held, int32_t npts) {
+    const auto count = static_cast<std::size_t>(npts);
+    if (held <= count) return;
+    add(DFIELD, "it holds " + std::to_string(held) + " samples, and xdat line 3 reads a count of " +
+                    std::to_string(npts) + " (from columns 1 to 4)",
+        "the run takes the first " + std::to_string(npts) + " and leaves the other " +
+            std::to_string(held - count) + " unread");
+  }
+
+  // Whether a sample taken for an intensity is negative (a finding at the
+  // first: the run ends there).
+  bool negativeIntensity(const runfiles::MeasuredSamples& s) {
+    for (std::size_t k = 0; intensities_ && k < s.values.size(); ++k) {
+      if (s.values[k] >= 0.0f) continue;
+      add(at(DFIELD, s.lines[k]), "sample " + std::to_string(k + 1) + ", " + shown(s.values[k]) +
+                                      ", is a negative intensity",
+          "the run takes the square root of every intensity, and ends here with M6201");
+      return true;
+    }
+    return false;
   }
 
   // Where the values a range rule was judged on stand: "xdat lines 4 and 5",

@@ -1,11 +1,12 @@
 #include "tools/analyse/analyse_options.hpp"
 
+#include "tools/common/interruption.hpp"
 #include "tools/common/option_values.hpp"
 
 namespace wgindex::analyse {
 
 const char* const HELP_TEXT = R"(Usage: wgindex-analyse SOURCE DIR [the options of wgindex-prepare] [--neff N]
-                        [--copies R]
+                        [--copies R] [--jobs J]
 
 From a camera image of a planar guide's output facet, or a line scan, to its
 index profile n(x) with a 1-sigma band, in one command. Runs, each beside
@@ -15,55 +16,71 @@ this tool, and leaves every file in DIR:
      dfield.dat, answers.txt, prepare.json (see wgindex-prepare --help)
   2. wgindex < answers.txt > console.txt        in DIR: dfiel.dat, splin.dat,
      indy.dat, console.txt
-  3. wgindex-refit --log console.txt [--neff N] --calibrate R [--surface]
-     in DIR, its report in refit.txt: refit.json and profile.csv (x_um, delta,
-     n, n_sigma, trusted); --surface when prepare was given --surface-guide
+  3. wgindex-refit --log console.txt [--neff N] --calibrate R [--jobs J]
+     [--surface] in DIR, its report in refit.txt: refit.json and profile.csv
+     (x_um, delta, n, n_sigma, trusted, delta_sigma, x_program_um), positions
+     in the measurement's coordinate; --surface when prepare was given
+     --surface-guide
   4. wgindex-plot --log console.txt             in DIR: profile.svg, with n(x)
      and its band in panel three
 
-While the calibration runs each copy is reported on standard error (a bar on
-a terminal, a line per copy otherwise).
+While the calibration runs its progress is shown on standard error (on a
+terminal a bar of the copies done, with the time the simulation under way
+still needs; otherwise a line per simulation). Its copies get the camera's
+noise as prepare.json's noise model gives it (one level from the run's dark
+samples where it has none; refit.txt says which).
 
 Options of its own:
   --neff N     the mode's effective index, measured separately (a prism
                coupler, say): it fixes the refit's baseline and gives n(x)
-               its absolute level. Without it neff comes from the refit's
-               baseline, which over the mode's core alone is poorly known (its
-               1-sigma widens the band) or not found at all (the refit or its
-               calibration then ends with status 1): give it when you have it
+               its absolute level. Without it the level comes from what the
+               data back: the mode's decay into the substrate (where the field
+               reaches it above the noise) and the refit's baseline, each with
+               a 1-sigma calibrated on the copies, combined when they agree;
+               its 1-sigma then joins n's band. Where no estimate gives the
+               level to a tenth of dn, it is undetermined: profile.csv holds
+               delta = n(x) - neff with its band and leaves n empty, refit.txt
+               says so, and the command still ends with status 0. Give it when
+               you have it
   --copies R   the calibration's copies per simulation, 2 to 10000; default
                40. The band's own uncertainty is about 1 / sqrt(2 (R - 1))
                of it; the time grows in proportion to R
+  --jobs J     run up to J of the calibration's copies at once, 1 to 256;
+               default: as many as the processors this process may run on.
+               The results are the same, byte for byte, for any J
   --help       show this text
 
 Every other option is wgindex-prepare's and is checked as it checks it.
 
-Exit status: 0 when every step succeeded; 2 for bad usage (also when
-wgindex-prepare finds the options do not fit the source); 1 when a step
-fails (its own message says why; DIR keeps what the steps before it wrote).
+Exit status: 0 when every step succeeded, also when the level of n(x) is
+undetermined; 2 for bad usage (also when wgindex-prepare finds the options do
+not fit the source); 1 when a step fails (its own message says why; DIR keeps
+what the steps before it wrote).
 )";
+
+static_assert(tools::MAX_WAITED_CHILDREN == 256, "the help text gives the largest --jobs");
 
 AnalyseCommand parseAnalyseCommand(const std::vector<std::string>& arguments) {
   AnalyseCommand c;
-  bool neffGiven = false, copiesGiven = false;
+  bool neffGiven = false, copiesGiven = false, jobsGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--help") {
       c.help = true;
       return c;
     }
-    if (a == "--neff" || a == "--copies") {
-      bool& given = a == "--neff" ? neffGiven : copiesGiven;
+    if (a == "--neff" || a == "--copies" || a == "--jobs") {
+      bool& given = a == "--neff" ? neffGiven : a == "--copies" ? copiesGiven : jobsGiven;
       if (given) throw UsageError(a + " given twice");
       given = true;
       const std::string& value = tools::optionValue(arguments, i);
       if (a == "--neff") {
         c.neff = tools::finiteNumber(a, value);
         if (!(*c.neff > 1.0)) throw UsageError("--neff must be above 1, not " + value);
+      } else if (a == "--copies") {
+        c.copies = static_cast<int32_t>(tools::wholeNumberWithin(a, value, 2, 10000));
       } else {
-        const long long r = tools::wholeNumber(a, value);
-        if (r < 2 || r > 10000) throw UsageError("--copies must lie between 2 and 10000, not " + value);
-        c.copies = static_cast<int32_t>(r);
+        c.jobs = static_cast<int32_t>(tools::wholeNumberWithin(a, value, 1, tools::MAX_WAITED_CHILDREN));
       }
       continue;
     }

@@ -2,11 +2,14 @@
 // The command line of wgindex-analyse, and the help text.
 //
 //   wgindex-analyse SOURCE DIR [the options of wgindex-prepare] [--neff N]
-//                   [--copies R]
+//                   [--copies R] [--jobs J]
 //
-// parseAnalyseCommand takes --neff and --copies (each once, with its value
-// as the next argument: N finite and above 1, R a whole number from 2 to
-// 10000, default DEFAULT_COPIES) and hands every other argument, in order, to
+// parseAnalyseCommand takes --neff, --copies and --jobs (each once, with its
+// value as the next argument: N finite and above 1, R a whole number from 2
+// to 10000, default DEFAULT_COPIES, J one from 1 to MAX_WAITED_CHILDREN
+// (tools/common/interruption.hpp), passed on to wgindex-refit's --jobs;
+// without it wgindex-refit takes the cores available) and hands every other
+// argument, in order, to
 // wgindex-prepare's own reader (tools/prepare/prepare_options.hpp), so that
 // bad usage is refused before anything runs, in prepare's words. Throws
 // UsageError naming the argument.
@@ -33,6 +36,7 @@ struct AnalyseCommand {
   std::vector<std::string> prepareArguments;  // as given, for wgindex-prepare
   std::optional<double> neff;
   int32_t copies = DEFAULT_COPIES;
+  std::optional<int32_t> jobs;
 };
 
 AnalyseCommand parseAnalyseCommand(const std::vector<std::string>& arguments);

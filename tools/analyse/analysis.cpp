@@ -43,6 +43,7 @@ std::vector<std::string> refitArguments(const AnalyseCommand& c) {
     a.insert(a.end(), {"--neff", text});
   }
   a.insert(a.end(), {"--calibrate", std::to_string(c.copies), "--progress"});
+  if (c.jobs) a.insert(a.end(), {"--jobs", std::to_string(*c.jobs)});
   if (c.prepare.line.surfaceGuide) a.push_back("--surface");
   return a;
 }
@@ -54,12 +55,15 @@ std::string filesText(const fs::path& dir) {
                 back to the measurement's coordinate
   xdat, dfield.dat, answers.txt   the run as wgindex read it
   console.txt, dfiel.dat, splin.dat, indy.dat   what wgindex wrote
-  refit.txt, refit.json   the refitted and calibrated Gaussian guide, and
-                the self-check of its modes against the line (and n at the
-                surface, for a guide under air)
-  profile.csv   x_um,delta,n,n_sigma,trusted: n(x) in the measurement's
-                coordinate with its 1-sigma band; read only the rows with
-                trusted = 1
+  refit.txt, refit.json   the refitted and calibrated Gaussian guide, the
+                level of n(x): given, estimated with its 1-sigma, or
+                undetermined (then --neff N gives it), the self-check of the
+                guide's modes against the line, and n at the surface for a
+                guide under air
+  profile.csv   x_um,delta,n,n_sigma,trusted,delta_sigma,x_program_um:
+                n(x) and delta = n(x) - neff in the measurement's coordinate
+                with their 1-sigma bands (n empty where the level is
+                undetermined); read only the rows with trusted = 1
   profile.svg   the picture: amplitude, reconstructed index difference, n(x)
 )";
 }
@@ -73,8 +77,10 @@ int analyse(const AnalyseCommand& c) {
   const fs::path& dir = c.prepare.directory;
 
   if (!c.neff) {
-    say("note: without --neff the level of n(x) comes from the refit's free baseline, which over the\n"
-        "mode's core alone is poorly determined and may lie far off; give the measured neff when you have it\n");
+    say("note: without --neff the level of n(x) (its neff) comes only from what the data back: the mode's\n"
+        "decay into the substrate, and the refit's baseline, each with a 1-sigma from the calibration's\n"
+        "copies; where neither gives it to a tenth of dn, profile.csv holds delta (n(x) - neff) with its\n"
+        "band and leaves n empty. A measured neff (a prism coupler) always gives the level: --neff N\n");
   }
   step("wgindex-prepare: the run directory from the source");
   const int prepared = runChild({programs.prepare, c.prepareArguments, ".", std::nullopt, std::nullopt});
@@ -88,9 +94,13 @@ int analyse(const AnalyseCommand& c) {
           "wgindex (see " + (dir / runfiles::CONSOLE_CAPTURE).string() + ")");
 
   step("wgindex-refit: the refit, its calibration and profile.csv");
-  require(runChild({programs.refit, refitArguments(c), dir, std::nullopt, fs::path(REFIT_REPORT)}),
-          "wgindex-refit (see " + (dir / REFIT_REPORT).string() + ")");
-  say(runfiles::fileText(dir / REFIT_REPORT, REFIT_REPORT));
+  const int refitted = runChild({programs.refit, refitArguments(c), dir, std::nullopt, fs::path(REFIT_REPORT)});
+  const std::string report = runfiles::fileText(dir / REFIT_REPORT, REFIT_REPORT);
+  // A report that failed before it was written leaves refit.txt empty: the
+  // refit's own message, on standard error above, is then the one to read.
+  require(refitted, report.empty() ? std::string("wgindex-refit (its message is above)")
+                                   : "wgindex-refit (see " + (dir / REFIT_REPORT).string() + ")");
+  say(report);
 
   step("wgindex-plot: the picture");
   require(runChild({programs.plot, {"--log", std::string(runfiles::CONSOLE_CAPTURE)}, dir, std::nullopt, std::nullopt}),

@@ -12,11 +12,13 @@
 // wgindex-prepare when that fails (2 when the options do not fit the source,
 // 1 otherwise), after a line on standard error naming the step. Throws
 // std::runtime_error, naming the step, when a later step fails or a program
-// cannot be run.
+// cannot be run; a failed refit's message points at refit.txt only when the
+// refit wrote its report there.
 //
-// Without a given neff a note says first what that costs. The report of the
-// refit and a list of DIR's files with their meaning go to standard output at
-// the end.
+// Without a given neff a note says first where the level of n(x) then comes
+// from. A level the data cannot back leaves it undetermined: the refit still
+// ends with status 0 and the plot is drawn. The report of the refit and a list
+// of DIR's files with their meaning go to standard output at the end.
 
 #include "tools/analyse/analyse_options.hpp"
 

@@ -63,15 +63,8 @@ int runChild(const ChildRun& run) {
   pid_t child = 0;
   failed = posix_spawn(&child, run.program.c_str(), actions.get(), nullptr, argv.data(), environ);
   if (failed != 0) throw std::runtime_error("cannot start " + run.program.string() + ": " + std::strerror(failed));
-  tools::forwardInterruptionTo(child);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) {
-      tools::forwardInterruptionTo(0);
-      throw std::runtime_error("lost " + named(run) + ": " + std::strerror(errno));
-    }
-  }
-  tools::forwardInterruptionTo(0);
+  const int status = tools::waitForChild(child);
+  if (status < 0) throw std::runtime_error("lost " + named(run) + ": " + std::strerror(errno));
   // A child that ended by a signal sent on to it ends the analysis by it.
   tools::throwIfInterrupted();
   // A file action that failed in the child (a missing answers.txt, say) ends

@@ -1,22 +1,40 @@
 #include "tools/common/interruption.hpp"
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <stdexcept>
 
 namespace wgindex::tools {
 namespace {
 
 constexpr std::array<int, 4> INTERRUPTIONS = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-volatile sig_atomic_t noted = 0;
-volatile sig_atomic_t child = 0;
+// Read and written by the signal handler: lock-free atomics, which a handler
+// may touch, and which threads see alike.
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
+std::atomic<int> noted{0};
+// The children being waited for; 0 marks a free place.
+std::array<std::atomic<pid_t>, MAX_WAITED_CHILDREN> children{};
+
+// The guards' nesting and the handlers they replaced, kept by one thread at a time.
+std::mutex guarding;
 int depth = 0;
 std::array<struct sigaction, INTERRUPTIONS.size()> found{};
 
 void note(int signal) {
-  if (noted == 0) noted = signal;
-  if (child > 0) ::kill(static_cast<pid_t>(child), signal);
+  const int saved = errno;
+  int none = 0;
+  noted.compare_exchange_strong(none, signal);
+  for (const std::atomic<pid_t>& child : children) {
+    const pid_t pid = child.load();
+    if (pid > 0) ::kill(pid, signal);
+  }
+  errno = saved;
 }
 
 [[noreturn]] void dieOf(int signal) {
@@ -30,9 +48,36 @@ void note(int signal) {
   ::_exit(128 + signal);
 }
 
+// The child's place among those a signal is sent on to, for as long as it lives.
+class KnownChild {
+ public:
+  explicit KnownChild(pid_t child) {
+    for (std::atomic<pid_t>& place : children) {
+      pid_t free = 0;
+      if (place.compare_exchange_strong(free, child)) {
+        place_ = &place;
+        break;
+      }
+    }
+    // A signal noted before the child had its place.
+    const int signal = noted.load();
+    if (place_ != nullptr && signal != 0) ::kill(child, signal);
+  }
+  ~KnownChild() {
+    if (place_ != nullptr) place_->store(0);
+  }
+  bool known() const { return place_ != nullptr; }
+  KnownChild(const KnownChild&) = delete;
+  KnownChild& operator=(const KnownChild&) = delete;
+
+ private:
+  std::atomic<pid_t>* place_ = nullptr;
+};
+
 }  // namespace
 
 InterruptionGuard::InterruptionGuard() {
+  const std::lock_guard<std::mutex> lock(guarding);
   if (depth++ > 0) return;
   struct sigaction action{};
   action.sa_handler = note;
@@ -46,15 +91,40 @@ InterruptionGuard::InterruptionGuard() {
 }
 
 InterruptionGuard::~InterruptionGuard() {
+  const std::lock_guard<std::mutex> lock(guarding);
   if (--depth > 0) return;
   for (std::size_t k = 0; k < INTERRUPTIONS.size(); ++k) ::sigaction(INTERRUPTIONS[k], &found[k], nullptr);
-  if (noted != 0) dieOf(noted);
+  if (noted.load() != 0) dieOf(noted.load());
 }
 
 void throwIfInterrupted() {
-  if (noted != 0) throw Interrupted{noted};
+  const int signal = noted.load();
+  if (signal != 0) throw Interrupted{signal};
 }
 
-void forwardInterruptionTo(pid_t target) { child = target; }
+int waitForChild(pid_t child) {
+  {
+    const KnownChild known(child);
+    if (!known.known()) {
+      // No signal could reach it: it is not left to run unattended.
+      ::kill(child, SIGKILL);
+      int status = 0;
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      throw std::logic_error("more children waited for at once than MAX_WAITED_CHILDREN");
+    }
+    siginfo_t ended{};
+    // Waited for without reaping it: its number stays its own until it is
+    // no longer known.
+    while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0) {
+      if (errno != EINTR) return -1;
+    }
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) != child) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
 
 }  // namespace wgindex::tools

@@ -7,19 +7,32 @@
 // have at once without a guard.
 //
 // While an InterruptionGuard lives, these signals wait: the first one is
-// noted, and sent on to the child the tool is waiting for
-// (forwardInterruptionTo), so that the child ends too. When the outermost
-// guard goes, the tool dies of that signal (its default action restored and
-// the signal raised), so that a calling shell sees 130, 143 or 129: by then
-// everything made under the guard has been undone by its owners.
+// noted, and sent on to every child the tool is waiting for (waitForChild),
+// so that the children end too. When the outermost guard goes, the tool dies
+// of that signal (its default action restored and the signal raised), so that
+// a calling shell sees 130, 143 or 129: by then everything made under the
+// guard has been undone by its owners. Guards may be made and dropped on
+// several threads at once.
 // throwIfInterrupted() lets a long task stop early: it throws Interrupted
 // when a signal has been noted. Interrupted is no std::exception, so that no
 // catch of failures on the way (a copy of the calibration that fails is
 // counted and skipped) takes it for one; it unwinds to the guard.
 //
+// waitForChild(child) waits until the child has ended and returns its wait
+// status (waitpid's), or -1 with errno set when it cannot be waited for. A
+// signal noted while it waits, or before (between the child's start and the
+// wait), is sent on to the child. Several threads may each wait for a child
+// of their own at once, up to MAX_WAITED_CHILDREN (a child beyond them, which
+// no signal could reach, is killed and std::logic_error thrown: callers bound
+// their threads by it); a child is known to the
+// signal handler only until it has ended, before it is reaped, so that a
+// signal is never sent to a process that took over its number.
+//
 // A signal the tool was started with ignored (nohup) stays ignored.
 
 #include <sys/types.h>
+
+#include <cstddef>
 
 namespace wgindex::tools {
 
@@ -37,7 +50,8 @@ class InterruptionGuard {
 
 void throwIfInterrupted();
 
-// The child to send a noted signal to; 0 for none.
-void forwardInterruptionTo(pid_t child);
+inline constexpr std::size_t MAX_WAITED_CHILDREN = 256;
+
+int waitForChild(pid_t child);
 
 }  // namespace wgindex::tools

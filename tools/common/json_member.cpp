@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tools/tool_errors.hpp"
+
 namespace wgindex::tools {
 namespace {
 
@@ -118,6 +120,14 @@ std::optional<std::vector<double>> jsonNumbers(std::string_view text) {
     }
   }
   return numbers;
+}
+
+double jsonNumberAt(std::string_view json, std::initializer_list<std::string_view> path, std::string_view record) {
+  const JsonLookup member = jsonMember(json, path);
+  if (!member.value) throw InputError(std::string(record) + ": has no " + member.missing);
+  const std::optional<double> v = jsonNumber(*member.value);
+  if (!v) throw InputError(std::string(record) + ": " + jsonPathText(path) + " is not a number");
+  return *v;
 }
 
 }  // namespace wgindex::tools

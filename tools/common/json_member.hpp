@@ -15,6 +15,10 @@
 //                            (null, a string, an object, out of range)
 //   jsonNumbers(text)        the numbers of an array of numbers, or none for
 //                            anything else (a null among them included)
+//   jsonNumberAt(json, path, record)
+//                            the finite number at the path, for a value a
+//                            tool needs: InputError "RECORD: has no MISSING"
+//                            or "RECORD: PATH is not a number" otherwise
 //
 // The reader follows strings (with their escapes) and nesting; it checks no
 // more of the text's form than it needs to find the member, so text that is
@@ -37,5 +41,6 @@ JsonLookup jsonMember(std::string_view json, std::initializer_list<std::string_v
 std::string jsonPathText(std::initializer_list<std::string_view> path);
 std::optional<double> jsonNumber(std::string_view text);
 std::optional<std::vector<double>> jsonNumbers(std::string_view text);
+double jsonNumberAt(std::string_view json, std::initializer_list<std::string_view> path, std::string_view record);
 
 }  // namespace wgindex::tools

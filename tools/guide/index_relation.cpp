@@ -19,6 +19,8 @@ double rootAboveSubstrate(double q, double n0) {
   return q / (std::sqrt(square) + n0);
 }
 
+double vacuumWaveNumber(double lambda) { return 2.0 * std::numbers::pi / lambda; }
+
 }  // namespace
 
 double waveNumberRatio() {
@@ -35,12 +37,23 @@ double effectiveIndexSlope(double baseline, double nSub) {
   return -nSub / (waveNumberRatio() * neff);
 }
 
-double baselineForEffectiveIndex(double neff, double nSub) {
-  return waveNumberRatio() * (nSub - neff) * (nSub + neff) / (2.0 * nSub);
+double baselineForEffectiveIndex(double neff, double nSub) { return indexDifference(nSub, neff, nSub); }
+
+double indexDifference(double n, double neff, double nSub) {
+  return waveNumberRatio() * (n - neff) * (n + neff) / (2.0 * nSub);
 }
 
 double localIndex(double delta, double neff, double nSub) {
   return neff + rootAboveSubstrate(2.0 * nSub * delta / waveNumberRatio(), neff);
+}
+
+double substrateDecayRate(double neff, double nSub, double lambda) {
+  return vacuumWaveNumber(lambda) * std::sqrt((neff - nSub) * (neff + nSub));
+}
+
+double effectiveIndexFromDecay(double rate, double nSub, double lambda) {
+  const double ratio = rate / vacuumWaveNumber(lambda);
+  return rootAboveSubstrate(ratio * ratio, nSub);
 }
 
 ProgramScale programScale(float lambda, float nSub) {

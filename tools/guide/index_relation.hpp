@@ -18,6 +18,15 @@
 // solved exactly here for neff; all values in index units. A bell of peak dn
 // in n(x) stands about ρ · dn · (1 + dn / (2·nSub)) above the baseline.
 //
+// In the substrate (n = nSub) the field of the mode decays away from the guide
+// as exp(−γ·|x|), at the rate the true wave number k0 = 2π/λ sets (the field
+// is the light's, not the program's, so 6.28 plays no part):
+//
+//   γ² = k0² · (neff² − nSub²),
+//
+// solved exactly here for neff, so that a measured decay gives the level of
+// the guide's index.
+//
 // The refit reads the relation with ρ exact; the generator's truth evaluates it
 // with the program's own 32-bit k and 2·nSub·k² (ProgramScale), so that it is
 // the truth of the very numbers a run reads.
@@ -34,11 +43,20 @@ double effectiveIndexSlope(double baseline, double nSub);
 // The baseline that an effective index neff implies.
 double baselineForEffectiveIndex(double neff, double nSub);
 
+// δ = ρ · (n² − neff²) / (2·nSub): what the reconstruction gives at a point of
+// local index n for a mode of effective index neff.
+double indexDifference(double n, double neff, double nSub);
+
 // The relation solved for the local index: the n at which a mode of effective
 // index neff gives the reconstructed δ, n = √(neff² + 2·nSub·δ/ρ); NaN where
 // no real index has that square (a δ far below the baseline, as noise gives
 // where the field is dim).
 double localIndex(double delta, double neff, double nSub);
+
+// The substrate's decay rate γ [1/µm] of a mode of effective index neff at the
+// wavelength λ [µm], and neff − nSub from a rate (0 for a rate of 0).
+double substrateDecayRate(double neff, double nSub, double lambda);
+double effectiveIndexFromDecay(double rate, double nSub, double lambda);
 
 // The constants as the program forms them from the values it reads.
 struct ProgramScale {

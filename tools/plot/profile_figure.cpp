@@ -12,9 +12,8 @@ namespace wgindex::plot {
 namespace {
 
 constexpr double WIDTH = 820.0;
-constexpr double HEIGHT = 790.0;
-constexpr double FIRST_TOP = 70.0;
-constexpr double SECOND_TOP = 460.0;
+// Above the first panel and below the last.
+constexpr double PAGE_MARGIN = 20.0;
 // The share of reconstructed points that sets panel two's axis, on either
 // side of the median.
 constexpr double CENTRAL_SHARE = 0.96;
@@ -28,7 +27,18 @@ const char* const MODEL_COLOUR = "#e67e22";
 const char* const REFIT_COLOUR = "#27ae60";
 const char* const RANGE_COLOUR = "#eaf1fb";
 
-void amplitudePanel(SvgDocument& svg, const PlotData& d) {
+std::vector<LegendEntry> amplitudeLegend(const PlotData& d) {
+  std::vector<LegendEntry> legend;
+  if (!d.measured.empty()) legend.push_back({LegendEntry::Mark::Dot, MEASURED_COLOUR, "measured amplitude", "measured"});
+  if (!d.smoothed.empty()) {
+    legend.push_back({LegendEntry::Mark::Line, SMOOTHED_COLOUR,
+                      d.smoothedFromConsole ? "smoothed amplitude" : "smoothed amplitude (splin.dat only)", "smoothed"});
+  }
+  legend.push_back({LegendEntry::Mark::Band, RANGE_COLOUR, "fitted range", "fitted-range"});
+  return legend;
+}
+
+double amplitudePanel(SvgDocument& svg, const PlotData& d, double top) {
   Span x = xSpan(d.measured);
   Span y;
   y.add(0.0);
@@ -39,24 +49,30 @@ void amplitudePanel(SvgDocument& svg, const PlotData& d) {
     x.add(along.low);
     x.add(along.high);
   }
-  const Frame f{FIRST_TOP, axisTicks(x.low, x.high, TICK_AIM), axisTicks(y.low, y.high, TICK_AIM)};
-  svg.text("Measured and smoothed amplitude", {{"x", px(LEFT)}, {"y", px(FIRST_TOP - 36.0)}, {"font-size", "15"},
-                                               {"font-weight", "bold"}});
+  const std::vector<LegendEntry> legend = amplitudeLegend(d);
+  std::vector<std::string> notes;
+  if (d.smoothed.empty()) {
+    notes.push_back("the smoothed amplitude over the range is in the console capture: give it with --log");
+  }
+  const PanelPlace place = placePanel(top, legend, !notes.empty());
+  const Frame f{place.frameTop, axisTicks(x.low, x.high, TICK_AIM), axisTicks(y.low, y.high, TICK_AIM)};
+  drawTitle(svg, place, d.smoothed.empty() ? "Measured amplitude" : "Measured and smoothed amplitude");
   svg.open("g", {{"class", "panel"}, {"id", "amplitude-panel"}});
+  // Under the grid lines.
+  svg.open("g", {{"class", "data"}});
   svg.element("rect", {{"class", "fitted-range"}, {"x", px(f.px(d.rangeFrom))}, {"y", px(f.top)},
                        {"width", px(f.px(d.rangeTo) - f.px(d.rangeFrom))}, {"height", px(PANEL_HEIGHT)},
                        {"fill", RANGE_COLOUR}});
-  drawAxes(svg, f, "position x [µm]", "field amplitude");
+  svg.close();
+  drawAxes(svg, f, d.positionLabel, d.amplitudeLabel);
   svg.open("g", {{"class", "data"}});
   for (const auto& [x, value] : d.measured) drawDot(svg, f.px(x), f.py(value), "measured", MEASURED_COLOUR, 1.8);
   for (const Curve& piece : d.smoothed) drawCurve(svg, f, piece, "smoothed", SMOOTHED_COLOUR);
   svg.close();
-  drawLegend(svg, f.top,
-             {{LegendEntry::Mark::Dot, MEASURED_COLOUR, "measured amplitude"},
-              {LegendEntry::Mark::Line, SMOOTHED_COLOUR,
-               d.rangeFromConsole ? "smoothed amplitude" : "smoothed amplitude (splin.dat only)"},
-              {LegendEntry::Mark::Band, RANGE_COLOUR, "fitted range"}});
+  drawLegend(svg, place, legend);
+  drawNotes(svg, place, notes);
   svg.close();
+  return place.bottom;
 }
 
 double quantile(std::vector<double> v, double q) {
@@ -81,22 +97,46 @@ Span indexSpan(const PlotData& d) {
   return y;
 }
 
-void indexPanel(SvgDocument& svg, const PlotData& d) {
+std::vector<LegendEntry> indexLegend(const PlotData& d, std::size_t shown, std::size_t clipped) {
+  std::vector<LegendEntry> legend;
+  if (shown > 0) legend.push_back({LegendEntry::Mark::Dot, RECONSTRUCTED_COLOUR, "reconstructed Δn", "reconstructed"});
+  legend.push_back(
+      {LegendEntry::Mark::Line, MODEL_COLOUR, "wgindex's pattern-search fit (baseline held at 0 or above)", "model"});
+  if (!d.refit.empty()) {
+    legend.push_back({LegendEntry::Mark::Line, REFIT_COLOUR, "wgindex-refit's least-squares Gaussian", "refit"});
+  }
+  if (clipped > 0) {
+    legend.push_back({LegendEntry::Mark::Triangle, RECONSTRUCTED_COLOUR,
+                      pointsText(clipped) + " beyond the axis", "clipped"});
+  }
+  return legend;
+}
+
+double indexPanel(SvgDocument& svg, const PlotData& d, double top) {
   const Span y = indexSpan(d);
-  const Frame f{SECOND_TOP, axisTicks(d.rangeFrom, d.rangeTo, TICK_AIM), axisTicks(y.low, y.high, TICK_AIM)};
-  svg.text("Reconstructed index difference over the fitted range",
-           {{"x", px(LEFT)}, {"y", px(SECOND_TOP - 36.0)}, {"font-size", "15"}, {"font-weight", "bold"}});
+  const AxisTicks xTicks = axisTicks(d.rangeFrom, d.rangeTo, TICK_AIM);
+  const AxisTicks yTicks = axisTicks(y.low, y.high, TICK_AIM);
+  const auto within = [&](double v) { return v >= yTicks.low && v <= yTicks.high; };
+  const auto shown = static_cast<std::size_t>(
+      std::count_if(d.reconstructed.begin(), d.reconstructed.end(), [&](const auto& p) { return within(p.second); }));
+  const std::vector<LegendEntry> legend = indexLegend(d, shown, d.reconstructed.size() - shown);
+  std::vector<std::string> notes;
+  if (d.pastTheGrid > 0) {
+    notes.push_back(pointsText(d.pastTheGrid) +
+                    " of the range past the smoothing's grid (indy.dat's position 0.0), drawn nowhere");
+  }
+  const PanelPlace place = placePanel(top, legend, !notes.empty());
+  const Frame f{place.frameTop, xTicks, yTicks};
+  drawTitle(svg, place, "Reconstructed index difference over the fitted range");
   svg.open("g", {{"class", "panel"}, {"id", "index-panel"}});
-  drawAxes(svg, f, "position x [µm]", "index difference × 1000");
+  drawAxes(svg, f, d.positionLabel, "index difference × 1000");
   svg.open("g", {{"class", "data"}});
   drawCurve(svg, f, d.model, "model", MODEL_COLOUR);
-  int clipped = 0;
   for (const auto& [x, v] : d.reconstructed) {
-    if (v >= f.y.low && v <= f.y.high) {
+    if (within(v)) {
       drawDot(svg, f.px(x), f.py(v), "reconstructed", RECONSTRUCTED_COLOUR, 2.6);
       continue;
     }
-    ++clipped;
     // A triangle on the edge the point lies past, pointing towards it.
     const bool above = v > f.y.high;
     const double edge = above ? f.top : f.top + PANEL_HEIGHT;
@@ -107,28 +147,23 @@ void indexPanel(SvgDocument& svg, const PlotData& d) {
   // Over the points, which it follows closely when the refit is good.
   if (!d.refit.empty()) drawCurve(svg, f, d.refit, "refit", REFIT_COLOUR);
   svg.close();
-  std::vector<LegendEntry> legend = {
-      {LegendEntry::Mark::Dot, RECONSTRUCTED_COLOUR, "reconstructed Δn × 1000"},
-      {LegendEntry::Mark::Line, MODEL_COLOUR, "fitted Gaussian × 1000"}};
-  if (!d.refit.empty()) legend.push_back({LegendEntry::Mark::Line, REFIT_COLOUR, "refit × 1000"});
-  if (clipped > 0) {
-    legend.push_back({LegendEntry::Mark::Triangle, RECONSTRUCTED_COLOUR,
-                      std::to_string(clipped) + (clipped == 1 ? " point" : " points") + " beyond the axis"});
-  }
-  drawLegend(svg, f.top, legend);
+  drawLegend(svg, place, legend);
+  drawNotes(svg, place, notes);
   svg.close();
+  return place.bottom;
 }
 
 }  // namespace
 
+std::size_t panelCount(const PlotData& data) { return data.indexProfile.empty() ? 2 : 3; }
+
 std::string profileFigure(const PlotData& data) {
-  const bool profile = !data.indexProfile.empty();
-  SvgDocument svg(WIDTH, profile ? HEIGHT + PROFILE_PANEL_SPACE : HEIGHT);
+  SvgDocument svg;
   svg.element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "white"}});
-  amplitudePanel(svg, data);
-  indexPanel(svg, data);
-  if (profile) profilePanel(svg, data.indexProfile, SECOND_TOP + PROFILE_PANEL_SPACE, data.indexNotes);
-  return svg.finish();
+  double bottom = amplitudePanel(svg, data, PAGE_MARGIN);
+  bottom = indexPanel(svg, data, bottom + PANEL_GAP);
+  if (panelCount(data) == 3) bottom = profilePanel(svg, data, bottom + PANEL_GAP);
+  return svg.finish(WIDTH, bottom + PAGE_MARGIN);
 }
 
 }  // namespace wgindex::plot

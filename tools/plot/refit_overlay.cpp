@@ -1,43 +1,28 @@
 #include "tools/plot/refit_overlay.hpp"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "runfiles/reconstruction_rules.hpp"
 #include "runfiles/run_files.hpp"
+#include "tools/common/json_member.hpp"
 
 namespace wgindex::plot {
-namespace {
 
-// The number after "value": in the object that follows "key":.
-double valueOf(const std::string& text, const std::string& key, const std::string& name) {
-  const std::size_t at = text.find("\"" + key + "\"");
-  const std::size_t value = at == std::string::npos ? at : text.find("\"value\"", at);
-  const std::size_t colon = value == std::string::npos ? value : text.find(':', value);
-  if (colon == std::string::npos) throw InputError(name + ": no value of " + key);
-  const char* start = text.c_str() + colon + 1;
-  char* end = nullptr;
-  const double v = std::strtod(start, &end);
-  if (end == start || !std::isfinite(v)) throw InputError(name + ": the value of " + key + " is not a number");
-  return v;
-}
-
-}  // namespace
-
-RefitGaussian readRefit(const std::string& text, const std::string& name) {
+std::optional<RefitGaussian> readRefit(const std::string& text, const std::string& name) {
+  if (tools::jsonMember(text, {"refitted"}).value == "false") return std::nullopt;
   RefitGaussian g;
-  g.amplitude = valueOf(text, "amplitude", name);
-  g.width = valueOf(text, "width", name);
-  g.centre = valueOf(text, "centre", name);
-  g.baseline = valueOf(text, "baseline", name);
+  g.amplitude = tools::jsonNumberAt(text, {"amplitude", "value"}, name);
+  g.width = tools::jsonNumberAt(text, {"width", "value"}, name);
+  g.centre = tools::jsonNumberAt(text, {"centre", "program_x"}, name);
+  g.baseline = tools::jsonNumberAt(text, {"baseline", "value"}, name);
   if (g.width == 0.0) throw InputError(name + ": the width is 0");
   return g;
 }
 
-Curve refitCurve(const RefitGaussian& g, const Curve& model) {
+Curve refitCurve(const RefitGaussian& g, const Curve& model, double offset) {
   Curve curve;
   for (const auto& point : model) {
-    const double z = (point.first - g.centre) / g.width;
+    const double z = (point.first - (g.centre + offset)) / g.width;
     const double value = runfiles::RECORD_INDEX_SCALE * (g.baseline + g.amplitude * std::exp(-z * z));
     if (!std::isfinite(value)) {
       throw InputError(std::string(runfiles::REFIT_RECORD) + ": the refitted Gaussian is not finite over the range");

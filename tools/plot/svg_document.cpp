@@ -47,15 +47,8 @@ std::string pointList(const std::vector<std::pair<double, double>>& points) {
   return text;
 }
 
-SvgDocument::SvgDocument(double width, double height) {
-  body_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  open("svg", {{"xmlns", "http://www.w3.org/2000/svg"},
-               {"width", px(width)},
-               {"height", px(height)},
-               {"viewBox", "0 0 " + px(width) + " " + px(height)},
-               {"font-family", "DejaVu Sans, Arial, sans-serif"},
-               {"font-size", "13"}});
-}
+// The root element is open from the start; its tag is written at the finish.
+SvgDocument::SvgDocument() : openTags_{"svg"} {}
 
 void SvgDocument::open(const std::string& tag, const Attributes& attributes) {
   body_ += std::string(openTags_.size() * 2, ' ') + "<" + tag + attributeText(attributes) + ">\n";
@@ -77,9 +70,15 @@ void SvgDocument::text(const std::string& content, const Attributes& attributes)
            "</text>\n";
 }
 
-std::string SvgDocument::finish() {
+std::string SvgDocument::finish(double width, double height) {
   while (!openTags_.empty()) close();
-  return body_;
+  const Attributes root = {{"xmlns", "http://www.w3.org/2000/svg"},
+                           {"width", px(width)},
+                           {"height", px(height)},
+                           {"viewBox", "0 0 " + px(width) + " " + px(height)},
+                           {"font-family", "DejaVu Sans, Arial, sans-serif"},
+                           {"font-size", "13"}};
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg" + attributeText(root) + ">\n" + body_;
 }
 
 }  // namespace wgindex::plot

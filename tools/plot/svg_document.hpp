@@ -1,6 +1,8 @@
 #pragma once
 // A small SVG writer: elements with attributes, nested groups and text, with
-// the characters that XML reserves escaped, coordinates to 1/100 pixel.
+// the characters that XML reserves escaped, coordinates to 1/100 pixel. The
+// page's size is given when the document is finished, once everything on it
+// has found its place.
 
 #include <initializer_list>
 #include <string>
@@ -13,15 +15,15 @@ using Attributes = std::vector<std::pair<std::string, std::string>>;
 
 class SvgDocument {
  public:
-  SvgDocument(double width, double height);
+  SvgDocument();
 
   void open(const std::string& tag, const Attributes& attributes = {});
   void close();
   void element(const std::string& tag, const Attributes& attributes);
   void text(const std::string& content, const Attributes& attributes);
 
-  // The finished document; every open element is closed.
-  std::string finish();
+  // The finished document, of that size; every open element is closed.
+  std::string finish(double width, double height);
 
  private:
   std::string body_;

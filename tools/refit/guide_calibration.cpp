@@ -12,6 +12,7 @@
 #include "tools/guide/index_relation.hpp"
 #include "tools/guide/mode_sampling.hpp"
 #include "tools/refit/noise_level.hpp"
+#include "tools/refit/parallel_runs.hpp"
 #include "tools/refit/program_runner.hpp"
 
 namespace wgindex::refit {
@@ -70,8 +71,16 @@ class Calibration {
         fixedNeff_(request.refit.neff.has_value()),
         samples_(request.measurement.samples.begin(), request.measurement.samples.end()),
         clamped_(request.measurement.intensities() &&
-                 std::none_of(samples_.begin(), samples_.end(), [](double v) { return v < 0.0; })) {
-    sigma_ = tailNoiseLevel(samples_, scaledModel(guideAt(start()).field), clamped_);
+                 std::none_of(samples_.begin(), samples_.end(), [](double v) { return v < 0.0; })),
+        jobs_(request.jobs > 0 ? request.jobs : availableCores()) {
+    if (request.measurement.noise) {
+      noise_ = *request.measurement.noise;
+    } else {
+      const double sigma = tailNoiseLevel(samples_, scaledModel(guideAt(start()).field), clamped_);
+      noise_ = {sigma * sigma, 0.0, std::string(NOISE_FROM_RUN_SAMPLES)};
+    }
+    // Every draw is made before any copy runs, in one order, whatever the
+    // order the copies' runs end in.
     std::mt19937_64 random(request.seed);
     std::normal_distribution<double> gaussian;
     draws_.resize(static_cast<std::size_t>(request.copies));
@@ -108,48 +117,59 @@ class Calibration {
     return h;
   }
 
-  Simulation simulate(const Vector& theta) const {
+  Simulation simulate(const Vector& theta) const { return simulate(guideAt(theta)); }
+
+  // The guide at a point with its mode solved, or why it has none.
+  struct SolvedGuide {
+    std::optional<Guide> guide;
+    std::string failure;
+  };
+
+  // The guides at several points, their modes solved side by side.
+  std::vector<SolvedGuide> guidesAt(const std::vector<Vector>& thetas) const {
+    std::vector<SolvedGuide> solved(thetas.size());
+    const auto solve = [&](std::size_t j) {
+      try {
+        solved[j].guide = guideAt(thetas[j]);
+      } catch (const FitFailure& e) {
+        solved[j].failure = e.what();
+      }
+    };
+    runEach(thetas.size(), jobs_, solve, nullptr);
+    return solved;
+  }
+
+  Simulation simulate(Guide guide) const {
     Simulation s;
-    ++simulations_;
-    s.guide = guideAt(theta);
+    const int simulation = ++simulations_;
+    s.guide = std::move(guide);
     const std::vector<double> model = scaledModel(s.guide.field);
+    const auto report = [&](std::size_t done) {
+      if (request_.progress) request_.progress(simulation, static_cast<int>(done), request_.copies);
+    };
+    report(0);
+    std::vector<CopyOutcome> outcomes(draws_.size());
+    runEach(
+        draws_.size(), jobs_,
+        [&](std::size_t k) { outcomes[k] = runCopy(noisyCopy(model, draws_[k], noise_, clamped_)); }, report);
+    // In the copies' order, whichever order their runs ended in.
     std::vector<Vector> found;
-    for (const std::vector<double>& draw : draws_) {
-      s.copies.emplace_back();
-      std::vector<double> copy(samples_.size());
-      for (std::size_t i = 0; i < samples_.size(); ++i) {
-        copy[i] = model[i] + sigma_ * draw[i];
-        // A camera records no negative intensity; a measurement without any
-        // is taken to be clamped so.
-        if (clamped_) copy[i] = std::max(copy[i], 0.0);
-      }
-      const ProgramRun program = runOnSamples(request_.program, request_.measurement, copy);
-      if (request_.progress) request_.progress(simulations_, static_cast<int>(s.copies.size()), request_.copies);
-      std::string failure = program.failure;
-      if (failure.empty()) {
-        try {
-          s.curves.push_back(reconstructedCurve(program.records, program.log));
-          RefitRequest refit = request_.refit;
-          refit.records = program.records;
-          refit.log = program.log;
-          refit.logName = "the console output of a copy";
-          s.copies.back() = statistics(refitRun(refit));
-          found.push_back(*s.copies.back());
-        } catch (const std::exception& e) {
-          failure = e.what();
-        }
-      }
-      if (!failure.empty() && s.firstFailure.empty()) s.firstFailure = failure;
+    for (CopyOutcome& outcome : outcomes) {
+      if (outcome.curve) s.curves.push_back(std::move(*outcome.curve));
+      s.copies.push_back(outcome.refit);
+      if (outcome.refit) found.push_back(*outcome.refit);
+      if (!outcome.failure.empty() && s.firstFailure.empty()) s.firstFailure = outcome.failure;
     }
     s.refits = static_cast<int>(found.size());
     if (s.refits < 2) {
       throw FitFailure("fewer than two copies of the guide gave a refit" +
                        (s.firstFailure.empty() ? std::string() : ": " + s.firstFailure));
     }
-    s.mean = Vector::Zero(theta.size());
+    const Eigen::Index statistics = found.front().size();
+    s.mean = Vector::Zero(statistics);
     for (const Vector& v : found) s.mean += v;
     s.mean /= s.refits;
-    s.covariance = Matrix::Zero(theta.size(), theta.size());
+    s.covariance = Matrix::Zero(statistics, statistics);
     for (const Vector& v : found) s.covariance += (v - s.mean) * (v - s.mean).transpose();
     s.covariance /= s.refits - 1;
     return s;
@@ -162,7 +182,63 @@ class Calibration {
     return v;
   }
 
+  // The candidate at theta as a guide, before its mode is solved: with a
+  // given neff its dn is not known until it is.
+  CalibrationAttempt candidate(const Vector& theta) const {
+    CalibrationAttempt a;
+    a.copies = request_.copies;
+    if (fixedNeff_) {
+      a.width = std::exp(theta(0));
+      a.centre = theta(1);
+    } else {
+      a.dn = theta(0) / (RECORD_INDEX_SCALE * guide::waveNumberRatio());
+      a.width = std::exp(theta(1));
+      a.centre = theta(2);
+    }
+    return a;
+  }
+
+  const NoiseModel& noise() const { return noise_; }
+
+  // The 1-sigma of the noise each sample of the guide's copies was given.
+  std::vector<double> sampleNoise(const Guide& g) const {
+    std::vector<double> sigma;
+    for (double y : scaledModel(g.field)) sigma.push_back(noise_.sigmaAt(y));
+    return sigma;
+  }
+
  private:
+  // What one copy gave: its reconstructed curve and its refit, as far as the
+  // program and the refit got, and why not further.
+  struct CopyOutcome {
+    std::optional<CopyCurve> curve;
+    std::optional<Vector> refit;
+    std::string failure;
+  };
+
+  // The program's run on the copy, and the refit of what it reconstructed,
+  // whose level the copy's curve keeps. Touches nothing but its own: the
+  // copies run side by side.
+  CopyOutcome runCopy(const std::vector<double>& copy) const {
+    CopyOutcome outcome;
+    const ProgramRun program = runOnSamples(request_.program, request_.measurement, copy);
+    outcome.failure = program.failure;
+    if (!outcome.failure.empty()) return outcome;
+    try {
+      outcome.curve = reconstructedCurve(program.records, program.log, copy);
+      RefitRequest refit = request_.refit;
+      refit.records = program.records;
+      refit.log = program.log;
+      refit.logName = "the console output of a copy";
+      const RefitSummary copyRefit = refitRun(refit);
+      outcome.refit = statistics(copyRefit);
+      outcome.curve->refitNeffMinusNsub = copyRefit.neffMinusNsub.value;
+    } catch (const std::exception& e) {
+      outcome.failure = e.what();
+    }
+    return outcome;
+  }
+
   Vector statistics(const RefitSummary& refit) const {
     Vector t(fixedNeff_ ? 2 : 3);
     if (fixedNeff_) {
@@ -238,7 +314,8 @@ class Calibration {
   bool fixedNeff_;
   std::vector<double> samples_;
   bool clamped_;
-  double sigma_ = 0.0;
+  int32_t jobs_;
+  NoiseModel noise_;
   std::vector<std::vector<double>> draws_;  // standard normal, copy k, sample i
   mutable int simulations_ = 0;             // run so far, for the progress reports
 };
@@ -274,19 +351,69 @@ struct Derivatives {
   Matrix ofGuide;  // G: dn, w, c, neff by the coordinates
 };
 
-// By forward differences, with the same copies.
-Derivatives derivativesAt(const Calibration& calibration, const Vector& theta, const Simulation& at) {
-  const Vector h = calibration.steps(theta);
-  Derivatives d{Matrix(theta.size(), theta.size()), Matrix(4, theta.size())};
-  for (Eigen::Index j = 0; j < theta.size(); ++j) {
-    Vector moved = theta;
-    moved(j) += h(j);
-    const Simulation m = calibration.simulate(moved);
-    d.ofRefit.col(j) = pairedChange(at, m) / h(j);
-    d.ofGuide.col(j) = (Calibration::guideValues(m.guide) - Calibration::guideValues(at.guide)) / h(j);
+// Every simulation the search runs, with what came of it; a candidate that
+// gives nothing to compare (no mode, too few refits) is recorded and left.
+class Search {
+ public:
+  Search(const Calibration& calibration, const Vector& target) : calibration_(calibration), target_(target) {}
+
+  std::optional<Simulation> attempt(const Vector& theta, const char* role) {
+    return attempt(theta, role, [&] { return calibration_.simulate(theta); });
   }
-  return d;
-}
+
+  // By forward differences, with the same copies; nothing when a moved
+  // candidate gives nothing. The moved guides' modes are solved side by side
+  // first, then each is simulated in turn.
+  std::optional<Derivatives> derivativesAt(const Vector& theta, const Simulation& at) {
+    const Vector h = calibration_.steps(theta);
+    std::vector<Vector> moved(static_cast<std::size_t>(theta.size()), theta);
+    for (Eigen::Index j = 0; j < theta.size(); ++j) moved[static_cast<std::size_t>(j)](j) += h(j);
+    std::vector<Calibration::SolvedGuide> guides = calibration_.guidesAt(moved);
+    Derivatives d{Matrix(theta.size(), theta.size()), Matrix(4, theta.size())};
+    for (Eigen::Index j = 0; j < theta.size(); ++j) {
+      Calibration::SolvedGuide& solved = guides[static_cast<std::size_t>(j)];
+      const std::optional<Simulation> m = attempt(moved[static_cast<std::size_t>(j)], "a difference step", [&] {
+        if (!solved.guide) throw FitFailure(solved.failure);
+        return calibration_.simulate(std::move(*solved.guide));
+      });
+      if (!m) return std::nullopt;
+      d.ofRefit.col(j) = pairedChange(at, *m) / h(j);
+      d.ofGuide.col(j) = (Calibration::guideValues(m->guide) - Calibration::guideValues(at.guide)) / h(j);
+    }
+    return d;
+  }
+
+  [[noreturn]] void fail(const std::string& why) const { throw CalibrationFailure(why, attempts_); }
+
+  std::vector<CalibrationAttempt> attempts() const { return attempts_; }
+
+ private:
+  // The candidate at theta, simulated by `simulate`, recorded with what came
+  // of it.
+  template <typename Simulate>
+  std::optional<Simulation> attempt(const Vector& theta, const char* role, const Simulate& simulate) {
+    CalibrationAttempt a = calibration_.candidate(theta);
+    a.role = role;
+    try {
+      Simulation s = simulate();
+      a.dn = s.guide.dn;
+      a.refits = s.refits;
+      a.miss = miss(s, target_);
+      a.failure = s.firstFailure;
+      attempts_.push_back(a);
+      return s;
+    } catch (const FitFailure& e) {
+      a.failure = e.what();
+      a.gaveNothing = true;
+      attempts_.push_back(a);
+      return std::nullopt;
+    }
+  }
+
+  const Calibration& calibration_;
+  const Vector& target_;
+  std::vector<CalibrationAttempt> attempts_;
+};
 
 // A Newton step kept within a quarter of the width (and of dn) of where it
 // stands: the smoothing makes the refit's response to the guide strongly
@@ -300,13 +427,35 @@ Vector limitedStep(const Calibration& calibration, const Vector& theta, Vector s
   return largest > allowed ? Vector(step * (allowed / largest)) : step;
 }
 
+// The calibration set up at the run's refit, whose guide sets the copies'
+// noise level when the run has no noise model: a refit whose guide has no
+// mode leaves nothing to compare.
+Calibration setUp(const RefitSummary& run, const CalibrationRequest& request) {
+  try {
+    return Calibration(run, request);
+  } catch (const FitFailure& e) {
+    CalibrationAttempt a;
+    a.role = "the refit's own guide";
+    if (!request.refit.neff) a.dn = run.amplitude.value / guide::waveNumberRatio();
+    a.width = run.width.value;
+    a.centre = run.centre.value;
+    a.copies = request.copies;
+    a.gaveNothing = true;
+    a.failure = e.what();
+    throw CalibrationFailure("the guide of the refit's own parameters gave nothing to compare with the run", {a});
+  }
+}
+
 }  // namespace
 
 CalibratedGuide calibrateGuide(const RefitSummary& run, const CalibrationRequest& request) {
-  const Calibration calibration(run, request);
+  const Calibration calibration = setUp(run, request);
   const Vector target = calibration.target();
+  Search search(calibration, target);
   Vector theta = calibration.start();
-  Simulation at = calibration.simulate(theta);
+  std::optional<Simulation> first = search.attempt(theta, "the refit's own guide");
+  if (!first) search.fail("the guide of the refit's own parameters gave nothing to compare with the run");
+  Simulation at = std::move(*first);
   CalibratedGuide result;
   result.copies = request.copies;
 
@@ -314,37 +463,42 @@ CalibratedGuide calibrateGuide(const RefitSummary& run, const CalibrationRequest
   // often most of the way.
   if (miss(at, target) > SETTLED) {
     const Vector shifted = theta - (at.mean - target);
-    Simulation trial = calibration.simulate(shifted);
+    std::optional<Simulation> trial = search.attempt(shifted, "the refit's guide less its copies' bias");
     ++result.steps;
-    if (miss(trial, target) < miss(at, target)) {
+    if (trial && miss(*trial, target) < miss(at, target)) {
       theta = shifted;
-      at = std::move(trial);
+      at = std::move(*trial);
     }
   }
 
   // Then Newton steps with derivatives taken afresh, halved until they help.
-  Derivatives d = derivativesAt(calibration, theta, at);
+  std::optional<Derivatives> d = search.derivativesAt(theta, at);
+  if (!d) search.fail("the guides a difference step away gave nothing to compare, so no step could be taken");
   while (miss(at, target) > SETTLED && result.steps < MAX_STEPS) {
-    Vector step = limitedStep(calibration, theta, Eigen::FullPivLU<Matrix>(d.ofRefit).solve(target - at.mean));
+    Vector step = limitedStep(calibration, theta, Eigen::FullPivLU<Matrix>(d->ofRefit).solve(target - at.mean));
     bool improved = false;
     for (int halving = 0; halving < MAX_HALVINGS && !improved; ++halving, step /= 2.0) {
-      Simulation trial = calibration.simulate(theta + step);
+      std::optional<Simulation> trial = search.attempt(theta + step, halving == 0 ? "a Newton step" : "a halved step");
       ++result.steps;
-      if (miss(trial, target) < miss(at, target)) {
+      if (trial && miss(*trial, target) < miss(at, target)) {
         theta += step;
-        at = std::move(trial);
+        at = std::move(*trial);
         improved = true;
       }
     }
     if (!improved) break;
-    d = derivativesAt(calibration, theta, at);
+    // Where the derivatives cannot be taken afresh, those of the step
+    // before carry the scatter back.
+    std::optional<Derivatives> fresh = search.derivativesAt(theta, at);
+    if (!fresh) break;
+    d = std::move(fresh);
   }
   result.settled = miss(at, target) <= SETTLED;
 
   // The scatter of one refit, plus that of the copies' mean, carried back.
-  const Matrix inverse = Eigen::FullPivLU<Matrix>(d.ofRefit).inverse();
+  const Matrix inverse = Eigen::FullPivLU<Matrix>(d->ofRefit).inverse();
   const Matrix thetaCovariance = inverse * (at.covariance * (1.0 + 1.0 / at.refits)) * inverse.transpose();
-  const Matrix guideCovariance = d.ofGuide * thetaCovariance * d.ofGuide.transpose();
+  const Matrix guideCovariance = d->ofGuide * thetaCovariance * d->ofGuide.transpose();
   const auto sigma = [&guideCovariance](int k) { return std::sqrt(std::max(guideCovariance(k, k), 0.0)); };
   result.dn = {at.guide.dn, sigma(0)};
   result.width = {at.guide.width, sigma(1)};
@@ -353,6 +507,9 @@ CalibratedGuide calibrateGuide(const RefitSummary& run, const CalibrationRequest
   result.refits = at.refits;
   result.firstFailure = at.firstFailure;
   result.curves = std::move(at.curves);
+  result.sampleNoise = calibration.sampleNoise(at.guide);
+  result.attempts = search.attempts();
+  result.noise = calibration.noise();
   return result;
 }
 

@@ -12,15 +12,23 @@
 //      samples (the guide library's mode solver), scaled to the measurement
 //      by least squares, as intensities or field amplitudes as the run read
 //      them.
-//   2. Each of R copies adds Gaussian noise to that model, at the level that
-//      the run's samples show where the mode has died out (by maximum
-//      likelihood; intensities without a negative sample are taken as clamped
-//      at zero, as a camera records them, and the copies are clamped alike).
-//      The draws are made once and reused for every candidate, so that the
-//      copies' mean changes smoothly with the guide.
+//   2. Each of R copies adds Gaussian noise to that model, of the variance
+//      σ²(y) = a + b·y of the camera's noise at the model's value y
+//      (noise_level.hpp): the model of the run's prepare.json when it has one
+//      (the read noise and the shot noise, as they are after the band's
+//      averaging and the binning), else one level for every sample, that
+//      which the run's samples show where the mode has died out (b = 0, by
+//      maximum likelihood). Intensities without a negative sample are taken
+//      as clamped at zero, as a camera records them, and the copies are
+//      clamped alike. The standard normal draws are made once, from the
+//      seed, before any copy runs, and reused for every candidate, so that
+//      the copies' mean changes smoothly with the guide.
 //   3. The program reconstructs each copy with the run's first five answers,
 //      and the copy is refitted as the run was (free baseline, or fixed by
-//      neff).
+//      neff). The copies are independent runs: up to `jobs` of them run at
+//      once (parallel_runs.hpp), as do the mode solutions of the guides a
+//      step's differences need, and their results are taken in the copies'
+//      order, so that every figure is the same for any number of jobs.
 // The guide's coordinates are those of the refit: ρ·dn (as the amplitude is,
 // to first order), ln w and c; with a given neff, dn follows from the mode
 // condition and ln w and c are sought. A first step assumes the bias at the
@@ -31,21 +39,31 @@
 // carried back through the derivatives, J⁻¹ Σ J⁻ᵀ, with the share of the
 // copies' own mean; dn, w, c and neff − nSub follow through their derivatives.
 //
-// Throws FitFailure when a simulation gives fewer than two refits or a
-// candidate guide has no mode.
+// A candidate that gives nothing to compare (it has no mode, or fewer than two
+// of its copies give a refit) is left as a step that did not help. Throws
+// CalibrationFailure, with every simulation it ran (the candidate, its role,
+// what came of it), when the guide of the refit's own parameters gives nothing,
+// or the guides a difference step from it do (then no step can be taken).
 //
-// Beside the guide it returns the reconstructed curve of every copy of the
-// final simulation that the program ran (copy_curves.hpp): their scatter at
-// each point is that of the run's own reconstruction. A progress function,
-// when given, is told after every copy the program ran: the simulation (from
-// 1), the copy (from 1) and the copies per simulation.
+// Beside the guide it returns the noise model the copies got, and what every
+// copy of the final simulation that the program ran gave (copy_curves.hpp):
+// their scatter at each point is that of the run's own reconstruction, and
+// every estimate made from the run can be made from them alike; the 1-sigma
+// of the noise each sample of the copies was given (dfield.dat's units, the
+// noise model at the final guide's model of the sample); and the simulations
+// it ran. A progress function, when given, is told when a simulation starts
+// and after every copy of it that ended: the simulation (from 1), the copies
+// ended so far (0 at the start) and the copies per simulation. It is called
+// on one thread at a time, not always the caller's.
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "tools/refit/copy_curves.hpp"
+#include "tools/refit/noise_level.hpp"
 #include "tools/refit/refit_run.hpp"
 #include "tools/refit/program_runner.hpp"
 
@@ -59,7 +77,30 @@ struct CalibrationRequest {
   double lambda = 0.0;  // µm
   RunMeasurement measurement;
   RefitRequest refit;  // nSub, neff and starts for the copies' refits
-  std::function<void(int simulation, int copy, int copies)> progress;
+  int32_t jobs = 0;    // copies run at once; 0: as many as availableCores()
+  std::function<void(int simulation, int done, int copies)> progress;
+};
+
+// One simulation of the search: the candidate guide (its dn unknown, NaN,
+// when it had no mode for a given neff), the step it was, and what came of it.
+struct CalibrationAttempt {
+  std::string role;
+  double dn = std::numeric_limits<double>::quiet_NaN();
+  double width = 0.0;   // µm
+  double centre = 0.0;  // µm, the program's x
+  int32_t copies = 0;
+  int32_t refits = 0;
+  double miss = std::numeric_limits<double>::quiet_NaN();  // the copies' mean refit from the run's, in scatters
+  bool gaveNothing = false;
+  std::string failure;  // why it gave nothing, or why a copy gave no refit
+};
+
+class CalibrationFailure : public FitFailure {
+ public:
+  CalibrationFailure(const std::string& reason, std::vector<CalibrationAttempt> tried)
+      : FitFailure("the calibration found no guide: " + reason), why(reason), attempts(std::move(tried)) {}
+  std::string why;
+  std::vector<CalibrationAttempt> attempts;
 };
 
 struct CalibratedGuide {
@@ -72,7 +113,10 @@ struct CalibratedGuide {
   int32_t steps = 0;   // Newton steps taken
   bool settled = false;
   std::string firstFailure;
-  std::vector<CopyCurve> curves;  // of the final guide's copies
+  NoiseModel noise;                 // the copies' noise
+  std::vector<CopyCurve> curves;    // of the final guide's copies
+  std::vector<double> sampleNoise;  // 1-sigma of each sample's noise in the copies
+  std::vector<CalibrationAttempt> attempts;
 };
 
 CalibratedGuide calibrateGuide(const RefitSummary& run, const CalibrationRequest& request);

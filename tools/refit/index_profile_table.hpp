@@ -5,21 +5,28 @@
 // For each record:
 //   x       the program's x plus xOffset (the measurement's coordinate, when
 //           the run was prepared from a measurement, prepared_offset.hpp)
+//   x_program the program's x, indy.dat's first column
 //   delta   indy.dat's second column over 1000
+//   delta_sigma from the copies of the calibration, each reconstructed by the
+//           program (copy_curves.hpp): at each point the root-mean-square
+//           deviation, over the copies that computed it (at least two), of
+//           their delta from what the guide they were made from gives there,
+//           ρ (n_g(x)² − neff_g²) / (2 nSub). So it holds the copies' scatter
+//           and the smoothing's bias together: the smoothing flattens the
+//           curvature by as much as the noise moves it, and a band of the
+//           scatter alone would miss the truth by the bias. Empty without
+//           copies, and where the reconstruction computed no delta.
 //   n       localIndex(delta, neff, nSub) (tools/guide/index_relation.hpp),
 //           with neff as the request gives it, at the points the
 //           reconstruction computed (see trusted); empty elsewhere, where
-//           indy.dat holds 0.0 or a bare second difference
-//   n_sigma from the copies of the calibration, each reconstructed by the
-//           program (copy_curves.hpp): at each point the root-mean-square
-//           deviation, over the copies that computed it (at least two), of
-//           the n their delta implies (for the neff of the guide they were
-//           made from) from that guide's own index there. So it holds the
-//           copies' scatter and the smoothing's bias together: the smoothing
-//           flattens the curvature by as much as the noise moves it, and a
-//           band of the scatter alone would miss the truth by the bias. When
-//           neff is itself an estimate its 1-sigma adds in quadrature,
-//           through dn/dneff = neff / n. Empty without copies, and where n is.
+//           indy.dat holds 0.0 or a bare second difference, and everywhere
+//           when the request has no neff (the level is undetermined)
+//   n_sigma the same root-mean-square deviation for n: of the n the copies'
+//           delta implies (for the neff of their guide) from that guide's own
+//           index there; when neff is itself an estimate its 1-sigma adds in
+//           quadrature, through dn/dneff = neff / n: a share common to every
+//           row, since one level moves them all. Empty without copies, and
+//           where n is.
 //   trusted the reconstruction computed the point (the console lists it,
 //           with its field not replaced: point_selection.hpp) and its
 //           smoothed amplitude is at least TRUSTED_FIELD_SHARE of the largest
@@ -51,11 +58,9 @@ struct ProfileRequest {
   runfiles::ConsoleCapture log;
   std::string logName;
   double nSub = 0.0;
-  double neff = 0.0;
-  double neffSigma = 0.0;  // 0 when neff is given
-  std::string neffSource;  // how neff was had, for the record
+  std::optional<double> neff;  // the level of n(x); none when it is undetermined
+  double neffSigma = 0.0;      // 0 when neff is given
   double xOffset = 0.0;
-  std::string xFrom;       // where xOffset came from, for the record
   std::vector<CopyCurve> copies;
   guide::GaussianGuide copiesGuide;  // the guide the copies were made from
   double copiesNeff = 0.0;           // and its mode's effective index
@@ -64,13 +69,14 @@ struct ProfileRequest {
 struct IndexProfileTable {
   std::vector<runfiles::ProfileRow> rows;
   int trusted = 0;
-  int banded = 0;  // rows with an n_sigma
+  int banded = 0;  // rows with a delta_sigma
 };
 
 IndexProfileTable indexProfileTable(const ProfileRequest& request);
 
 // The share of a band at a point of index n that the level's own 1-sigma
-// adds in quadrature: neff / n · neffSigma (dn/dneff at a fixed δ).
+// adds in quadrature: neff / n · neffSigma (dn/dneff at a fixed δ); 0 where
+// the level is undetermined (n is then not published).
 double levelShare(const ProfileRequest& request, double n);
 
 }  // namespace wgindex::refit

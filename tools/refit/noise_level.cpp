@@ -60,4 +60,20 @@ double tailNoiseLevel(const std::vector<double>& samples, const std::vector<doub
   return noiseLevel(tailSamples, tailModel, clamped);
 }
 
+double NoiseModel::varianceAt(double y) const { return std::max(a + b * std::max(y, 0.0), 0.0); }
+
+double NoiseModel::sigmaAt(double y) const { return std::sqrt(varianceAt(y)); }
+
+std::vector<double> noisyCopy(const std::vector<double>& model, const std::vector<double>& draw,
+                              const NoiseModel& noise, bool clamped) {
+  std::vector<double> copy(model.size());
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    copy[i] = model[i] + noise.sigmaAt(model[i]) * draw[i];
+    // A camera records no negative intensity; a measurement without any is
+    // taken to be clamped so.
+    if (clamped) copy[i] = std::max(copy[i], 0.0);
+  }
+  return copy;
+}
+
 }  // namespace wgindex::refit

@@ -19,6 +19,7 @@
 #include "tools/common/interruption.hpp"
 #include "tools/common/output_file.hpp"
 #include "tools/refit/input_error.hpp"
+#include "tools/refit/prepared_offset.hpp"
 
 namespace wgindex::refit {
 namespace {
@@ -39,30 +40,40 @@ uint64_t fingerprintOf(std::string_view bytes) {
 // time never will.
 constexpr unsigned RUN_TIME_LIMIT_SECONDS = 30;
 
-// Why the program's run failed; nothing when it ended with status 0.
+// The descriptor as `target`, kept open across exec (dup2 leaves a
+// descriptor that already is the target as it was).
+void onto(int fd, int target) {
+  if (fd == target) {
+    ::fcntl(fd, F_SETFD, 0);
+  } else {
+    ::dup2(fd, target);
+  }
+}
+
+// Why the program's run failed; nothing when it ended with status 0. Other
+// threads may be running other copies meanwhile: between the fork and the
+// exec the child calls only what is safe there (no allocation), and the
+// descriptors it opens are closed by the exec but for the three it runs on.
 std::string runIn(const std::string& program, const std::filesystem::path& directory) {
+  const std::string answers(runfiles::ANSWERS), console(runfiles::CONSOLE_CAPTURE);
   const pid_t child = ::fork();
   if (child < 0) return "cannot start " + program + ": " + std::strerror(errno);
   if (child == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    const int in = ::open(std::string(runfiles::ANSWERS).c_str(), O_RDONLY);
-    const int out = ::open(std::string(runfiles::CONSOLE_CAPTURE).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = ::open(answers.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (in < 0 || out < 0 || err < 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
+    onto(in, STDIN_FILENO);
+    onto(out, STDOUT_FILENO);
+    onto(err, STDERR_FILENO);
     // The alarm stays set across exec and ends a run that hangs.
     ::alarm(RUN_TIME_LIMIT_SECONDS);
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  tools::forwardInterruptionTo(child);
-  int status = 0;
-  pid_t waited = ::waitpid(child, &status, 0);
-  while (waited < 0 && errno == EINTR) waited = ::waitpid(child, &status, 0);
-  tools::forwardInterruptionTo(0);
-  if (waited != child) return "lost the run of " + program + ": " + std::strerror(errno);
+  const int status = tools::waitForChild(child);
+  if (status < 0) return "lost the run of " + program + ": " + std::strerror(errno);
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
     return program + " did not end within " + std::to_string(RUN_TIME_LIMIT_SECONDS) + " s";
   }
@@ -121,6 +132,10 @@ RunMeasurement readRunMeasurement(const std::string& answersPath) {
     if (m.intensities() && m.samples[i] < 0.0f) {
       throw InputError("dfield.dat, sample " + std::to_string(i + 1) + ": a negative intensity");
     }
+  }
+  if (std::filesystem::exists(PREPARE_RECORD)) {
+    const std::string name(PREPARE_RECORD);
+    m.noise = preparedNoise(fileText(name, name), m.description);
   }
   return m;
 }

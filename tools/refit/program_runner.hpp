@@ -3,12 +3,14 @@
 //
 // readRunMeasurement(answersPath) reads, in the working directory, what the
 // run was given, with the run's own readers (runfiles/): xdat, the answers
-// (answersPath) and the samples of dfield.dat, and a fingerprint of
-// dfield.dat's bytes that tells one measurement from another. Throws
-// InputError, naming the file and the line, when a file is missing or the
-// program would not read it, when the count lies outside 4 to MAX_POINTS, or
+// (answersPath) and the samples of dfield.dat, a fingerprint of dfield.dat's
+// bytes that tells one measurement from another, and, when the run has a
+// prepare.json with one, the noise model of its samples (prepared_offset.hpp).
+// Throws InputError, naming the file and the line, when a file is missing or
+// the program would not read it, when the count lies outside 4 to MAX_POINTS,
 // when a sample is a negative intensity (which the program cannot take the
-// square root of).
+// square root of), or when prepare.json is not this run's or its noise model
+// cannot be read.
 //
 // runOnSamples(program, measurement, samples) writes the run's xdat, the given
 // samples (each written so that it reads back as the same 32-bit value) and
@@ -24,8 +26,10 @@
 // make a scratch directory for the calibration's runs in TMPDIR=...: reason"),
 // and Interrupted (tools/common/interruption.hpp) when an interruption has
 // been noted, before the run or after it: the signal is sent on to the run.
+// Several threads may run copies at once, each in its own directory.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,7 @@
 #include "runfiles/run_answers.hpp"
 #include "runfiles/run_description.hpp"
 #include "runfiles/run_records.hpp"
+#include "tools/refit/noise_level.hpp"
 
 namespace wgindex::refit {
 
@@ -42,6 +47,7 @@ struct RunMeasurement {
   std::vector<float> samples;  // sample i at position i·dx is element i − 1
   runfiles::RunAnswers answers;
   uint64_t fingerprint = 0;  // of dfield.dat's bytes (FNV-1a)
+  std::optional<NoiseModel> noise;  // from prepare.json, when it has one
 
   bool intensities() const { return runfiles::measuresIntensities(answers.dataKind); }
 };

@@ -3,14 +3,15 @@
 //
 //   wgindex-refit [--log FILE] [--neff N] [--nsub N]
 //                 [--calibrate R [--surface] [--answers FILE] [--program PATH]
-//                  [--seed S] [--progress]]
+//                  [--seed S] [--jobs J] [--progress]]
 //
 // parseOptions accepts each option once, in any order, with its value as the
 // next argument: N finite and above 1, R a whole number from 2 to 10000, S a
-// whole number from 0 up. It throws UsageError, whose text names the offending argument,
-// for anything else, for --surface, --program, --seed or --progress without
-// --calibrate, for --calibrate without --log, and when neither --log nor
-// --nsub gives the substrate index.
+// whole number from 0 up, J one from 1 to MAX_JOBS. It throws UsageError,
+// whose text names the offending argument, for anything else, for --surface,
+// --program, --seed, --jobs or --progress without --calibrate, for
+// --calibrate without --log, and when neither --log nor --nsub gives the
+// substrate index.
 
 #include <cstdint>
 #include <optional>
@@ -19,11 +20,15 @@
 #include <vector>
 
 #include "runfiles/run_files.hpp"
+#include "tools/common/interruption.hpp"
 #include "tools/tool_errors.hpp"
 
 namespace wgindex::refit {
 
 using tools::UsageError;
+
+// Each job waits for a run of the program of its own.
+inline constexpr int32_t MAX_JOBS = static_cast<int32_t>(tools::MAX_WAITED_CHILDREN);
 
 struct RefitOptions {
   bool help = false;
@@ -35,6 +40,7 @@ struct RefitOptions {
   std::string answers{runfiles::ANSWERS};
   std::optional<std::string> program;  // default: wgindex beside this tool
   std::optional<uint64_t> seed;        // default: from the measurement
+  std::optional<int32_t> jobs;         // copies run at once; default: the cores available
   bool progress = false;               // report each copy of the calibration on standard error
 };
 

@@ -1,27 +1,45 @@
 #pragma once
-// The refit's results as text for the console and as the JSON of refit.json.
+// The refit's results as text for the console (refit.txt, when wgindex-analyse
+// runs it) and as the JSON of refit.json.
 //
-// reportText lists the points used and left out, the start that won, the four
-// parameters with their 1-sigma, the residual RMS, neff − nSub with the
-// relation it comes from, the program's own fit beside them, the calibrated
-// guide when there is one, and the notes the numbers need (a centre outside
-// the points used, the smoothing's bias).
-// reportJson writes one JSON object (keys in the help text); a value that is
-// not a number (no real effective index for the baseline) is null. A profile
-// member, when given (an object's JSON text), is written last under the key
-// "profile", and after it each of `members` (key, an object's JSON text).
-// profileJson is that member for the rows of profile.csv
-// (index_profile_table.hpp): the file, its counts, neff and how it was had,
-// the offset of x and where it came from, the rule of trust; profileReport
-// is their paragraph for the report's text.
+// Every position is shown in the coordinate the context gives
+// (prepared_offset.hpp): u, the measurement's, labelled so, with the program's
+// x beside it, when the run was prepared from a measurement; else the
+// program's own x.
+//
+// reportText lists, in order:
+//   - the positions' coordinate, the points used and left out, nSub and λ;
+//   - the refit: the start that won, the four parameters with their 1-sigma
+//     (the curve fit's), the residual RMS, neff − nSub from the baseline with
+//     the relation it comes from, the program's own fit beside them, and the
+//     notes the numbers need (a centre outside the points used, the
+//     smoothing's bias); or, when no fit converged, why not;
+//   - the calibration: the calibrated guide with its 1-sigma; or, when it
+//     found no guide, what it tried (each simulation's candidate and what came
+//     of it), why it failed, and what the user can do (--neff, more copies, a
+//     wider crop);
+//   - the level of n(x) (level_decision.hpp), with --log: given, or each
+//     estimate with its calibrated 1-sigma, the agreement test and the
+//     decision; when undetermined it says so and that --neff gives it;
+//   - profile.csv's paragraph, with --log.
+// reportJson writes one JSON object: "positions", "refitted", then (with a
+// refit) "amplitude", "width", "centre", "baseline" (each with "value" and
+// "sigma"; the centre's value in the reported coordinate, with "program_x"),
+// "residual_rms", "neff_minus_nsub", "neff_minus_nsub_sigma" (the curve
+// fit's), "points_used", "points_from", "points_to" (reported coordinate),
+// "points_left_out", "start", or (without) "refit_failure"; then with
+// --calibrate "calibrated" or "calibration_failure"; with --log "level" and
+// "profile"; then the members the caller adds, in order. A value that is not a
+// number is null. The keys are listed in wgindex-refit --help.
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tools/refit/guide_calibration.hpp"
 #include "tools/refit/index_profile_table.hpp"
+#include "tools/refit/level_decision.hpp"
+#include "tools/refit/prepared_offset.hpp"
 #include "tools/refit/refit_run.hpp"
 
 namespace wgindex::refit {
@@ -30,22 +48,41 @@ struct ReportContext {
   std::string logName;  // empty without console output
   double nSub = 0.0;
   std::optional<double> lambda;
+  ReportedPositions positions;
+  bool neffGiven = false;
 };
 
-std::string reportText(const RefitSummary& summary, const ReportContext& context,
-                       const std::optional<CalibratedGuide>& calibrated);
-std::string reportJson(const RefitSummary& summary, const std::optional<CalibratedGuide>& calibrated,
-                       const std::optional<std::string>& profile = std::nullopt,
-                       const std::vector<std::pair<std::string, std::string>>& members = {});
+struct CalibrationOutcome {
+  int32_t copies = 0;  // asked per simulation; 0: no calibration
+  std::optional<CalibratedGuide> guide;
+  std::string failure;                       // why no guide was found
+  std::vector<CalibrationAttempt> attempts;  // what was tried then
+};
 
-// printf's formatting into a string of at most 511 characters, as the
-// report's lines are made; a JSON number (null when not finite) and a JSON
-// string, as refit.json writes them.
+struct RefitResults {
+  std::optional<RefitSummary> summary;  // none when no fit converged
+  std::string refitFailure;             // why, then
+  CalibrationOutcome calibration;
+  // Without a given neff, where the substrate decay gives a level: the refit
+  // and the calibration with neff fixed there (copies 0: not run).
+  std::optional<RefitSummary> levelRefit;
+  CalibrationOutcome levelCalibration;
+  std::optional<Level> level;                // with the console output
+  std::optional<IndexProfileTable> profile;  // with the console output
+};
+
+// printf's formatting into a string of at most 1023 characters, as the
+// report's lines are made.
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string jsonNumber(double v);
-std::string jsonText(const std::string& s);
 
-std::string profileJson(const ProfileRequest& request, const IndexProfileTable& table);
-std::string profileReport(const ProfileRequest& request, const IndexProfileTable& table);
+// A member of refit.json beside the refit's own: its key and its JSON text.
+struct RecordMember {
+  std::string key;
+  std::string json;
+};
+
+std::string reportText(const RefitResults& results, const ReportContext& context);
+std::string reportJson(const RefitResults& results, const ReportContext& context,
+                       const std::vector<RecordMember>& more = {});
 
 }  // namespace wgindex::refit

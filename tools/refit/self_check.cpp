@@ -7,6 +7,7 @@
 #include "tools/guide/mode_sampling.hpp"
 #include "tools/refit/index_profile_table.hpp"
 #include "tools/refit/noise_level.hpp"
+#include "tools/refit/json_object.hpp"
 #include "tools/refit/refit_report.hpp"
 
 namespace wgindex::refit {
@@ -48,24 +49,24 @@ class Line {
 
   // The level of the noise without a model, once, from the first mode seen.
   void settleUniformNoise(const std::vector<double>& model) {
-    if (request_.noise || uniform_) return;
+    if (noise() || uniform_) return;
     uniform_ = tailNoiseLevel(samples_, model, clamped_);
   }
 
   double variance(double expected) const {
-    if (request_.noise) return std::max(request_.noise->a + request_.noise->b * std::max(expected, 0.0), 0.0);
+    if (noise()) return noise()->varianceAt(expected);
     return uniform_ ? *uniform_ * *uniform_ : 0.0;
   }
 
   std::string noiseSource() const {
-    if (request_.noise) {
-      return request_.noise->source + format(", sigma^2 = %.6g + %.6g y", request_.noise->a, request_.noise->b);
-    }
+    if (noise()) return noise()->source + format("'s noise model, sigma^2 = %.6g + %.6g y", noise()->a, noise()->b);
     return format("the run's own level where the mode has died out, sigma = %.6g on every sample (no prepare.json "
                   "with a noise model)", uniform_.value_or(0.0));
   }
 
  private:
+  const std::optional<NoiseModel>& noise() const { return request_.measurement.noise; }
+
   const SelfCheckRequest& request_;
   std::vector<double> samples_;
   bool clamped_ = false;
@@ -129,17 +130,17 @@ std::vector<bool> brightSamples(const std::vector<double>& field) {
   return chosen;
 }
 
-// A mode at the run's samples; listing every guided mode's neff only when
-// asked, since each costs a search of its own.
-guide::SampledMode solve(const guide::IndexProfile& profile, const SelfCheckRequest& r, int order,
-                         bool listGuidedModes = true) {
+// A mode at the run's samples, with the count of guided modes; their every
+// neff is not listed, since each costs a search of its own and the check
+// needs only the count and the modes it solves.
+guide::SampledMode solve(const guide::IndexProfile& profile, const SelfCheckRequest& r, int order) {
   guide::SamplingRequest sampling;
   sampling.lambda = r.lambda;
   sampling.dx = r.measurement.description.dx;
   sampling.npts = r.measurement.description.npts;
   sampling.order = order;
   sampling.nodesPerSample = NODES_PER_SAMPLE;
-  sampling.listGuidedModes = listGuidedModes;
+  sampling.listGuidedModes = false;
   return guide::sampleGuidedMode(profile, sampling);
 }
 
@@ -179,7 +180,7 @@ class ClosestGuide {
   }
 
   Eigen::VectorXd residuals(const Eigen::Vector3d& z) const {
-    const std::vector<double> model = line_.measured(solve(guide::gaussianProfile(at(z)), request_, 0, false).samples);
+    const std::vector<double> model = line_.measured(solve(guide::gaussianProfile(at(z)), request_, 0).samples);
     const Fit fit = weightedFit(line_, {model}, chosen_);
     std::vector<double> r;
     for (std::size_t i = 0; i < model.size(); ++i) {
@@ -250,7 +251,7 @@ void findClosest(ModeCheck& check, const SelfCheckRequest& r, const Line& line, 
   check.closestChi2 = residuals.head(residuals.size() - 3).squaredNorm();
   check.closestSamples = static_cast<int>(residuals.size()) - 3;
   check.closestMove = z.cwiseAbs().maxCoeff();
-  check.closestNeff = solve(guide::gaussianProfile(*check.closest), r, 0, false).neff;
+  check.closestNeff = solve(guide::gaussianProfile(*check.closest), r, 0).neff;
 }
 
 ModeCheck checkProfile(const std::string& name, const guide::IndexProfile& profile, const SelfCheckRequest& r,
@@ -461,14 +462,16 @@ void trustedDeltas(const ProfileRequest& p, const IndexProfileTable& t, SelfChec
     r.runDelta.push_back(p.records[j].deltaN1000);
     for (std::size_t k = 0; k < p.copies.size(); ++k) {
       const CopyCurve& copy = p.copies[k];
-      r.copiesDelta[k].push_back(copy.size() == p.records.size() ? copy[j] : std::nullopt);
+      r.copiesDelta[k].push_back(copy.delta1000.size() == p.records.size() ? copy.delta1000[j] : std::nullopt);
     }
   }
 }
 
 LineShape lineShape(const SelfCheckRequest& r) {
   Line line(r);
-  if (!r.noise) line.settleUniformNoise(line.measured(solve(guide::gaussianProfile(r.guide), r, 0).samples));
+  if (!r.measurement.noise) {
+    line.settleUniformNoise(line.measured(solve(guide::gaussianProfile(r.guide), r, 0).samples));
+  }
   return shapeOf(line);
 }
 
@@ -503,51 +506,51 @@ std::string selfCheckSummary(const SelfCheck& c) {
 std::string selfCheckJson(const SelfCheck& c) {
   const auto texts = [](const std::vector<std::string>& list) {
     std::string json = "[";
-    for (std::size_t i = 0; i < list.size(); ++i) json += (i ? ", " : "") + jsonText(list[i]);
+    for (std::size_t i = 0; i < list.size(); ++i) json += (i ? ", " : "") + json::text(list[i]);
     return json + "]";
   };
   std::string json = "{\n";
-  json += "    \"noise\": " + jsonText(c.noiseSource) + ",\n";
-  json += "    \"neff_used\": " + jsonNumber(c.neffUsed) + ",\n";
-  json += "    \"neff_used_sigma\": " + jsonNumber(c.neffSigma) + ",\n";
+  json += "    \"noise\": " + json::text(c.noiseSource) + ",\n";
+  json += "    \"neff_used\": " + json::number(c.neffUsed) + ",\n";
+  json += "    \"neff_used_sigma\": " + json::number(c.neffSigma) + ",\n";
   json += "    \"profiles\": [";
   for (std::size_t i = 0; i < c.checks.size(); ++i) {
     const ModeCheck& m = c.checks[i];
-    json += std::string(i ? "," : "") + "\n      {\"profile\": " + jsonText(m.profile);
+    json += std::string(i ? "," : "") + "\n      {\"profile\": " + json::text(m.profile);
     if (!m.failure.empty()) {
-      json += ", \"failure\": " + jsonText(m.failure) + "}";
+      json += ", \"failure\": " + json::text(m.failure) + "}";
       continue;
     }
-    json += ", \"guided_modes\": " + std::to_string(m.guided) + ", \"neff\": " + jsonNumber(m.neff) +
-            ", \"neff_minus_used\": " + jsonNumber(m.neff - c.neffUsed) +
-            ", \"second_neff\": " + (m.secondNeff ? jsonNumber(*m.secondNeff) : "null") +
-            ", \"chi2\": " + jsonNumber(m.chi2) + ", \"samples\": " + std::to_string(m.samples) +
-            ", \"chi2_per_sample\": " + jsonNumber(m.chi2PerSample()) + ", \"second_mode_share\": " +
-            (m.secondShare ? "{\"value\": " + jsonNumber(m.secondShare->value) +
-                                 ", \"sigma\": " + jsonNumber(m.secondShare->sigma) + "}"
+    json += ", \"guided_modes\": " + std::to_string(m.guided) + ", \"neff\": " + json::number(m.neff) +
+            ", \"neff_minus_used\": " + json::number(m.neff - c.neffUsed) +
+            ", \"second_neff\": " + (m.secondNeff ? json::number(*m.secondNeff) : "null") +
+            ", \"chi2\": " + json::number(m.chi2) + ", \"samples\": " + std::to_string(m.samples) +
+            ", \"chi2_per_sample\": " + json::number(m.chi2PerSample()) + ", \"second_mode_share\": " +
+            (m.secondShare ? "{\"value\": " + json::number(m.secondShare->value) +
+                                 ", \"sigma\": " + json::number(m.secondShare->sigma) + "}"
                            : std::string("null"));
     if (m.closest) {
-      json += ",\n       \"closest\": {\"dn\": " + jsonNumber(m.closest->dn) + ", \"width\": " +
-              jsonNumber(m.closest->width) + ", \"centre\": " + jsonNumber(m.closest->centre) +
-              ", \"neff\": " + jsonNumber(m.closestNeff) + ", \"largest_move_sigma\": " +
-              jsonNumber(m.closestMove) + ", \"chi2\": " + jsonNumber(m.closestChi2) +
+      json += ",\n       \"closest\": {\"dn\": " + json::number(m.closest->dn) + ", \"width\": " +
+              json::number(m.closest->width) + ", \"centre\": " + json::number(m.closest->centre) +
+              ", \"neff\": " + json::number(m.closestNeff) + ", \"largest_move_sigma\": " +
+              json::number(m.closestMove) + ", \"chi2\": " + json::number(m.closestChi2) +
               ", \"samples\": " + std::to_string(m.closestSamples) +
-              ", \"chi2_per_sample\": " + jsonNumber(m.closestChi2PerSample()) + "}";
+              ", \"chi2_per_sample\": " + json::number(m.closestChi2PerSample()) + "}";
     }
     json += "}";
   }
   json += "\n    ],\n";
   std::string peaks = "[";
-  for (std::size_t i = 0; i < c.line.peaks.size(); ++i) peaks += (i ? ", " : "") + jsonNumber(c.line.peaks[i]);
+  for (std::size_t i = 0; i < c.line.peaks.size(); ++i) peaks += (i ? ", " : "") + json::number(c.line.peaks[i]);
   json += "    \"line_peaks_x_um\": " + peaks + "],\n";
   json += "    \"line_node\": " + std::string(c.line.node ? "true" : "false") + ",\n";
   json += "    \"reconstruction_against_copies\": {\"copies\": " + std::to_string(c.reconstruction.copies) +
-          ", \"distance\": " + jsonNumber(c.reconstruction.run) + ", \"copies_median\": " +
-          jsonNumber(c.reconstruction.median) + ", \"copies_beyond\": " + std::to_string(c.reconstruction.beyond) +
+          ", \"distance\": " + json::number(c.reconstruction.run) + ", \"copies_median\": " +
+          json::number(c.reconstruction.median) + ", \"copies_beyond\": " + std::to_string(c.reconstruction.beyond) +
           "},\n";
   json += "    \"warnings\": " + texts(c.warnings) + ",\n";
   json += "    \"notes\": " + texts(c.notes) + ",\n";
-  json += "    \"summary\": " + jsonText(selfCheckSummary(c)) + "\n";
+  json += "    \"summary\": " + json::text(selfCheckSummary(c)) + "\n";
   return json + "  }";
 }
 

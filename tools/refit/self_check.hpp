@@ -15,11 +15,11 @@
 //
 //   chi² = Σ (y − a m)² / σ²,    reported per sample, chi² / N,
 //
-// with σ² = run_a + run_b · a m from prepare.json's noise model (the model's
-// value rather than the sample's, whose noise would pull its own weight), or
-// its far tails' level of the averaged line (preparedNoiseModel), or without
-// prepare.json the run's own level where the mode has died out
-// (tailNoiseLevel, noise_level.hpp), the same on every sample. A profile that
+// with σ² = run_a + run_b · a m from prepare.json's noise model, the
+// measurement's (preparedNoise, prepared_offset.hpp; the model's value rather
+// than the sample's, whose noise would pull its own weight), or without one
+// the run's own level where the mode has died out (tailNoiseLevel,
+// noise_level.hpp), the same on every sample. A profile that
 // explains the line to its noise gives about 1; one that misses it, or a line
 // that is not one mode's, gives more. Its neff is set beside the neff used.
 //
@@ -92,7 +92,6 @@ struct SelfCheckRequest {
   guide::GaussianGuide guide;                  // the calibrated guide
   guide::GaussianGuide guideSigma;             // its 1-sigma in dn, width and centre
   std::vector<guide::ProfilePoint> profile;    // the reconstructed n(x), the program's x
-  std::optional<RunNoiseModel> noise;          // from prepare.json
   // δ at the trusted rows, of the run and of each copy (empty where a copy
   // did not compute a row).
   std::vector<double> runDelta;

@@ -8,6 +8,7 @@
 #include "runfiles/reconstruction_rules.hpp"
 #include "tools/common/free_end_rule.hpp"
 #include "tools/guide/index_relation.hpp"
+#include "tools/refit/json_object.hpp"
 #include "tools/refit/refit_report.hpp"
 
 namespace wgindex::refit {
@@ -95,8 +96,9 @@ SurfaceIndex surfaceIndex(const ProfileRequest& r, const IndexProfileTable& t, c
   for (const CopyCurve& copy : r.copies) {
     std::vector<double> cx, cn;
     for (std::size_t j : rows) {
-      if (copy.size() != r.records.size() || !copy[j]) continue;
-      const double nCopy = guide::localIndex(*copy[j] / runfiles::RECORD_INDEX_SCALE, r.copiesNeff, r.nSub);
+      if (copy.delta1000.size() != r.records.size() || !copy.delta1000[j]) continue;
+      const double nCopy =
+          guide::localIndex(*copy.delta1000[j] / runfiles::RECORD_INDEX_SCALE, r.copiesNeff, r.nSub);
       if (!std::isfinite(nCopy)) continue;
       cx.push_back(r.records[j].x);
       cn.push_back(nCopy);
@@ -116,7 +118,7 @@ SurfaceIndex surfaceIndex(const ProfileRequest& r, const IndexProfileTable& t, c
 
 namespace {
 
-std::string optionalNumber(const std::optional<double>& v) { return v ? jsonNumber(*v) : "null"; }
+std::string optionalNumber(const std::optional<double>& v) { return v ? json::number(*v) : "null"; }
 
 // Why the first trusted row lies where it does, when it lies deeper than
 // NEAR_SURFACE widths.
@@ -135,23 +137,23 @@ std::string depthReason(const SurfaceIndex& s, const ProfileRequest& r) {
 
 std::string surfaceJson(const SurfaceIndex& s, const ProfileRequest& r) {
   std::string json = "{\n";
-  json += "    \"x_um\": " + jsonNumber(r.xOffset) + ",\n";
+  json += "    \"x_um\": " + json::number(r.xOffset) + ",\n";
   json += "    \"n\": " + optionalNumber(s.n) + ",\n";
   json += "    \"n_sigma\": " + optionalNumber(s.sigma) + ",\n";
-  json += "    \"missing\": " + (s.missing.empty() ? std::string("null") : jsonText(s.missing)) + ",\n";
+  json += "    \"missing\": " + (s.missing.empty() ? std::string("null") : json::text(s.missing)) + ",\n";
   json += "    \"points\": " + std::to_string(s.points) + ",\n";
-  json += "    \"from_x_um\": " + jsonNumber(s.fromX + r.xOffset) + ",\n";
-  json += "    \"to_x_um\": " + jsonNumber(s.toX + r.xOffset) + ",\n";
+  json += "    \"from_x_um\": " + json::number(s.fromX + r.xOffset) + ",\n";
+  json += "    \"to_x_um\": " + json::number(s.toX + r.xOffset) + ",\n";
   json += "    \"copies\": " + std::to_string(s.copies) + ",\n";
   json += "    \"first_trusted_depth_um\": " + optionalNumber(s.firstTrustedX) + ",\n";
   json += "    \"first_trusted_depth_w\": " +
-          (s.firstTrustedX ? jsonNumber(*s.firstTrustedX / r.copiesGuide.width) : std::string("null")) + ",\n";
+          (s.firstTrustedX ? json::number(*s.firstTrustedX / r.copiesGuide.width) : std::string("null")) + ",\n";
   const std::string reason = depthReason(s, r);
-  json += "    \"depth_reason\": " + (reason.empty() ? std::string("null") : jsonText(reason)) + ",\n";
+  json += "    \"depth_reason\": " + (reason.empty() ? std::string("null") : json::text(reason)) + ",\n";
   char summary[120] = "n(0): none (refit.txt)";
   if (s.n && s.sigma) std::snprintf(summary, sizeof summary, "n(0) = %.7g ± %.2g", *s.n, *s.sigma);
   if (s.n && !s.sigma) std::snprintf(summary, sizeof summary, "n(0) = %.7g (no band)", *s.n);
-  json += "    \"summary\": " + jsonText(summary) + "\n";
+  json += "    \"summary\": " + json::text(summary) + "\n";
   return json + "  }";
 }
 

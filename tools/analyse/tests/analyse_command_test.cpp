@@ -1,5 +1,5 @@
 // wgindex-analyse as a process: every step's files in DIR, the calibration's
-// progress a line per copy, bad usage refused before anything runs, and a
+// progress a line per simulation, bad usage refused before anything runs, and a
 // failing step named with its status.
 
 #include <gtest/gtest.h>
@@ -37,10 +37,10 @@ ProgramResult analyse(const fs::path& dir, std::vector<std::string> arguments) {
   return runCommand(dir, "", arguments);
 }
 
-TEST(Analyse, LeavesEveryStepsFilesInTheRunDirectoryAndReportsEachCopy) {
+TEST(Analyse, LeavesEveryStepsFilesInTheRunDirectoryAndReportsEachSimulation) {
   const fs::path dir = wgindex::testing::makeScratchDirectory();
   const ProgramResult r = analyse(dir, {frame(dir).string(), "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel",
-                                        "0.2", "--neff", "2.20907617691", "--copies", "2"});
+                                        "0.2", "--neff", "2.20907617691", "--copies", "2", "--jobs", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(listDirectory(dir / "run"),
             (std::vector<std::string>{"answers.txt", "console.txt", "dfiel.dat", "dfield.dat", "indy.dat",
@@ -49,17 +49,40 @@ TEST(Analyse, LeavesEveryStepsFilesInTheRunDirectoryAndReportsEachCopy) {
   // One row of profile.csv per record of indy.dat.
   EXPECT_EQ(runfiles::readProfileTable(readFile(dir / "run" / "profile.csv"), "profile.csv").size(),
             runfiles::readIndexProfile(readFile(dir / "run" / "indy.dat")).size());
-  // Standard error, not a terminal here, holds a line per copy and nothing else.
-  const std::regex copyLine("calibration: simulation [0-9]+, copy [12] of 2");
-  std::size_t lines = 0;
+  // Standard error, not a terminal here, holds a line per simulation, in
+  // their order, and nothing else.
+  const std::regex simulationLine("calibration: simulation ([0-9]+), 2 copies in [0-9]+\\.[0-9] s");
+  int lines = 0;
   for (std::size_t start = 0; start < r.err.size(); ++lines) {
     const std::size_t end = r.err.find('\n', start);
-    EXPECT_TRUE(std::regex_match(r.err.substr(start, end - start), copyLine)) << r.err.substr(start, end - start);
+    const std::string line = r.err.substr(start, end - start);
+    std::smatch parts;
+    EXPECT_TRUE(std::regex_match(line, parts, simulationLine)) << line;
+    if (!parts.empty()) {
+      EXPECT_EQ(std::stoi(parts[1]), lines + 1) << line;
+    }
     start = end + 1;
   }
-  EXPECT_GE(lines, 2u);
-  EXPECT_EQ(lines % 2, 0u);
-  EXPECT_NE(r.out.find("profile.csv: n(x) at the"), std::string::npos) << r.out;
+  EXPECT_GE(lines, 1);
+  EXPECT_NE(r.out.find("profile.csv: the "), std::string::npos) << r.out;
+  fs::remove_all(dir);
+}
+
+TEST(Analyse, WithoutNeffALevelTheDataCannotBackIsUndeterminedAndTheAnalysisGoesOn) {
+  // The crystal guide confines its mode: the field dies out in the guide's
+  // own tails, before the substrate, and two copies calibrate nothing.
+  const fs::path dir = wgindex::testing::makeScratchDirectory();
+  const ProgramResult r =
+      analyse(dir, {frame(dir).string(), "run", "--lambda", "0.633", "--nsub", "2.2", "--pixel", "0.2", "--copies", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "run" / "profile.svg"));
+  const std::string report = readFile(dir / "run" / "refit.txt");
+  EXPECT_NE(report.find("level of n(x): UNDETERMINED"), std::string::npos) << report;
+  EXPECT_NE(report.find("--neff N (wgindex-analyse --neff N)"), std::string::npos) << report;
+  EXPECT_NE(readFile(dir / "run" / "refit.json").find("\"determined\": false"), std::string::npos);
+  const auto rows = runfiles::readProfileTable(readFile(dir / "run" / "profile.csv"), "profile.csv");
+  ASSERT_FALSE(rows.empty());
+  for (const runfiles::ProfileRow& row : rows) EXPECT_FALSE(row.n) << row.x;
   fs::remove_all(dir);
 }
 
@@ -74,6 +97,7 @@ TEST(Analyse, RefusesBadUsageBeforeAnythingRuns) {
       {{"--copies", "1"}, "--copies must lie between 2 and 10000, not 1"},
       {{"--neff", "2.1"}, "--neff must lie above the substrate index --nsub for a guided mode"},
       {{"--copies", "3", "--copies", "4"}, "--copies given twice"},
+      {{"--jobs", "0"}, "--jobs must lie between 1 and 256, not 0"},
       {{"--bins", "2"}, "unknown option '--bins'"},
   };
   for (const auto& c : cases) {

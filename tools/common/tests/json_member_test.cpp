@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "tools/tool_errors.hpp"
+
 namespace wgindex::tools {
 namespace {
 
@@ -61,6 +65,26 @@ TEST(JsonMember, ReadsNumbersAndArraysOfThemAndNothingElseAsNumbers) {
   EXPECT_EQ(jsonNumbers(*jsonMember(RECORD, {"warnings"}).value), std::vector<double>{});
   EXPECT_FALSE(jsonNumbers("[1, null, 3]"));
   EXPECT_FALSE(jsonNumbers("12"));
+}
+
+TEST(JsonMember, NamesTheRecordAndTheKeyWhereANeededNumberIsNotThere) {
+  EXPECT_EQ(jsonNumberAt(RECORD, {"noise", "model", "b"}, "prepare.json"), 3.93);
+  const struct {
+    std::initializer_list<std::string_view> path;
+    const char* message;
+  } cases[] = {
+      {{"noise", "model", "c"}, "prepare.json: has no noise.model.c"},
+      {{"background", "model"}, "prepare.json: background.model is not a number"},
+      {{"tilt"}, "prepare.json: tilt is not a number"},
+  };
+  for (const auto& c : cases) {
+    try {
+      jsonNumberAt(RECORD, c.path, "prepare.json");
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const InputError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
 }
 
 }  // namespace

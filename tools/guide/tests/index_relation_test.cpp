@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+#include "tools/guide/index_profile.hpp"
+#include "tools/guide/mode_sampling.hpp"
+
 namespace wgindex::guide {
 namespace {
 
@@ -67,6 +70,34 @@ TEST(IndexRelation, LocalIndexInvertsTheRelationAtEveryPointOfAGuide) {
 TEST(IndexRelation, BaselineWithNoRealEffectiveIndexIsNotANumber) {
   // nSub^2 - 2 nSub B / rho < 0 for a baseline far above zero.
   EXPECT_TRUE(std::isnan(effectiveIndexAboveSubstrate(10.0, N_SUB)));
+}
+
+TEST(IndexRelation, FieldOfASolvedModeDecaysIntoTheSubstrateAtTheRelationsRate) {
+  // A glass slab (core 1.51, cladding 1.5, half-width 2 um) at 1.55 um,
+  // solved by the guide library's finite differences on 400 nodes per 0.1 um:
+  // outside the core the field falls as exp(-gamma |x|). Measured between
+  // 4 and 10 um from the centre, the discrete solution's rate differs from
+  // the continuous one by about (gamma h)^2 / 24 and the solver's neff by
+  // 1e-9: a few parts in 1e7 at most.
+  const double lambda = 1.55, cladding = 1.5;
+  SamplingRequest request;
+  request.lambda = lambda;
+  request.dx = 0.1;
+  request.npts = 400;
+  request.nodesPerSample = 400;
+  request.listGuidedModes = false;
+  const SampledMode mode = sampleGuidedMode(slabProfile(1.51, cladding, 20.0, 2.0), request);
+  const double measured = std::log(mode.fieldAt(24.0) / mode.fieldAt(30.0)) / 6.0;
+  EXPECT_NEAR(measured, substrateDecayRate(mode.neff, cladding, lambda), 1e-6 * measured);
+}
+
+TEST(IndexRelation, EffectiveIndexFromADecayRateInvertsTheRate) {
+  // As small as neff - nSub of 1e-7 without cancellation, and 0 for no decay.
+  for (const double above : {1e-7, 1e-4, 0.0091}) {
+    const double rate = substrateDecayRate(N_SUB + above, N_SUB, 0.633);
+    EXPECT_NEAR(effectiveIndexFromDecay(rate, N_SUB, 0.633), above, 1e-15 + 1e-12 * above) << above;
+  }
+  EXPECT_EQ(effectiveIndexFromDecay(0.0, N_SUB, 0.633), 0.0);
 }
 
 }  // namespace

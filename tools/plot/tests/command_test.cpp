@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "runfiles/profile_table.hpp"
 #include "tests/support/free_form_run.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/plot/tests/svg_reading.hpp"
@@ -16,7 +20,9 @@
 namespace wgindex::plot {
 namespace {
 
+using testing::drawnSeries;
 using testing::elementsOf;
+using testing::legendSeries;
 using testing::readSvg;
 using testing::SvgElement;
 using testing::SvgReading;
@@ -161,9 +167,10 @@ TEST_F(PlottedRun, DrawsEveryMeasuredSampleWhereItsPositionAndAmplitudeSay) {
 TEST_F(PlottedRun, DrawsTheSmoothedAmplitudeOverTheRangeFromTheConsoleListing) {
   const auto indy = numbersPerLine(readFile(*dir_ / "indy.dat"));
   const std::vector<SvgElement> pieces = elementsOf(*svg_, "amplitude-panel", "smoothed");
-  // splin.dat's first 120 smoothed points (to 5 um), then the range from 10.2 um.
-  ASSERT_EQ(pieces.size(), 2u);
-  const auto points = polylinePoints(pieces[1]);
+  // The range alone: splin.dat's 120 rows hold only the first 120 points of
+  // the grid (to 5 um), which has five times as many.
+  ASSERT_EQ(pieces.size(), 1u);
+  const auto points = polylinePoints(pieces[0]);
   ASSERT_EQ(points.size(), indy.size());
   const std::string console = readFile(*dir_ / "console.txt");
   std::istringstream listing(console.substr(console.find("nn1<nn2") + 9));
@@ -203,13 +210,59 @@ TEST_F(PlottedRun, DrawsTheReconstructedPointsAndTheModelWhereIndyDatSays) {
   EXPECT_EQ(d, dots.size());
 }
 
+// profile.csv written by hand for the run: its x shifted by the offset, the
+// middle half trusted with a bell of n and, with a band, n_sigma 1e-4, the
+// first quarter not trusted (n 2.2005, within the axis), the last quarter
+// without n.
+std::string profileTable(const std::vector<std::vector<double>>& indy, double offset = 5.0, bool band = true) {
+  const std::size_t count = indy.size();
+  std::vector<runfiles::ProfileRow> rows;
+  for (std::size_t j = 0; j < count; ++j) {
+    runfiles::ProfileRow row;
+    row.x = indy[j][0] + offset;
+    row.xProgram = indy[j][0];
+    row.delta = indy[j][1] / 1000.0;
+    row.trusted = j >= count / 4 && j < 3 * count / 4;
+    const double z = (static_cast<double>(j) - count / 2.0) / (count / 8.0);
+    if (row.trusted) {
+      row.n = 2.2 + 0.001 * std::exp(-z * z);
+      if (band) row.nSigma = 0.0001;
+    } else if (j < count / 4) {
+      row.n = 2.2005;
+    }
+    rows.push_back(row);
+  }
+  return runfiles::profileTableText(rows);
+}
+
+// prepare.json of the fixture's run (120 samples at 0.2 um), with the keys
+// the picture reads.
+std::string prepareRecord(const char* sourceKind, double offset, const char* surface = "null") {
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "{\n  \"source\": \"frame\",\n  \"source_kind\": \"%s\",\n"
+                "  \"positions\": {\"offset_um\": %.17g, \"surface_um\": %s, \"reported_offset_um\": %.17g},\n"
+                "  \"run\": {\"samples\": 120, \"dx_um\": 0.2}\n}\n",
+                sourceKind, offset, surface, offset);
+  return text;
+}
+
+// wgindex-refit's Gaussian for the fixture: 1000 (B + A exp(-((x - c)/w)^2)).
+constexpr double REFIT_A = 0.002, REFIT_W = 1.5, REFIT_C = 12.0, REFIT_B = -0.0005;
+const char* const REFIT_RECORD =
+    "{\n  \"amplitude\": {\"value\": 0.002, \"sigma\": 1e-05},\n"
+    "  \"width\": {\"value\": 1.5, \"sigma\": 0.01},\n"
+    "  \"centre\": {\"value\": 19.5, \"sigma\": 0.001, \"program_x\": 12.0},\n"
+    "  \"baseline\": {\"value\": -0.0005, \"sigma\": 1e-06, \"fixed\": false}\n}\n";
+
+double refitAt(double x) {
+  const double z = (x - REFIT_C) / REFIT_W;
+  return 1000.0 * (REFIT_B + REFIT_A * std::exp(-z * z));
+}
+
 TEST(PlotCommand, DrawsTheRefitBesideTheProgramsFitWhenTheRunWasRefitted) {
   const auto dir = programRun();
-  writeFile(dir / "refit.json",
-            "{\n  \"amplitude\": {\"value\": 0.002, \"sigma\": 1e-05},\n"
-            "  \"width\": {\"value\": 1.5, \"sigma\": 0.01},\n"
-            "  \"centre\": {\"value\": 12.0, \"sigma\": 0.001},\n"
-            "  \"baseline\": {\"value\": -0.0005, \"sigma\": 1e-06, \"fixed\": false}\n}\n");
+  writeFile(dir / "refit.json", REFIT_RECORD);
   ASSERT_EQ(plot(dir, {"--log", "console.txt"}).status, 0);
   const SvgReading svg = readSvg(readFile(dir / "profile.svg"));
   const auto indy = numbersPerLine(readFile(dir / "indy.dat"));
@@ -220,42 +273,25 @@ TEST(PlotCommand, DrawsTheRefitBesideTheProgramsFitWhenTheRunWasRefitted) {
   const auto line = polylinePoints(refit[0]);
   ASSERT_EQ(line.size(), indy.size());
   for (std::size_t j = 0; j < indy.size(); ++j) {
-    const double z = (indy[j][0] - 12.0) / 1.5;
     EXPECT_NEAR(line[j].first, x(indy[j][0]), WRITTEN_PIXEL);
-    EXPECT_NEAR(line[j].second, y(1000.0 * (-0.0005 + 0.002 * std::exp(-z * z))), WRITTEN_PIXEL);
+    EXPECT_NEAR(line[j].second, y(refitAt(indy[j][0])), WRITTEN_PIXEL);
   }
-  // A refit.json that is not one is refused.
+  // A refit that found no Gaussian draws none.
+  writeFile(dir / "refit.json", "{\n  \"refitted\": false,\n  \"refit_failure\": \"no fit converged\"\n}\n");
+  ASSERT_EQ(plot(dir, {"--log", "console.txt"}).status, 0);
+  EXPECT_TRUE(elementsOf(readSvg(readFile(dir / "profile.svg")), "index-panel", "refit").empty());
+  // A refit.json that is not one is refused, naming the key.
   writeFile(dir / "refit.json", "{}\n");
-  EXPECT_EQ(plot(dir, {"--log", "console.txt"}).status, 1);
+  const ProgramResult r = plot(dir, {"--log", "console.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "wgindex-plot: refit.json: has no amplitude\n");
   std::filesystem::remove_all(dir);
-}
-
-// profile.csv written by hand for the run: its x shifted by 5 um, the middle
-// half trusted with a bell of n and a band of 1e-4, the first quarter not
-// trusted (n 2.2005, within the axis), the last quarter without n.
-std::string profileTable(const std::vector<std::vector<double>>& indy) {
-  const std::size_t count = indy.size();
-  std::string text = "x_um,delta,n,n_sigma,trusted\n";
-  for (std::size_t j = 0; j < count; ++j) {
-    char row[160];
-    const bool trusted = j >= count / 4 && j < 3 * count / 4;
-    const double z = (static_cast<double>(j) - count / 2.0) / (count / 8.0);
-    if (trusted) {
-      std::snprintf(row, sizeof row, "%.6f,%.7g,%.10g,0.0001,1\n", indy[j][0] + 5.0, indy[j][1] / 1000.0,
-                    2.2 + 0.001 * std::exp(-z * z));
-    } else if (j < count / 4) {
-      std::snprintf(row, sizeof row, "%.6f,%.7g,2.2005,,0\n", indy[j][0] + 5.0, indy[j][1] / 1000.0);
-    } else {
-      std::snprintf(row, sizeof row, "%.6f,%.7g,,,0\n", indy[j][0] + 5.0, indy[j][1] / 1000.0);
-    }
-    text += row;
-  }
-  return text;
 }
 
 TEST(PlotCommand, DrawsTheIndexProfileWithItsBandWhenTheRunHasProfileCsv) {
   const auto dir = programRun();
   const auto indy = numbersPerLine(readFile(dir / "indy.dat"));
+  writeFile(dir / "prepare.json", prepareRecord("tiff", 5.0));
   writeFile(dir / "profile.csv", profileTable(indy));
   ASSERT_EQ(plot(dir, {"--log", "console.txt"}).status, 0);
   const SvgReading svg = readSvg(readFile(dir / "profile.svg"));
@@ -297,11 +333,11 @@ TEST(PlotCommand, DrawsTheIndexProfileWithItsBandWhenTheRunHasProfileCsv) {
 
 TEST(PlotCommand, WritesTheRefitsSummariesUnderTheIndexProfile) {
   const auto dir = programRun();
-  writeFile(dir / "profile.csv", profileTable(numbersPerLine(readFile(dir / "indy.dat"))));
+  writeFile(dir / "profile.csv", profileTable(numbersPerLine(readFile(dir / "indy.dat")), 0.0));
   writeFile(dir / "refit.json",
             "{\n  \"amplitude\": {\"value\": 0.002, \"sigma\": 1e-05},\n"
             "  \"width\": {\"value\": 1.5, \"sigma\": 0.01},\n"
-            "  \"centre\": {\"value\": 12.0, \"sigma\": 0.001},\n"
+            "  \"centre\": {\"value\": 12.0, \"sigma\": 0.001, \"program_x\": 12.0},\n"
             "  \"baseline\": {\"value\": -0.0005, \"sigma\": 1e-06, \"fixed\": false},\n"
             "  \"surface\": {\"n\": 2.21, \"summary\": \"n(0) = 2.21 \\\"near\\\" the top\"},\n"
             "  \"self_check\": {\"summary\": \"self-check: chi2/N 1.1, no warning\"}\n}\n");
@@ -311,6 +347,230 @@ TEST(PlotCommand, WritesTheRefitsSummariesUnderTheIndexProfile) {
   ASSERT_EQ(notes.size(), 1u);
   // In refit.json's order, its escapes undone.
   EXPECT_EQ(notes[0].text, "n(0) = 2.21 \"near\" the top; self-check: chi2/N 1.1, no warning");
+  std::filesystem::remove_all(dir);
+}
+
+// What each panel draws and how it is labelled, in each situation a run
+// directory may be in: its legend lists exactly the series the panel draws,
+// and every panel stands in the one coordinate, u = x + the prepared offset.
+struct Situation {
+  const char* name;
+  bool log;                  // the console capture given
+  std::string answers;       // replacing the fixture's, when not empty
+  std::string prepare;       // prepare.json, when not empty
+  double offset;             // its positions.reported_offset_um
+  bool refit;                // refit.json there
+  enum class Profile { None, Banded, Unbanded } profile;
+  std::string positionLabel;
+  std::string amplitudeLabel;
+  // Series each panel must draw and list, and must not; the clipped points
+  // are the data's to decide.
+  std::map<std::string, std::set<std::string>> drawn;
+  std::map<std::string, std::set<std::string>> notDrawn;
+};
+
+// The label of a panel's axis, and the panels in the order drawn.
+std::string axisLabel(const SvgReading& svg, const std::string& panel, const std::string& axis) {
+  for (const SvgElement& e : elementsOf(svg, panel, "axis-label")) {
+    if (std::find(e.groupClasses.begin(), e.groupClasses.end(), axis) != e.groupClasses.end()) return e.text;
+  }
+  return "(none)";
+}
+
+std::vector<std::string> panelsOf(const SvgReading& svg) {
+  std::vector<std::string> ids;
+  for (const SvgElement& e : svg.elements) {
+    if (e.tag == "g" && e.attributes.count("class") && e.attributes.at("class") == "panel") ids.push_back(e.attributes.at("id"));
+  }
+  return ids;
+}
+
+const std::string PROGRAMS_X = "wgindex's x [µm]";
+const std::string MEASUREMENTS = "position in the measurement [µm]";
+const std::string ARBITRARY = "field amplitude [arbitrary units]";
+const std::set<std::string> AMPLITUDE_DRAWN = {"measured", "smoothed", "fitted-range"};
+
+class PictureOf : public ::testing::TestWithParam<Situation> {};
+
+TEST_P(PictureOf, DrawsAndLabelsWhatTheRunDirectoryHoldsInOneCoordinate) {
+  const Situation& c = GetParam();
+  const auto dir = runInputs();
+  if (!c.answers.empty()) writeFile(dir / "answers.txt", c.answers);
+  const ProgramResult run = runProgram(dir, readFile(dir / "answers.txt"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  writeFile(dir / "console.txt", run.out);
+  const auto indy = numbersPerLine(readFile(dir / "indy.dat"));
+  const auto echo = numbersPerLine(readFile(dir / "dfiel.dat"));
+  if (!c.prepare.empty()) writeFile(dir / "prepare.json", c.prepare);
+  if (c.refit) writeFile(dir / "refit.json", REFIT_RECORD);
+  if (c.profile != Situation::Profile::None) {
+    writeFile(dir / "profile.csv", profileTable(indy, c.offset, c.profile == Situation::Profile::Banded));
+  }
+  const ProgramResult r = plot(dir, c.log ? std::vector<std::string>{"--log", "console.txt"} : std::vector<std::string>{});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const SvgReading svg = readSvg(readFile(dir / "profile.svg"));
+  ASSERT_TRUE(svg.wellFormed) << svg.error;
+
+  std::vector<std::string> panels = {"amplitude-panel", "index-panel"};
+  if (c.profile != Situation::Profile::None) panels.push_back("profile-panel");
+  EXPECT_EQ(panelsOf(svg), panels);
+  EXPECT_EQ(r.out, "wrote ./profile.svg (" + std::to_string(panels.size()) + " panels)\n");
+  EXPECT_EQ(axisLabel(svg, "amplitude-panel", "y-axis"), c.amplitudeLabel);
+  for (const std::string& panel : panels) {
+    SCOPED_TRACE(panel);
+    EXPECT_EQ(axisLabel(svg, panel, "x-axis"), c.positionLabel);
+    const std::set<std::string> drawn = drawnSeries(svg, panel);
+    EXPECT_EQ(legendSeries(svg, panel), drawn);
+    for (const std::string& series : c.drawn.at(panel)) EXPECT_TRUE(drawn.count(series)) << series;
+    if (c.notDrawn.count(panel)) {
+      for (const std::string& series : c.notDrawn.at(panel)) EXPECT_FALSE(drawn.count(series)) << series;
+    }
+  }
+
+  // The range's points on the grid, in u: indy.dat's positions but those
+  // past the grid (0.0), plus the offset.
+  std::vector<std::size_t> onGrid;
+  for (std::size_t j = 0; j < indy.size(); ++j) {
+    if (indy[j][0] != 0.0) onGrid.push_back(j);
+  }
+  const double from = indy[onGrid.front()][0] + c.offset;
+  const double to = indy[onGrid.back()][0] + c.offset;
+
+  // Panel one: the samples at their u; the fitted range from its first to its
+  // last point on the grid; the smoothed amplitude within it, since the grid
+  // is five times finer than the samples, so within the samples' span.
+  const AxisMap amplitudeX = axisMap(svg, "amplitude-panel", "x-axis");
+  const std::vector<SvgElement> dots = elementsOf(svg, "amplitude-panel", "measured");
+  ASSERT_EQ(dots.size(), echo.size());
+  for (std::size_t i = 0; i < echo.size(); ++i) {
+    EXPECT_NEAR(std::stod(dots[i].attributes.at("cx")), amplitudeX(echo[i][0] + c.offset), WRITTEN_PIXEL) << i;
+  }
+  const SvgElement range = elementsOf(svg, "amplitude-panel", "fitted-range").at(0);
+  EXPECT_NEAR(std::stod(range.attributes.at("x")), amplitudeX(from), WRITTEN_PIXEL);
+  EXPECT_NEAR(std::stod(range.attributes.at("x")) + std::stod(range.attributes.at("width")), amplitudeX(to),
+              2 * WRITTEN_PIXEL);
+  for (const SvgElement& piece : elementsOf(svg, "amplitude-panel", "smoothed")) {
+    for (const auto& [px, py] : polylinePoints(piece)) {
+      EXPECT_GE(px, amplitudeX(from) - WRITTEN_PIXEL);
+      EXPECT_LE(px, amplitudeX(to) + WRITTEN_PIXEL);
+      // The samples span 0.2 to 24 um (120 at 0.2 um), and the grid within.
+      EXPECT_GE(px, amplitudeX(0.2 + c.offset));
+      EXPECT_LE(px, amplitudeX(24.0 + c.offset));
+    }
+  }
+
+  // Panel two: the program's fit and the refit at the range's points on the
+  // grid, in u; the refit's centre is in wgindex's x.
+  const AxisMap indexX = axisMap(svg, "index-panel", "x-axis");
+  const AxisMap indexY = axisMap(svg, "index-panel", "y-axis");
+  const auto model = polylinePoints(elementsOf(svg, "index-panel", "model").at(0));
+  ASSERT_EQ(model.size(), onGrid.size());
+  for (std::size_t k = 0; k < onGrid.size(); ++k) {
+    const std::vector<double>& record = indy[onGrid[k]];
+    EXPECT_NEAR(model[k].first, indexX(record[0] + c.offset), WRITTEN_PIXEL);
+    EXPECT_NEAR(model[k].second, indexY(record[2]), WRITTEN_PIXEL);
+  }
+  if (c.refit) {
+    const auto refit = polylinePoints(elementsOf(svg, "index-panel", "refit").at(0));
+    ASSERT_EQ(refit.size(), onGrid.size());
+    for (std::size_t k = 0; k < onGrid.size(); ++k) {
+      EXPECT_NEAR(refit[k].first, indexX(indy[onGrid[k]][0] + c.offset), WRITTEN_PIXEL);
+      EXPECT_NEAR(refit[k].second, indexY(refitAt(indy[onGrid[k]][0])), WRITTEN_PIXEL);
+    }
+  }
+  const std::vector<SvgElement> notes = elementsOf(svg, "index-panel", "notes");
+  const std::size_t past = indy.size() - onGrid.size();
+  if (past == 0) {
+    EXPECT_TRUE(notes.empty());
+  } else {
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].text, std::to_string(past) +
+                                 " points of the range past the smoothing's grid (indy.dat's position 0.0), drawn "
+                                 "nowhere");
+  }
+
+  // Panel three: the trusted rows, the middle half, at their x_um.
+  if (c.profile != Situation::Profile::None) {
+    const AxisMap profileX = axisMap(svg, "profile-panel", "x-axis");
+    const auto line = polylinePoints(elementsOf(svg, "profile-panel", "index-line").at(0));
+    ASSERT_EQ(line.size(), 3 * indy.size() / 4 - indy.size() / 4);
+    for (std::size_t k = 0; k < line.size(); ++k) {
+      EXPECT_NEAR(line[k].first, profileX(indy[indy.size() / 4 + k][0] + c.offset), WRITTEN_PIXEL);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, PictureOf,
+    ::testing::Values(
+        Situation{"ARunWithItsConsole", true, "", "", 0.0, false, Situation::Profile::None, PROGRAMS_X, ARBITRARY,
+                  {{"amplitude-panel", AMPLITUDE_DRAWN}, {"index-panel", {"reconstructed", "model"}}},
+                  {{"index-panel", {"refit"}}}},
+        // splin.dat's rows hold the grid's first 120 points, to 5 um: nothing
+        // of the range, which starts at 10.2 um.
+        Situation{"ARunWithoutItsConsole", false, "", "", 0.0, false, Situation::Profile::None, PROGRAMS_X, ARBITRARY,
+                  {{"amplitude-panel", {"measured", "fitted-range"}}, {"index-panel", {"reconstructed", "model"}}},
+                  {{"amplitude-panel", {"smoothed"}}, {"index-panel", {"refit"}}}},
+        Situation{"ARefittedRun", true, "", "", 0.0, true, Situation::Profile::None, PROGRAMS_X, ARBITRARY,
+                  {{"amplitude-panel", AMPLITUDE_DRAWN}, {"index-panel", {"reconstructed", "model", "refit"}}}},
+        // A camera's counts read as intensities: their square roots.
+        Situation{"APreparedCameraRunWithItsBand", true, "", prepareRecord("tiff", 5.0), 5.0, true,
+                  Situation::Profile::Banded, MEASUREMENTS, "field amplitude [√counts]",
+                  {{"amplitude-panel", AMPLITUDE_DRAWN},
+                   {"index-panel", {"reconstructed", "model", "refit"}},
+                   {"profile-panel", {"index-line", "band", "untrusted"}}}},
+        // A table's samples have the table's own units; without n_sigma no
+        // band is drawn, nor listed.
+        Situation{"APreparedTableRunFromTheSurfaceWithoutABand", true, "", prepareRecord("table", -3.5, "2.0"), -3.5,
+                  false, Situation::Profile::Unbanded, "position in the measurement, from the surface [µm]", ARBITRARY,
+                  {{"amplitude-panel", AMPLITUDE_DRAWN},
+                   {"index-panel", {"reconstructed", "model"}},
+                   {"profile-panel", {"index-line", "untrusted"}}},
+                  {{"profile-panel", {"band"}}}},
+        // The grid has about 594 points: 450 to 600 reaches past its end.
+        Situation{"ARangePastTheGrid", true, "1\n0.002\n0.04\n450\n600\n0\n", "", 0.0, false, Situation::Profile::None,
+                  PROGRAMS_X, ARBITRARY,
+                  {{"amplitude-panel", AMPLITUDE_DRAWN}, {"index-panel", {"reconstructed", "model"}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A profile.csv in another coordinate than the other panels', and a
+// prepare.json that cannot be this run's, are refused; nothing is drawn.
+TEST(PlotCommand, RefusesARecordOfAnotherRunOrCoordinate) {
+  const auto dir = programRun();
+  const auto indy = numbersPerLine(readFile(dir / "indy.dat"));
+  const struct {
+    const char* name;
+    std::string prepare;  // prepare.json, when not empty
+    bool xdat;
+    std::string message;
+  } cases[] = {
+      {"a profile shifted without its prepare.json", "", true,
+       "profile.csv line 2: x_um is not the x of indy.dat line 1 plus the offset 0 um (prepare.json's, 0 without it): "
+       "the table is not this run's, or not in its coordinate"},
+      {"a prepare.json of another count", std::string(prepareRecord("tiff", 5.0)).replace(
+                                              prepareRecord("tiff", 5.0).find("120"), 3, "121"),
+       true, "prepare.json: records a run of 121 samples at 0.2 um, but xdat holds 120 at 0.2 um: it is not this run's record"},
+      {"a prepare.json without xdat", prepareRecord("tiff", 5.0), false,
+       "prepare.json is there but xdat is not: the record cannot be checked to be this run's"},
+  };
+  writeFile(dir / "profile.csv", profileTable(indy, 5.0));
+  const std::string xdat = readFile(dir / "xdat");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "prepare.json");
+    if (!c.prepare.empty()) writeFile(dir / "prepare.json", c.prepare);
+    if (c.xdat) {
+      writeFile(dir / "xdat", xdat);
+    } else {
+      std::filesystem::remove(dir / "xdat");
+    }
+    const ProgramResult r = plot(dir, {"--log", "console.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "wgindex-plot: " + c.message + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "profile.svg"));
+  }
   std::filesystem::remove_all(dir);
 }
 

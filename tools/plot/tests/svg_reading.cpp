@@ -62,4 +62,20 @@ std::vector<SvgElement> elementsOf(const SvgReading& svg, const std::string& gro
   return result;
 }
 
+std::set<std::string> drawnSeries(const SvgReading& svg, const std::string& panel) {
+  std::set<std::string> series;
+  for (const SvgElement& e : svg.elements) {
+    const bool inPanel = std::find(e.groupIds.begin(), e.groupIds.end(), panel) != e.groupIds.end();
+    const bool data = std::find(e.groupClasses.begin(), e.groupClasses.end(), "data") != e.groupClasses.end();
+    if (inPanel && data && e.attributes.count("class")) series.insert(e.attributes.at("class"));
+  }
+  return series;
+}
+
+std::set<std::string> legendSeries(const SvgReading& svg, const std::string& panel) {
+  std::set<std::string> series;
+  for (const SvgElement& e : elementsOf(svg, panel, "legend-entry")) series.insert(e.attributes.at("data-series"));
+  return series;
+}
+
 }  // namespace wgindex::plot::testing

@@ -3,6 +3,7 @@
 // well-formed, and its elements with their attributes, in document order.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,11 @@ SvgReading readSvg(const std::string& text);
 
 // The elements of a class within the group of the given id.
 std::vector<SvgElement> elementsOf(const SvgReading& svg, const std::string& groupId, const std::string& cls);
+
+// What a panel draws, the classes of the elements within its "data" groups,
+// and the series its legend lists, the data-series of its "legend-entry"
+// groups (tools/plot/panel_parts.hpp).
+std::set<std::string> drawnSeries(const SvgReading& svg, const std::string& panel);
+std::set<std::string> legendSeries(const SvgReading& svg, const std::string& panel);
 
 }  // namespace wgindex::plot::testing

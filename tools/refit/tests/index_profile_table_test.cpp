@@ -42,7 +42,10 @@ ProfileRequest request() {
 TEST(IndexProfileTable, HoldsEveryRecordWithItsPositionIndexAndTrust) {
   const IndexProfileTable t = indexProfileTable(request());
   ASSERT_EQ(t.rows.size(), 7u);
-  for (std::size_t j = 0; j < 7; ++j) EXPECT_DOUBLE_EQ(t.rows[j].x, request().records[j].x + 10.0) << j;
+  for (std::size_t j = 0; j < 7; ++j) {
+    EXPECT_DOUBLE_EQ(t.rows[j].x, request().records[j].x + 10.0) << j;
+    EXPECT_DOUBLE_EQ(t.rows[j].xProgram, request().records[j].x) << j;
+  }
   EXPECT_DOUBLE_EQ(t.rows[3].delta, 4.0f / 1000.0);
   // n only where the program computed the point: 2.0 and 2.5.
   for (const std::size_t j : {0u, 1u, 4u, 5u, 6u}) EXPECT_FALSE(t.rows[j].n.has_value()) << j;
@@ -55,32 +58,52 @@ TEST(IndexProfileTable, HoldsEveryRecordWithItsPositionIndexAndTrust) {
   EXPECT_EQ(t.banded, 0);
 }
 
-TEST(IndexProfileTable, BandIsTheCopiesRootMeanSquareMissOfTheirGuidesIndex) {
+// Copies with 1000 delta at the records given, none elsewhere.
+CopyCurve copy(std::initializer_list<std::pair<std::size_t, double>> values) {
+  CopyCurve c;
+  c.delta1000.assign(7, std::nullopt);
+  for (const auto& [j, v] : values) c.delta1000[j] = v;
+  return c;
+}
+
+TEST(IndexProfileTable, BandsAreTheCopiesRootMeanSquareMissOfTheirGuide) {
   ProfileRequest r = request();
   // The copies' guide: dn 0.01, w 2 um, centre 2.5 um, buried, with the neff
   // 1.5025 the request gives for it (the table solves no mode).
   r.copiesGuide = {N_SUB, 0.01, 2.0, 2.5, false};
   r.copiesNeff = 1.5025;
-  const auto guideIndex = [](double x) { return N_SUB + 0.01 * std::exp(-std::pow((x - 2.5) / 2.0, 2)); };
+  const double guideIndex = N_SUB + 0.01;  // at its centre, 2.5
   // Three copies at 2.5 (1000 delta), one at 2.0: too few for a band there.
-  r.copies = {{std::nullopt, std::nullopt, 1.0, 3.0, std::nullopt, std::nullopt, std::nullopt},
-              {std::nullopt, std::nullopt, std::nullopt, 4.5, std::nullopt, std::nullopt, std::nullopt},
-              {std::nullopt, std::nullopt, std::nullopt, 5.0, std::nullopt, std::nullopt, std::nullopt}};
-  double squares = 0.0;
-  for (const double d : {3.0, 4.5, 5.0}) squares += std::pow(indexOf(d / 1000.0, 1.5025) - guideIndex(2.5), 2);
+  r.copies = {copy({{2, 1.0}, {3, 3.0}}), copy({{3, 4.5}}), copy({{3, 5.0}})};
+  double squares = 0.0, deltaSquares = 0.0;
+  const double idealDelta = RHO * (guideIndex * guideIndex - 1.5025 * 1.5025) / (2.0 * N_SUB);
+  for (const double d : {3.0, 4.5, 5.0}) {
+    squares += std::pow(indexOf(d / 1000.0, 1.5025) - guideIndex, 2);
+    deltaSquares += std::pow(d / 1000.0 - idealDelta, 2);
+  }
   const double band = std::sqrt(squares / 3.0);
 
   IndexProfileTable t = indexProfileTable(r);
   EXPECT_FALSE(t.rows[2].nSigma.has_value());
-  ASSERT_TRUE(t.rows[3].nSigma.has_value());
+  EXPECT_FALSE(t.rows[2].deltaSigma.has_value());
+  ASSERT_TRUE(t.rows[3].nSigma.has_value() && t.rows[3].deltaSigma.has_value());
   EXPECT_NEAR(*t.rows[3].nSigma, band, 1e-12);
+  EXPECT_NEAR(*t.rows[3].deltaSigma, std::sqrt(deltaSquares / 3.0), 1e-12);
   EXPECT_EQ(t.banded, 1);
 
-  // An estimated neff adds its share, dn/dneff = neff / n times its sigma.
+  // An estimated neff adds its share, dn/dneff = neff / n times its sigma;
+  // delta's band has no level to carry.
   r.neffSigma = 2e-4;
   t = indexProfileTable(r);
   const double share = NEFF / indexOf(4.0e-3, NEFF) * 2e-4;
   EXPECT_NEAR(*t.rows[3].nSigma, std::sqrt(band * band + share * share), 1e-12);
+  EXPECT_NEAR(*t.rows[3].deltaSigma, std::sqrt(deltaSquares / 3.0), 1e-12);
+
+  // Without a level, n and its band are empty in every row; delta keeps its band.
+  r.neff.reset();
+  t = indexProfileTable(r);
+  for (const runfiles::ProfileRow& row : t.rows) EXPECT_FALSE(row.n || row.nSigma);
+  EXPECT_NEAR(*t.rows[3].deltaSigma, std::sqrt(deltaSquares / 3.0), 1e-12);
 }
 
 TEST(IndexProfileTable, RefusesAConsoleOfAnotherRun) {

@@ -127,6 +127,9 @@ TEST_F(RefitToolTest, BadUsageEndsWithStatus2) {
       {"--nsub", "2.2", "--seed", "3"},        // belongs to the calibration
       {"--nsub", "2.2", "--calibrate", "20"},  // the calibration needs the console
       {"--log", "console.txt", "--calibrate", "1"},
+      {"--log", "console.txt", "--jobs", "4"},  // belongs to the calibration
+      {"--log", "console.txt", "--calibrate", "20", "--jobs", "0"},
+      {"--log", "console.txt", "--calibrate", "20", "--jobs", "257"},
       {"--log", "console.txt", "--neff", "2.1"},  // below nSub: no guided mode
   };
   for (const auto& arguments : cases) {

@@ -49,7 +49,7 @@ SelfCheckRequest lineOf(const std::vector<double>& light) {
   r.guide = GUIDE;
   // A band of 2 % of dn and w and 0.1 um in c about the truth.
   r.guideSigma = {0.0, 0.0002, 0.08, 0.1, true};
-  r.noise = RunNoiseModel{NOISE * NOISE, 0.0, "the test's own"};
+  r.measurement.noise = NoiseModel{NOISE * NOISE, 0.0, std::string(NOISE_FROM_PREPARE_RECORD)};
   return r;
 }
 

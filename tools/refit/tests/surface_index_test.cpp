@@ -45,7 +45,7 @@ SurfaceRun exactRun(const std::vector<double>& copyFactors) {
     row.trusted = true;
     run.table.rows.push_back(row);
     for (std::size_t k = 0; k < copyFactors.size(); ++k) {
-      r.copies[k].push_back(delta1000(N_SUB + copyFactors[k] * (n - N_SUB)));
+      r.copies[k].delta1000.push_back(delta1000(N_SUB + copyFactors[k] * (n - N_SUB)));
     }
   }
   return run;
