@@ -14,7 +14,7 @@ namespace {
 
 int prepareCommand(const std::vector<std::string>& arguments) {
   using namespace wgindex::prepare;
-  const std::optional<PrepareCommand> parsed = readPrepareCommand(arguments);
+  const std::optional<PrepareCommand> parsed = parsePrepareCommand(arguments);
   if (!parsed) return 0;
   const PrepareCommand& command = *parsed;
   // The printout is part of the work: DIR gets its name only once it is out.

@@ -272,23 +272,11 @@ void checkPrepareCommand(const tools::CommandLine& line, const PrepareCommand& c
   checkRunRange(c);
 }
 
-std::optional<PrepareCommand> readPrepareCommand(const std::vector<std::string>& arguments) {
+std::optional<PrepareCommand> parsePrepareCommand(const std::vector<std::string>& arguments) {
   PrepareCommand c;
   tools::CommandLine line(TOOL_NAME, HELP_TEXT);
   declarePrepareOptions(line, c);
   if (!line.read(arguments)) return std::nullopt;
-  checkPrepareCommand(line, c);
-  return c;
-}
-
-PrepareCommand parsePrepareCommand(const std::vector<std::string>& arguments) {
-  PrepareCommand c;
-  tools::CommandLine line(TOOL_NAME, "");
-  declarePrepareOptions(line, c);
-  if (!line.read(arguments)) {
-    c.help = true;
-    return c;
-  }
   checkPrepareCommand(line, c);
   return c;
 }

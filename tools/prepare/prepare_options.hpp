@@ -4,7 +4,7 @@
 //   wgindex-prepare SOURCE DIR --lambda L --nsub N [--pixel UM] [--columns X,I]
 //                   [options]
 //
-// readPrepareCommand reads them as every tool reads its command line
+// parsePrepareCommand reads them as every tool reads its command line
 // (tools/common/command_line.hpp): SOURCE, then DIR, the run directory it
 // makes, both required; every field of PrepareOptions has its option
 // (HELP_TEXT lists them), and --lambda and --nsub, required, give the run's
@@ -32,21 +32,15 @@ namespace wgindex::prepare {
 inline constexpr const char* TOOL_NAME = "wgindex-prepare";
 
 struct PrepareCommand {
-  bool help = false;  // of parsePrepareCommand alone
   PrepareOptions line;
   std::filesystem::path directory;
   double lambda = 0.0;  // um
   double nSub = 0.0;
 };
 
-std::optional<PrepareCommand> readPrepareCommand(const std::vector<std::string>& arguments);
+std::optional<PrepareCommand> parsePrepareCommand(const std::vector<std::string>& arguments);
 
 void declarePrepareOptions(tools::CommandLine& line, PrepareCommand& command);
-
-// The same reading for wgindex-analyse, which reads its own options by hand
-// and hands these on: -h, --help or --version set `help` (the command line
-// answers with an empty text) instead of answering.
-PrepareCommand parsePrepareCommand(const std::vector<std::string>& arguments);
 void checkPrepareCommand(const tools::CommandLine& line, const PrepareCommand& command);
 
 extern const char* const HELP_TEXT;

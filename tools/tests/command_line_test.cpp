@@ -2,8 +2,8 @@
 // words and the same exit status from each (tools/common/command_line.hpp
 // states them), nothing on standard output for a refusal, and nothing
 // written where it runs. And the run directory, read by the tools that read
-// one as DIR, as --dir (their old spelling), or by default the current
-// directory: the same answer every way.
+// one as DIR, as --dir (the old spelling of advise and plot), or by default
+// the current directory: the same answer every way.
 
 #include <gtest/gtest.h>
 
@@ -35,10 +35,15 @@ std::vector<Tool> tools() {
       {"wgindex-synth", WGINDEX_SYNTH_PROGRAM, {"run"}, {"--surface", "--surface"}, "--seed", "--dn", "a finite number"},
       {"wgindex-advise", WGINDEX_ADVISE_PROGRAM, {"run"}, {"--field", "--field"}, "--dir", nullptr, ""},
       {"wgindex-plot", WGINDEX_PLOT_PROGRAM, {"run"}, {"--log", "a", "--log", "b"}, "--output", nullptr, ""},
+      {"wgindex-refit", WGINDEX_REFIT_PROGRAM, {"run"}, {"--surface", "--surface"}, "--log", "--nsub",
+       "a finite number"},
   };
 #ifdef WGINDEX_PREPARE_PROGRAM
   t.push_back({"wgindex-prepare", WGINDEX_PREPARE_PROGRAM, {"frame.tif", "run"}, {"--cut", "rows", "--cut", "rows"},
                "--pixel", "--lambda", "a finite number"});
+  // Its own options and prepare's, read as one command line.
+  t.push_back({"wgindex-analyse", WGINDEX_ANALYSE_PROGRAM, {"frame.tif", "run"}, {"--copies", "3", "--copies", "3"},
+               "--neff", "--copies", "a whole number"});
 #endif
 #ifdef WGINDEX_ADVICE_EVALUATION_PROGRAM
   t.push_back({"advice_evaluation", WGINDEX_ADVICE_EVALUATION_PROGRAM, {"build"}, {"--curves", "--curves"}, "--jobs",
@@ -143,6 +148,26 @@ TEST(RunDirectory, IsReadAlikeAsDirAsTheOldDirOptionAndAsTheCurrentDirectory) {
     EXPECT_EQ(bytes[2], bytes[0]) << program << " with --dir";
   }
   fs::remove_all(elsewhere);
+}
+
+// The refit writes in its run directory: DIR takes every file name there,
+// --log's too, as running in it does.
+TEST(RunDirectory, OfTheRefitHoldsEveryFileItNamesReadsAndWrites) {
+  const fs::path scratch = makeScratchDirectory();
+  for (const char* copy : {"here", "there"}) fs::copy(EXAMPLE, scratch / copy);
+  const ProgramResult here = runCommand(scratch / "here", "", {WGINDEX_REFIT_PROGRAM, "--log", "console.txt"});
+  const ProgramResult there = runCommand(scratch, "", {WGINDEX_REFIT_PROGRAM, "there", "--log", "console.txt"});
+  ASSERT_EQ(here.status, 0) << here.err;
+  ASSERT_EQ(there.status, 0) << there.err;
+  EXPECT_EQ(there.out, here.out);
+  for (const char* written : {"refit.json", "profile.csv"}) {
+    EXPECT_EQ(readFile(scratch / "there" / written), readFile(scratch / "here" / written)) << written;
+    EXPECT_FALSE(fs::exists(scratch / written)) << written;
+  }
+  const ProgramResult nowhere = runCommand(scratch, "", {WGINDEX_REFIT_PROGRAM, "nowhere", "--nsub", "2.2"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(nowhere.err, "wgindex-refit: cannot enter the run directory nowhere: No such file or directory\n");
+  fs::remove_all(scratch);
 }
 
 }  // namespace
