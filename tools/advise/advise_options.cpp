@@ -1,16 +1,15 @@
 #include "tools/advise/advise_options.hpp"
 
-#include <set>
-
-#include "tools/common/option_values.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace wgindex::advise {
 
-const char* const HELP_TEXT = R"(Usage: wgindex-advise [--field] [--dir DIR]
-       wgindex-advise --check [--field] [--dir DIR]
+const char* const HELP_TEXT = R"(Usage: wgindex-advise [DIR] [--field] [--write [--force]]
+       wgindex-advise [DIR] --check [--field]
 
 Suggests what to answer to wgindex's smoothing questions for the measurement
-in the current directory (xdat and dfield.dat, read as wgindex reads them):
+in the run directory DIR, default the current one (xdat and dfield.dat, read
+as wgindex reads them):
 the smoothing parameter s, the increment of the resampled grid and a range of
 grid points to fit.
 
@@ -44,37 +43,42 @@ spacing of 1e20 um or a wavelength of 1e-20 um; ...).
 It warns, with status 1 too, of samples in dfield.dat beyond xdat's count.
 
 Options:
+  DIR          the run directory; default the current one
+  --dir DIR    the same, kept for old scripts
   --field      the samples are field amplitudes (the answer 0 to wgindex's
                first question); default: intensities (answer 1); with
                --check, answers.txt's first answer says
-  --dir DIR    read the files in DIR instead of the current directory
   --check      check the run directory instead of advising
-  --help       show this text
+  --write      also write the advice as DIR/answers.txt, one answer a line:
+               the data kind (1, or 0 with --field), s, the increment, nn1,
+               nn2, and 0 at the fit's first question (the program's fit
+               holds its baseline at 0 or above; wgindex-refit fits the
+               curve), so that the run is `wgindex < answers.txt`. Not when
+               no range is advised. An answers.txt that is there is kept
+               unless --force is given
+  --force      with --write: replace an answers.txt that is there
+  -h, --help   show this text
+  --version    show the version
 
 Exit status: 0 with advice, 2 for bad usage, 1 when xdat or dfield.dat is
-missing or cannot be read as wgindex would read it, or when no advice can be
-computed from the samples. With --check: 0 when nothing is found, 1 otherwise.
+missing or cannot be read as wgindex would read it, when no advice can be
+computed from the samples, or when --write cannot write answers.txt (none
+advised, one there without --force, or a failed write). With --check: 0 when
+nothing is found, 1 otherwise.
 )";
 
-AdviseOptions parseOptions(const std::vector<std::string>& arguments) {
+std::optional<AdviseOptions> parseOptions(const std::vector<std::string>& arguments) {
   AdviseOptions options;
-  std::set<std::string> seen;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a != "--help" && a != "--field" && a != "--dir" && a != "--check") {
-      throw UsageError("unknown argument '" + a + "'");
-    }
-    if (!seen.insert(a).second) throw UsageError(a + " given twice");
-    if (a == "--help") {
-      options.help = true;
-    } else if (a == "--field") {
-      options.field = true;
-    } else if (a == "--check") {
-      options.check = true;
-    } else {
-      options.directory = tools::optionName(arguments, i, "a directory");
-    }
-  }
+  tools::CommandLine line(TOOL_NAME, HELP_TEXT);
+  tools::runDirectory(line, options.directory, tools::RunDirectory::Read);
+  line.synonym("--dir", "DIR");
+  line.flag("--field", options.field);
+  line.flag("--check", options.check);
+  line.flag("--write", options.write);
+  line.flag("--force", options.force);
+  if (!line.read(arguments)) return std::nullopt;
+  if (options.write && options.check) throw UsageError("--write and --check exclude each other");
+  if (options.force && !options.write) throw UsageError("--force needs --write");
   return options;
 }
 

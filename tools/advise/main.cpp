@@ -1,12 +1,15 @@
 // wgindex-advise: suggests the smoothing parameter, the increment and the
 // range to answer to wgindex for a measurement (see --help).
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "runfiles/dialogue.hpp"
 #include "tools/advise/advice.hpp"
 #include "tools/advise/advice_report.hpp"
 #include "tools/advise/advise_options.hpp"
+#include "tools/advise/advised_answers.hpp"
 #include "tools/advise/measured_profile.hpp"
 #include "tools/advise/run_check.hpp"
 #include "tools/common/output_file.hpp"
@@ -26,17 +29,27 @@ int check(const wgindex::advise::AdviseOptions& options) {
 
 int advise(const std::vector<std::string>& arguments) {
   using namespace wgindex::advise;
-  const AdviseOptions options = parseOptions(arguments);
-  if (options.help) {
-    wgindex::tools::writeStandardOutput(HELP_TEXT);
-    return 0;
-  }
+  const std::optional<AdviseOptions> parsed = parseOptions(arguments);
+  if (!parsed) return 0;
+  const AdviseOptions& options = *parsed;
   if (options.check) return check(options);
   const MeasuredProfile profile = readMeasuredProfile(options.directory, !options.field);
-  wgindex::tools::writeStandardOutput(adviceReport(profile, makeAdvice(profile)));
+  const Advice advice = makeAdvice(profile);
+  // The advice is shown also when answers.txt is then not written: it says
+  // why there is no range.
+  wgindex::tools::writeStandardOutput(adviceReport(profile, advice));
+  if (options.write) {
+    const std::string written = writeAdvisedAnswers(options.directory, advice,
+                                                    wgindex::runfiles::dataKindFor(options.field), options.force);
+    wgindex::tools::writeStandardOutput("\nWrote " + written +
+                                        ": the data kind, s, the increment, the range and 0 at the fit's first "
+                                        "question.\n");
+  }
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return wgindex::tools::runTool("wgindex-advise", argc, argv, advise); }
+int main(int argc, char** argv) {
+  return wgindex::tools::runTool(wgindex::advise::TOOL_NAME, argc, argv, advise);
+}

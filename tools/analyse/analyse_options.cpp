@@ -1,7 +1,7 @@
 #include "tools/analyse/analyse_options.hpp"
 
 #include "tools/common/interruption.hpp"
-#include "tools/common/option_values.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace wgindex::analyse {
 
@@ -10,7 +10,8 @@ const char* const HELP_TEXT = R"(Usage: wgindex-analyse SOURCE DIR [the options 
 
 From a camera image of a planar guide's output facet, or a line scan, to its
 index profile n(x) with a 1-sigma band, in one command. Runs, each beside
-this tool, and leaves every file in DIR:
+this tool, and leaves every file in DIR, the run directory it makes (always
+given, after SOURCE):
 
   1. wgindex-prepare SOURCE DIR [its options]   the run directory: xdat,
      dfield.dat, answers.txt, prepare.json (see wgindex-prepare --help)
@@ -48,7 +49,8 @@ Options of its own:
   --jobs J     run up to J of the calibration's copies at once, 1 to 256;
                default: as many as the processors this process may run on.
                The results are the same, byte for byte, for any J
-  --help       show this text
+  -h, --help   show this text
+  --version    show the version
 
 Every other option is wgindex-prepare's and is checked as it checks it.
 
@@ -60,37 +62,22 @@ what the steps before it wrote).
 
 static_assert(tools::MAX_WAITED_CHILDREN == 256, "the help text gives the largest --jobs");
 
-AnalyseCommand parseAnalyseCommand(const std::vector<std::string>& arguments) {
+std::optional<AnalyseCommand> parseAnalyseCommand(const std::vector<std::string>& arguments) {
+  using Value = const std::string&;
   AnalyseCommand c;
-  bool neffGiven = false, copiesGiven = false, jobsGiven = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "--help") {
-      c.help = true;
-      return c;
-    }
-    if (a == "--neff" || a == "--copies" || a == "--jobs") {
-      bool& given = a == "--neff" ? neffGiven : a == "--copies" ? copiesGiven : jobsGiven;
-      if (given) throw UsageError(a + " given twice");
-      given = true;
-      const std::string& value = tools::optionValue(arguments, i);
-      if (a == "--neff") {
-        c.neff = tools::finiteNumber(a, value);
-        if (!(*c.neff > 1.0)) throw UsageError("--neff must be above 1, not " + value);
-      } else if (a == "--copies") {
-        c.copies = static_cast<int32_t>(tools::wholeNumberWithin(a, value, 2, 10000));
-      } else {
-        c.jobs = static_cast<int32_t>(tools::wholeNumberWithin(a, value, 1, tools::MAX_WAITED_CHILDREN));
-      }
-      continue;
-    }
-    c.prepareArguments.push_back(a);
-  }
-  c.prepare = prepare::parsePrepareCommand(c.prepareArguments);
-  if (c.prepare.help) c.help = true;
+  tools::CommandLine line(TOOL_NAME, HELP_TEXT);
+  prepare::declarePrepareOptions(line, c.prepare);
+  line.valued("--neff", [&c](Value o, Value v) { c.neff = tools::numberAbove(o, v, 1.0); });
+  line.valued("--copies", [&c](Value o, Value v) { c.copies = static_cast<int32_t>(tools::wholeNumberWithin(o, v, 2, 10000)); });
+  line.valued("--jobs", [&c](Value o, Value v) {
+    c.jobs = static_cast<int32_t>(tools::wholeNumberWithin(o, v, 1, tools::MAX_WAITED_CHILDREN));
+  });
+  if (!line.read(arguments)) return std::nullopt;
+  prepare::checkPrepareCommand(line, c.prepare);
   if (c.neff && !(*c.neff > c.prepare.nSub)) {
     throw UsageError("--neff must lie above the substrate index --nsub for a guided mode");
   }
+  c.prepareArguments = line.argumentsWithout({"--neff", "--copies", "--jobs"});
   return c;
 }
 

@@ -4,15 +4,17 @@
 //   wgindex-analyse SOURCE DIR [the options of wgindex-prepare] [--neff N]
 //                   [--copies R] [--jobs J]
 //
-// parseAnalyseCommand takes --neff, --copies and --jobs (each once, with its
-// value as the next argument: N finite and above 1, R a whole number from 2
-// to 10000, default DEFAULT_COPIES, J one from 1 to MAX_WAITED_CHILDREN
-// (tools/common/interruption.hpp), passed on to wgindex-refit's --jobs;
-// without it wgindex-refit takes the cores available) and hands every other
-// argument, in order, to
-// wgindex-prepare's own reader (tools/prepare/prepare_options.hpp), so that
-// bad usage is refused before anything runs, in prepare's words. Throws
-// UsageError naming the argument.
+// parseAnalyseCommand reads them as every tool reads its command line
+// (tools/common/command_line.hpp), wgindex-prepare's options as it declares
+// and checks them (tools/prepare/prepare_options.hpp), so that bad usage is
+// refused before anything runs, in prepare's words; DIR, the run directory
+// it makes, is required after SOURCE. Its own: --neff N (finite and above
+// 1), --copies R (a whole number from 2 to 10000, default DEFAULT_COPIES),
+// --jobs J (one from 1 to MAX_WAITED_CHILDREN, tools/common/interruption.hpp,
+// passed on to wgindex-refit's --jobs; without it wgindex-refit takes the
+// cores available). Every other argument is kept, in order, for
+// wgindex-prepare. It returns nothing when it answered -h, --help or
+// --version, and throws UsageError naming the argument.
 
 #include <cstdint>
 #include <optional>
@@ -30,8 +32,9 @@ using tools::UsageError;
 // analysed in well under a minute (README, "From a camera image to n(x)").
 inline constexpr int32_t DEFAULT_COPIES = 40;
 
+inline constexpr const char* TOOL_NAME = "wgindex-analyse";
+
 struct AnalyseCommand {
-  bool help = false;
   prepare::PrepareCommand prepare;
   std::vector<std::string> prepareArguments;  // as given, for wgindex-prepare
   std::optional<double> neff;
@@ -39,7 +42,7 @@ struct AnalyseCommand {
   std::optional<int32_t> jobs;
 };
 
-AnalyseCommand parseAnalyseCommand(const std::vector<std::string>& arguments);
+std::optional<AnalyseCommand> parseAnalyseCommand(const std::vector<std::string>& arguments);
 
 extern const char* const HELP_TEXT;
 

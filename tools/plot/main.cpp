@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace {
 using namespace wgindex::plot;
 
 void plot(const PlotOptions& o) {
-  const std::filesystem::path picture = std::filesystem::path(o.directory) / o.output;
+  const std::filesystem::path picture = o.directory / o.output;
   std::vector<std::filesystem::path> read;
   if (!o.log.empty()) read.emplace_back(o.log);
   wgindex::tools::refuseRunFileAsOutput("--output", picture, o.directory, read);
@@ -25,15 +26,11 @@ void plot(const PlotOptions& o) {
 }
 
 int plotCommand(const std::vector<std::string>& arguments) {
-  const PlotOptions options = parseOptions(arguments);
-  if (options.help) {
-    wgindex::tools::writeStandardOutput(HELP_TEXT);
-  } else {
-    plot(options);
-  }
+  const std::optional<PlotOptions> options = parseOptions(arguments);
+  if (options) plot(*options);
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return wgindex::tools::runTool("wgindex-plot", argc, argv, plotCommand); }
+int main(int argc, char** argv) { return wgindex::tools::runTool(TOOL_NAME, argc, argv, plotCommand); }

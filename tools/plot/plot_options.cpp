@@ -1,15 +1,13 @@
 #include "tools/plot/plot_options.hpp"
 
-#include <map>
-#include <set>
-
-#include "tools/common/option_values.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace wgindex::plot {
 
-const char* const HELP_TEXT = R"(Usage: wgindex-plot [--log FILE] [--dir DIR | DIR] [--output FILE]
+const char* const HELP_TEXT = R"(Usage: wgindex-plot [DIR] [--log FILE] [--output FILE]
 
-Draws the result of a wgindex run, in the run directory, as profile.svg:
+Draws the result of a wgindex run, in the run directory DIR (default the
+current one), as profile.svg:
   panel one   the measured amplitude (dots) and the smoothed amplitude (line)
               against position, the fitted range shaded;
   panel two   over the fitted range, the reconstructed index difference x 1000
@@ -35,41 +33,31 @@ the captured console output of the run with --log (wgindex < answers >
 console.txt; wgindex-plot --log console.txt).
 
 Options:
+  DIR             the run directory; default the current one
+  --dir DIR       the same, kept for old scripts
   --log FILE      the captured console output of the run
-  --dir DIR, DIR  the run directory; default the current one
   --output FILE   the picture to write, relative to DIR unless absolute;
                   default profile.svg; never a file of the run (xdat,
                   dfield.dat, answers.txt, console.txt, refit.json or one the
                   run writes)
-  --help          show this text
+  -h, --help      show this text
+  --version       show the version
 
 Exit status: 0 with the picture written, 2 for bad usage, 1 when a file is
 missing, malformed, of another run than the others, or cannot be written.
 )";
 
-PlotOptions parseOptions(const std::vector<std::string>& arguments) {
+std::optional<PlotOptions> parseOptions(const std::vector<std::string>& arguments) {
   PlotOptions options;
-  std::set<std::string> seen;
-  const std::map<std::string, std::string PlotOptions::*> valued = {
-      {"--log", &PlotOptions::log}, {"--dir", &PlotOptions::directory}, {"--output", &PlotOptions::output}};
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    const bool option = a.rfind("--", 0) == 0;
-    if (!option && !a.empty() && !seen.count("--dir")) {
-      // A run directory given by itself, as the example scripts do.
-      seen.insert("--dir");
-      options.directory = a;
-      continue;
-    }
-    if (!option) throw UsageError(a.empty() ? "an empty argument" : "a second run directory '" + a + "'");
-    if (a != "--help" && !valued.count(a)) throw UsageError("unknown argument '" + a + "'");
-    if (!seen.insert(a).second) throw UsageError(a + " given twice");
-    if (a == "--help") {
-      options.help = true;
-      continue;
-    }
-    options.*valued.at(a) = tools::optionName(arguments, i, "a file name");
-  }
+  tools::CommandLine line(TOOL_NAME, HELP_TEXT);
+  tools::runDirectory(line, options.directory, tools::RunDirectory::Read);
+  line.synonym("--dir", "DIR");
+  const auto fileName = [&line](const char* option, std::string& file) {
+    line.valued(option, [&file](const std::string& o, const std::string& v) { file = tools::nonEmpty(o, v, "a file name"); });
+  };
+  fileName("--log", options.log);
+  fileName("--output", options.output);
+  if (!line.read(arguments)) return std::nullopt;
   return options;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // The command line of wgindex-plot.
 //
-//   wgindex-plot [--log FILE] [--dir DIR | DIR] [--output FILE]
+//   wgindex-plot [DIR] [--log FILE] [--output FILE]
 //
-// parseOptions accepts each option once, with its value as the next argument,
-// and the run directory also as a bare argument; it throws UsageError, whose
-// text names the offending argument, for anything else.
+// parseOptions reads it as every tool reads its command line
+// (tools/common/command_line.hpp): DIR, the run directory it reads, defaults
+// to the current one, and --dir DIR is kept for old scripts. It returns
+// nothing when it answered -h, --help or --version, and throws UsageError,
+// whose text names the offending argument, for anything else.
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,14 +21,15 @@ namespace wgindex::plot {
 
 using tools::UsageError;
 
+inline constexpr const char* TOOL_NAME = "wgindex-plot";
+
 struct PlotOptions {
-  bool help = false;
   std::string log;  // the captured console output; empty: none
-  std::string directory = ".";
+  std::filesystem::path directory = ".";
   std::string output = "profile.svg";  // relative to the directory unless absolute
 };
 
-PlotOptions parseOptions(const std::vector<std::string>& arguments);
+std::optional<PlotOptions> parseOptions(const std::vector<std::string>& arguments);
 
 extern const char* const HELP_TEXT;
 

@@ -1,6 +1,7 @@
 // wgindex-prepare: makes a wgindex run directory from a camera image or a line
 // scan (see --help).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,9 @@ namespace {
 
 int prepareCommand(const std::vector<std::string>& arguments) {
   using namespace wgindex::prepare;
-  const PrepareCommand command = parsePrepareCommand(arguments);
-  if (command.help) {
-    wgindex::tools::writeStandardOutput(HELP_TEXT);
-    return 0;
-  }
+  const std::optional<PrepareCommand> parsed = parsePrepareCommand(arguments);
+  if (!parsed) return 0;
+  const PrepareCommand& command = *parsed;
   // The printout is part of the work: DIR gets its name only once it is out.
   prepareRun(command, [&command](const PreparedRun& run) {
     wgindex::tools::writeStandardOutput(summaryText(command, run));
@@ -28,4 +27,6 @@ int prepareCommand(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return wgindex::tools::runTool("wgindex-prepare", argc, argv, prepareCommand); }
+int main(int argc, char** argv) {
+  return wgindex::tools::runTool(wgindex::prepare::TOOL_NAME, argc, argv, prepareCommand);
+}

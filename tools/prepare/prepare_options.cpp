@@ -1,27 +1,25 @@
 #include "tools/prepare/prepare_options.hpp"
 
-#include <functional>
-#include <map>
-#include <set>
+#include <utility>
 
 #include "runfiles/run_range.hpp"
 #include "tools/common/number_text.hpp"
-#include "tools/common/option_values.hpp"
 
 namespace wgindex::prepare {
 
 const char* const HELP_TEXT = R"(Usage: wgindex-prepare SOURCE DIR --lambda L --nsub N [--pixel UM]
                        [--columns X,I] [options]
 
-Makes a wgindex run directory DIR from a measured near field of a planar
-guide's mode: a camera image of the guide's output facet or a line scan
-exported as a text table (separated by commas, semicolons, tabs or blanks,
-decimal points or commas, an optional header line, positions in the unit the
-header names or in pixels). The kind of SOURCE is told by its first bytes, not
-by its name. Images are grayscale: a TIFF of 8-, 16- or 32-bit integers or 32-
-or 64-bit floating point (values as stored), in strips or tiles, compressed
-or not, from any page; a PNG of 8 or 16 bits. An alpha channel is left out;
-colour and palette images need --luminance.
+Makes a wgindex run directory DIR (always given, after SOURCE) from a
+measured near field of a planar guide's mode: a camera image of the guide's
+output facet or a line scan exported as a text table (separated by commas,
+semicolons, tabs or blanks, decimal points or commas, an optional header
+line, positions in the unit the header names or in pixels). The kind of
+SOURCE is told by its first bytes, not by its name. Images are grayscale: a
+TIFF of 8-, 16- or 32-bit integers or 32- or 64-bit floating point (values as
+stored), in strips or tiles, compressed or not, from any page; a PNG of 8 or
+16 bits. An alpha channel is left out; colour and palette images need
+--luminance.
 
 From an image it takes a cut across the guide and averages a band of
 neighbouring lines (the mode does not change along a planar guide, and the
@@ -142,7 +140,8 @@ Both:
                       are dropped), so that the surface lies at wgindex's
                       x = 0 to within half a pixel; the mode must lie beyond
                       the surface in increasing position
-  --help              show this text
+  -h, --help          show this text
+  --version           show the version
 
 Values the run cannot hold are refused before anything is written: the run
 stores every value as a 32-bit real, so --lambda, --nsub, --pixel and
@@ -166,14 +165,9 @@ created.
 namespace {
 
 using tools::finiteNumber;
+using tools::numberAbove;
 using tools::shownNumber;
-using tools::wholeNumber;
-
-double positive(const std::string& option, const std::string& text) {
-  const double v = finiteNumber(option, text);
-  if (!(v > 0.0)) throw UsageError(option + " must be above 0, not " + text);
-  return v;
-}
+using tools::wholeNumberWithin;
 
 // A value that goes into the run's files, or into one that does: the run
 // holds it as a 32-bit real (runfiles/run_range.hpp).
@@ -185,93 +179,11 @@ double runReal(const std::string& option, const std::string& text, double v) {
 }
 
 double positiveRunReal(const std::string& option, const std::string& text) {
-  return runReal(option, text, positive(option, text));
+  return runReal(option, text, numberAbove(option, text, 0.0));
 }
 
 int32_t wholeWithin(const std::string& option, const std::string& text, long long lo, long long hi) {
-  const long long v = wholeNumber(option, text);
-  if (v < lo || v > hi) {
-    throw UsageError(option + " must lie between " + std::to_string(lo) + " and " + std::to_string(hi) + ", not " +
-                     text);
-  }
-  return static_cast<int32_t>(v);
-}
-
-using Handler = std::function<void(PrepareCommand&, const std::string& option, const std::string& value)>;
-
-const std::map<std::string, Handler>& valueOptions() {
-  static const std::map<std::string, Handler> table = {
-      {"--lambda",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.lambda = positiveRunReal(o, v); }},
-      {"--nsub",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) {
-         c.nSub = runReal(o, v, finiteNumber(o, v));
-         if (!(c.nSub > 1.0)) throw UsageError(o + " must be above 1, not " + v);
-       }},
-      {"--pixel",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) {
-         c.line.pixelPitch = positiveRunReal(o, v);
-       }},
-      {"--magnification",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) {
-         c.line.magnification = positiveRunReal(o, v);
-       }},
-      {"--cut",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) {
-         if (v != "rows" && v != "columns") throw UsageError(o + " needs rows or columns, not '" + v + "'");
-         c.line.cut = v == "rows" ? CutLines::Rows : CutLines::Columns;
-       }},
-      {"--line",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) {
-         c.line.line = wholeWithin(o, v, 0, INT32_MAX);
-       }},
-      {"--band",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) {
-         c.line.bandLines = wholeWithin(o, v, 1, INT32_MAX);
-       }},
-      {"--luminance",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) {
-         if (v != "rec709" && v != "rec601") throw UsageError(o + " needs rec709 or rec601, not '" + v + "'");
-         c.line.luminance = v == "rec709" ? Luminance::Rec709 : Luminance::Rec601;
-       }},
-      {"--camera-bits",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.cameraBits = wholeWithin(o, v, 1, 16); }},
-      {"--page",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.page = wholeWithin(o, v, 0, INT32_MAX); }},
-      {"--dark-frame",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) {
-         if (v.empty()) throw UsageError(o + " needs a file");
-         c.line.background = Background::DarkFrame;
-         c.line.darkFrame = v;
-       }},
-      {"--columns",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) {
-         const std::vector<std::string> parts = tools::commaList(o, v, 2);
-         if (parts[0].empty() || parts[1].empty()) throw UsageError(o + " needs two column names or numbers, not '" + v + "'");
-         c.line.positionColumn = parts[0];
-         c.line.intensityColumn = parts[1];
-       }},
-      {"--saturation",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.saturationLevel = positive(o, v); }},
-      {"--surface",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) { c.line.surface = finiteNumber(o, v); }},
-      {"--background",
-       [](PrepareCommand& c, const std::string& o, const std::string& v) {
-         if (v != "line" && v != "constant") throw UsageError(o + " needs line or constant, not '" + v + "'");
-         c.line.backgroundShape = v == "line" ? BackgroundShape::Line : BackgroundShape::Constant;
-       }},
-  };
-  return table;
-}
-
-const std::map<std::string, std::function<void(PrepareCommand&)>>& flags() {
-  static const std::map<std::string, std::function<void(PrepareCommand&)>> table = {
-      {"--no-background", [](PrepareCommand& c) { c.line.background = Background::None; }},
-      {"--allow-saturated", [](PrepareCommand& c) { c.line.allowSaturated = true; }},
-      {"--surface-guide", [](PrepareCommand& c) { c.line.surfaceGuide = true; }},
-      {"--no-tilt-correction", [](PrepareCommand& c) { c.line.followTilt = false; }},
-  };
-  return table;
+  return static_cast<int32_t>(wholeNumberWithin(option, text, lo, hi));
 }
 
 // What the values give together, before the source is read: the wave number
@@ -295,16 +207,64 @@ void checkRunRange(const PrepareCommand& c) {
   }
 }
 
-void checkCommand(const PrepareCommand& c, const std::set<std::string>& given, std::size_t bare) {
-  if (bare < 2) throw UsageError(bare == 0 ? "missing SOURCE and DIR" : "missing DIR");
-  for (const char* required : {"--lambda", "--nsub"}) {
-    if (!given.contains(required)) throw UsageError(std::string("missing ") + required);
-  }
-  if (given.contains("--no-background") && given.contains("--dark-frame")) {
+}  // namespace
+
+void declarePrepareOptions(tools::CommandLine& line, PrepareCommand& c) {
+  using tools::Presence;
+  using Read = tools::CommandLine::ReadValue;
+  line.positional("SOURCE", [&c](const std::string& v) { c.line.source = tools::nonEmpty("SOURCE", v, "a file"); });
+  tools::runDirectory(line, c.directory, tools::RunDirectory::Made);
+  const auto valued = [&line](const char* name, Read read, Presence presence = Presence::Optional) {
+    line.valued(name, std::move(read), presence);
+  };
+  valued("--lambda", [&c](const std::string& o, const std::string& v) { c.lambda = positiveRunReal(o, v); },
+         Presence::Required);
+  valued("--nsub", [&c](const std::string& o, const std::string& v) { c.nSub = runReal(o, v, numberAbove(o, v, 1.0)); },
+         Presence::Required);
+  valued("--pixel", [&c](const std::string& o, const std::string& v) { c.line.pixelPitch = positiveRunReal(o, v); });
+  valued("--magnification",
+         [&c](const std::string& o, const std::string& v) { c.line.magnification = positiveRunReal(o, v); });
+  valued("--cut", [&c](const std::string& o, const std::string& v) {
+    c.line.cut = tools::choice(o, v, {"rows", "columns"}) == 0 ? CutLines::Rows : CutLines::Columns;
+  });
+  valued("--line", [&c](const std::string& o, const std::string& v) { c.line.line = wholeWithin(o, v, 0, INT32_MAX); });
+  valued("--band",
+         [&c](const std::string& o, const std::string& v) { c.line.bandLines = wholeWithin(o, v, 1, INT32_MAX); });
+  valued("--luminance", [&c](const std::string& o, const std::string& v) {
+    c.line.luminance = tools::choice(o, v, {"rec709", "rec601"}) == 0 ? Luminance::Rec709 : Luminance::Rec601;
+  });
+  valued("--camera-bits",
+         [&c](const std::string& o, const std::string& v) { c.line.cameraBits = wholeWithin(o, v, 1, 16); });
+  valued("--page", [&c](const std::string& o, const std::string& v) { c.line.page = wholeWithin(o, v, 0, INT32_MAX); });
+  valued("--dark-frame", [&c](const std::string& o, const std::string& v) {
+    c.line.darkFrame = tools::nonEmpty(o, v, "a file");
+    c.line.background = Background::DarkFrame;
+  });
+  valued("--columns", [&c](const std::string& o, const std::string& v) {
+    const std::vector<std::string> parts = tools::commaList(o, v, 2);
+    if (parts[0].empty() || parts[1].empty()) throw UsageError(o + " needs two column names or numbers, not '" + v + "'");
+    c.line.positionColumn = parts[0];
+    c.line.intensityColumn = parts[1];
+  });
+  valued("--saturation",
+         [&c](const std::string& o, const std::string& v) { c.line.saturationLevel = numberAbove(o, v, 0.0); });
+  valued("--surface", [&c](const std::string& o, const std::string& v) { c.line.surface = finiteNumber(o, v); });
+  valued("--background", [&c](const std::string& o, const std::string& v) {
+    c.line.backgroundShape =
+        tools::choice(o, v, {"line", "constant"}) == 0 ? BackgroundShape::Line : BackgroundShape::Constant;
+  });
+  line.flag("--no-background", [&c] { c.line.background = Background::None; });
+  line.flag("--allow-saturated", c.line.allowSaturated);
+  line.flag("--surface-guide", c.line.surfaceGuide);
+  line.flag("--no-tilt-correction", [&c] { c.line.followTilt = false; });
+}
+
+void checkPrepareCommand(const tools::CommandLine& line, const PrepareCommand& c) {
+  if (line.given("--no-background") && line.given("--dark-frame")) {
     throw UsageError("--no-background and --dark-frame exclude each other");
   }
   for (const char* other : {"--no-background", "--dark-frame"}) {
-    if (given.contains("--background") && given.contains(other)) {
+    if (line.given("--background") && line.given(other)) {
       throw UsageError(std::string("--background shapes the far tails' background: not with ") + other);
     }
   }
@@ -312,36 +272,12 @@ void checkCommand(const PrepareCommand& c, const std::set<std::string>& given, s
   checkRunRange(c);
 }
 
-}  // namespace
-
-PrepareCommand parsePrepareCommand(const std::vector<std::string>& arguments) {
+std::optional<PrepareCommand> parsePrepareCommand(const std::vector<std::string>& arguments) {
   PrepareCommand c;
-  std::set<std::string> given;
-  std::size_t bare = 0;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "--help") {
-      c.help = true;
-      return c;
-    }
-    if (a.size() > 1 && a[0] == '-') {
-      if (!given.insert(a).second) throw UsageError(a + " given twice");
-      if (const auto flag = flags().find(a); flag != flags().end()) {
-        flag->second(c);
-      } else if (const auto h = valueOptions().find(a); h != valueOptions().end()) {
-        h->second(c, a, tools::optionValue(arguments, i));
-      } else {
-        throw UsageError("unknown option " + a);
-      }
-      continue;
-    }
-    if (a.empty()) throw UsageError(bare == 0 ? "SOURCE may not be empty" : "DIR may not be empty");
-    if (bare == 0) c.line.source = a;
-    if (bare == 1) c.directory = a;
-    if (bare >= 2) throw UsageError("one SOURCE and one DIR, not also '" + a + "'");
-    ++bare;
-  }
-  checkCommand(c, given, bare);
+  tools::CommandLine line(TOOL_NAME, HELP_TEXT);
+  declarePrepareOptions(line, c);
+  if (!line.read(arguments)) return std::nullopt;
+  checkPrepareCommand(line, c);
   return c;
 }
 

@@ -6,8 +6,10 @@
 #include <sstream>
 
 #include "runfiles/measured_samples.hpp"
+#include "runfiles/dialogue.hpp"
 #include "runfiles/run_answers.hpp"
 #include "runfiles/run_files.hpp"
+#include "tools/advise/advised_answers.hpp"
 #include "tools/advise/measured_profile.hpp"
 #include "tools/common/interruption.hpp"
 #include "tools/common/program_traps.hpp"
@@ -239,7 +241,7 @@ PreparedRun prepareRun(const PrepareCommand& command, const std::function<void(c
                      ": no stretch of the prepared mode is bright enough above its noise to be reconstructed "
                      "(the advisor found no range)");
   }
-  staged.write(ANSWERS, runAnswersText(runAnswers(run.advice)));
+  staged.write(ANSWERS, runAnswersText(advise::advisedAnswers(run.advice, runfiles::INTENSITIES)));
   staged.write(PREPARE_RECORD, prepareRecordJson(run.line, run.description, run.advice));
   if (announce) announce(run);
   tools::throwIfInterrupted();

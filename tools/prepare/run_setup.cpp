@@ -3,7 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "runfiles/dialogue.hpp"
 #include "runfiles/reconstruction_rules.hpp"
 
 namespace wgindex::prepare {
@@ -39,10 +38,6 @@ runfiles::RunDescription runDescription(const PreparedLine& line, double lambda,
     d.step[i] = static_cast<float>(step[i]);
   }
   return d;
-}
-
-runfiles::RunAnswers runAnswers(const advise::Advice& advice) {
-  return {runfiles::INTENSITIES, advice.s, advice.increment, advice.range.nn1, advice.range.nn2, {0}};
 }
 
 }  // namespace wgindex::prepare

@@ -1,5 +1,5 @@
 #pragma once
-// What the run is told about the prepared line: its xdat and its answers.
+// What the run is told about the prepared line: its xdat.
 //
 // runDescription: the spacing dx and the count of the line's samples, the
 // depth (read but never used by the program: the measured stretch, (npts - 1)
@@ -14,18 +14,13 @@
 // brightest sample; each step is a tenth of the index difference (baseline,
 // index difference) or of a (length, centre).
 //
-// runAnswers: intensities (1), the advised s and increment, the advised
-// range, and 0 at the fit's first question: the program's fit holds its
-// baseline at 0 or above and cannot follow the reconstructed curve, so the
-// refit (wgindex-refit) does the fitting.
+// Its answers are the advice's, for intensities (tools/advise/advised_answers.hpp).
 //
 // Accepts a line from prepareLine, with a wavelength and substrate index,
 // that checkRunValues accepted (run_values.hpp): every value of the
 // description is then a 32-bit real that keeps its digits.
 
-#include "runfiles/run_answers.hpp"
 #include "runfiles/run_description.hpp"
-#include "tools/advise/advice.hpp"
 #include "tools/prepare/prepare_line.hpp"
 
 namespace wgindex::prepare {
@@ -42,7 +37,5 @@ struct ModeStart {
 ModeStart modeStart(const PreparedLine& line, double lambda, double nSub);
 
 runfiles::RunDescription runDescription(const PreparedLine& line, double lambda, double nSub);
-
-runfiles::RunAnswers runAnswers(const advise::Advice& advice);
 
 }  // namespace wgindex::prepare

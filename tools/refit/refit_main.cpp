@@ -323,13 +323,19 @@ void refit(const RefitOptions& options) {
   wgindex::tools::writeStandardOutput(reportText(results, context) + checks.report);
 }
 
+// The refit works where its run is: every file name it is given or reads is
+// the run directory's, as when it runs there.
+void enterRunDirectory(const std::filesystem::path& directory) {
+  std::error_code error;
+  std::filesystem::current_path(directory, error);
+  if (error) throw InputError("cannot enter the run directory " + directory.string() + ": " + error.message());
+}
+
 int refitCommand(const std::vector<std::string>& arguments) {
-  const RefitOptions options = parseOptions(arguments);
-  if (options.help) {
-    wgindex::tools::writeStandardOutput(HELP_TEXT);
-  } else {
-    refit(options);
-  }
+  const std::optional<RefitOptions> options = parseOptions(arguments);
+  if (!options) return 0;
+  enterRunDirectory(options->directory);
+  refit(*options);
   return 0;
 }
 
@@ -339,5 +345,5 @@ int main(int argc, char** argv) {
   // Ceres logs a rank-deficient covariance as an error of its own; the refit
   // says in its own words what it means for the fit.
   FLAGS_minloglevel = google::GLOG_FATAL;
-  return wgindex::tools::runTool("wgindex-refit", argc, argv, refitCommand);
+  return wgindex::tools::runTool(TOOL_NAME, argc, argv, refitCommand);
 }

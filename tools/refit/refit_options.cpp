@@ -1,16 +1,16 @@
 #include "tools/refit/refit_options.hpp"
 
-#include <set>
-
-#include "tools/common/option_values.hpp"
+#include "tools/common/command_line.hpp"
 
 namespace wgindex::refit {
 
-const char* const HELP_TEXT = R"(Usage: wgindex-refit [--log FILE] [--neff N] [--nsub N]
+const char* const HELP_TEXT = R"(Usage: wgindex-refit [DIR] [--log FILE] [--neff N] [--nsub N]
                      [--calibrate R [--surface] [--answers FILE]
                       [--program PATH] [--seed S] [--jobs J] [--progress]]
 
-Run in the directory of a wgindex run. Reads indy.dat and fits
+For the wgindex run in the run directory DIR, default the current one: every
+file it names or reads, and every file it writes, is taken there, as if it
+ran in DIR. Reads indy.dat and fits
 
     baseline + amplitude * exp(-(x - c)^2 / w^2)
 
@@ -39,6 +39,7 @@ Start values: the program's own fitted parameters (with --log) and a scan of
 centres and widths over the data; the fit of least sum of squares is kept.
 
 Options:
+  DIR             the run directory; default the current one
   --log FILE      the captured console output of the run (wgindex < answers >
                   FILE): substrate index, wavelength and the program's own
                   fitted parameters
@@ -85,7 +86,8 @@ Options:
   --progress      with --calibrate: report the copies done on standard
                   error: on a terminal a bar, with the time the simulation
                   under way still needs; otherwise a line per simulation
-  --help          show this text
+  -h, --help      show this text
+  --version       show the version
 
 Output: amplitude A, width w, centre c and baseline B with their 1-sigma
 uncertainties (A and B in index units, w and c in um), the residual RMS, and
@@ -200,51 +202,35 @@ namespace {
 static_assert(MAX_JOBS == 256, "the help text gives the largest --jobs");
 
 // A refractive index: a medium the mode can be guided in has one above 1.
-double index(const std::string& option, const std::string& text) {
-  const double v = tools::finiteNumber(option, text);
-  if (!(v > 1.0)) throw UsageError(option + " must be above 1, not " + text);
-  return v;
-}
+double index(const std::string& option, const std::string& text) { return tools::numberAbove(option, text, 1.0); }
 
 }  // namespace
 
-RefitOptions parseOptions(const std::vector<std::string>& arguments) {
+std::optional<RefitOptions> parseOptions(const std::vector<std::string>& arguments) {
+  using Value = const std::string&;
   RefitOptions options;
-  std::set<std::string> seen;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& option = arguments[i];
-    if (option == "--help") {
-      options.help = true;
-      return options;
-    }
-    if (!seen.insert(option).second) throw UsageError(option + " given twice");
-    if (option == "--surface") {
-      options.surface = true;
-      continue;
-    }
-    if (option == "--progress") {
-      options.progress = true;
-      continue;
-    }
-    const bool takesValue = option == "--log" || option == "--neff" || option == "--nsub" || option == "--calibrate" ||
-                            option == "--answers" || option == "--program" || option == "--seed" ||
-                            option == "--jobs";
-    if (!takesValue) throw UsageError("unknown argument '" + option + "'");
-    const std::string& value = tools::optionValue(arguments, i);
-    if (option == "--log") options.log = value;
-    if (option == "--neff") options.neff = index(option, value);
-    if (option == "--nsub") options.nSub = index(option, value);
-    if (option == "--calibrate") {
-      options.copies = static_cast<int32_t>(tools::wholeNumberWithin(option, value, 2, 10000));
-    }
-    if (option == "--answers") options.answers = value;
-    if (option == "--program") options.program = value;
-    if (option == "--seed") options.seed = static_cast<uint64_t>(tools::wholeNumberWithin(option, value, 0, INT64_MAX));
-    if (option == "--jobs") options.jobs = static_cast<int32_t>(tools::wholeNumberWithin(option, value, 1, MAX_JOBS));
-  }
+  tools::CommandLine line(TOOL_NAME, HELP_TEXT);
+  tools::runDirectory(line, options.directory, tools::RunDirectory::Read);
+  line.valued("--log", [&options](Value, Value v) { options.log = v; });
+  line.valued("--neff", [&options](Value o, Value v) { options.neff = index(o, v); });
+  line.valued("--nsub", [&options](Value o, Value v) { options.nSub = index(o, v); });
+  line.valued("--calibrate", [&options](Value o, Value v) {
+    options.copies = static_cast<int32_t>(tools::wholeNumberWithin(o, v, 2, 10000));
+  });
+  line.flag("--surface", options.surface);
+  line.valued("--answers", [&options](Value, Value v) { options.answers = v; });
+  line.valued("--program", [&options](Value, Value v) { options.program = v; });
+  line.valued("--seed", [&options](Value o, Value v) {
+    options.seed = static_cast<uint64_t>(tools::wholeNumberWithin(o, v, 0, INT64_MAX));
+  });
+  line.valued("--jobs", [&options](Value o, Value v) {
+    options.jobs = static_cast<int32_t>(tools::wholeNumberWithin(o, v, 1, MAX_JOBS));
+  });
+  line.flag("--progress", options.progress);
+  if (!line.read(arguments)) return std::nullopt;
   if (options.copies == 0) {
     for (const char* dependent : {"--surface", "--program", "--seed", "--jobs", "--progress"}) {
-      if (seen.count(dependent) != 0) throw UsageError(std::string(dependent) + " needs --calibrate");
+      if (line.given(dependent)) throw UsageError(std::string(dependent) + " needs --calibrate");
     }
   }
   if (options.copies > 0 && !options.log) throw UsageError("--calibrate needs --log");

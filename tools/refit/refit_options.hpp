@@ -1,19 +1,22 @@
 #pragma once
 // The command line of wgindex-refit: what it accepts, and the help text.
 //
-//   wgindex-refit [--log FILE] [--neff N] [--nsub N]
+//   wgindex-refit [DIR] [--log FILE] [--neff N] [--nsub N]
 //                 [--calibrate R [--surface] [--answers FILE] [--program PATH]
 //                  [--seed S] [--jobs J] [--progress]]
 //
-// parseOptions accepts each option once, in any order, with its value as the
-// next argument: N finite and above 1, R a whole number from 2 to 10000, S a
-// whole number from 0 up, J one from 1 to MAX_JOBS. It throws UsageError,
-// whose text names the offending argument, for anything else, for --surface,
-// --program, --seed, --jobs or --progress without --calibrate, for
-// --calibrate without --log, and when neither --log nor --nsub gives the
-// substrate index.
+// parseOptions reads them as every tool reads its command line
+// (tools/common/command_line.hpp): DIR, the run directory it reads and
+// writes in, defaults to the current one; N finite and above 1, R a whole
+// number from 2 to 10000, S a whole number from 0 up, J one from 1 to
+// MAX_JOBS. It returns nothing when it answered -h, --help or --version, and
+// throws UsageError, whose text names the offending argument, for anything
+// else, for --surface, --program, --seed, --jobs or --progress without
+// --calibrate, for --calibrate without --log, and when neither --log nor
+// --nsub gives the substrate index.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,8 +33,10 @@ using tools::UsageError;
 // Each job waits for a run of the program of its own.
 inline constexpr int32_t MAX_JOBS = static_cast<int32_t>(tools::MAX_WAITED_CHILDREN);
 
+inline constexpr const char* TOOL_NAME = "wgindex-refit";
+
 struct RefitOptions {
-  bool help = false;
+  std::filesystem::path directory = ".";  // every file name below is taken in it
   std::optional<std::string> log;
   std::optional<double> neff;
   std::optional<double> nSub;
@@ -44,7 +49,7 @@ struct RefitOptions {
   bool progress = false;               // report each copy of the calibration on standard error
 };
 
-RefitOptions parseOptions(const std::vector<std::string>& arguments);
+std::optional<RefitOptions> parseOptions(const std::vector<std::string>& arguments);
 
 extern const char* const HELP_TEXT;
 

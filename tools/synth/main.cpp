@@ -1,5 +1,6 @@
 // wgindex-synth: writes a synthetic run directory for wgindex (see --help).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,9 @@ using namespace wgindex::synth;
 int synthesise(const std::vector<std::string>& arguments) {
   std::string commandLine = "wgindex-synth";
   for (const auto& a : arguments) commandLine += " " + a;
-  const SynthOptions options = parseOptions(arguments);
-  if (options.help) {
-    wgindex::tools::writeStandardOutput(HELP_TEXT);
-    return 0;
-  }
+  const std::optional<SynthOptions> parsed = parseOptions(arguments);
+  if (!parsed) return 0;
+  const SynthOptions& options = *parsed;
   try {
     const std::string summary =
         options.camera ? makeCameraImage(options, commandLine) : makeSyntheticRun(options, commandLine);
@@ -35,4 +34,4 @@ int synthesise(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return wgindex::tools::runTool("wgindex-synth", argc, argv, synthesise); }
+int main(int argc, char** argv) { return wgindex::tools::runTool(TOOL_NAME, argc, argv, synthesise); }

@@ -1,13 +1,9 @@
 #include "tools/synth/synth_options.hpp"
 
 #include <cmath>
-#include <functional>
-#include <map>
-#include <set>
-#include <sstream>
 
 #include "numeric/one_based_array.hpp"
-#include "tools/common/option_values.hpp"
+#include "tools/common/command_line.hpp"
 #include "tools/prepare/image_reader.hpp"
 #include "tools/prepare/mode_line.hpp"
 
@@ -21,7 +17,8 @@ guide with the Gaussian index profile n(x) = nSub + dn*exp(-((x - c)/w)^2),
 solved by finite differences, sampled as wgindex reads it, with the answers to
 its questions and the truth to judge its result by.
 
-Files written in DIR (created if missing; existing files are replaced):
+Files written in DIR, the run directory, always given (created if missing;
+existing files are replaced):
   xdat         run description (spacing, count, wavelength, substrate index,
                start values and steps of the Gaussian fit)
   dfield.dat   the mode's intensity (or field) at x = i*DX, i = 1..N, peak 1
@@ -63,7 +60,8 @@ Options:
   --start B,A,W,C start values of baseline, index difference, distribution
                   length and centre in xdat; default 0,dn,w,c
   --steps B,A,W,C their search steps; default dn/10,dn/10,w/10,w/10
-  --help          show this text
+  -h, --help      show this text
+  --version       show the version
 
 A camera image instead of a run directory (for wgindex-prepare):
   --image FILE    write FILE in DIR, a grayscale TIFF (.tif, .tiff) or PNG
@@ -127,7 +125,10 @@ namespace {
 
 using tools::commaList;
 using tools::finiteNumber;
+using tools::requireAbove;
+using tools::requireWithin;
 using tools::wholeNumber;
+using tools::wholeNumberWithin;
 
 std::array<double, 4> fourNumbers(const std::string& option, const std::string& text) {
   const auto parts = commaList(option, text, 4);
@@ -139,21 +140,6 @@ std::array<double, 4> fourNumbers(const std::string& option, const std::string& 
 // The program stores every value as a 32-bit float.
 void requireStorable(const std::string& option, double v) {
   if (std::abs(v) > 1.0e30) throw UsageError(option + " is too large to store: " + std::to_string(v));
-}
-
-void requireAbove(const std::string& option, double v, double bound) {
-  if (!(v > bound)) {
-    std::ostringstream s;
-    s << option << " must be above " << bound << ", not " << v;
-    throw UsageError(s.str());
-  }
-}
-
-void requireWithin(const std::string& option, long long v, long long lo, long long hi) {
-  if (v < lo || v > hi) {
-    throw UsageError(option + " must lie between " + std::to_string(lo) + " and " + std::to_string(hi) +
-                     ", not " + std::to_string(v));
-  }
 }
 
 // A frame as wgindex-prepare reads it: a line across the guide of at least
@@ -168,105 +154,103 @@ CameraOptions& camera(SynthOptions& o) {
   return *o.camera;
 }
 
-using Handler = std::function<void(SynthOptions&, const std::string&)>;
-
-const std::map<std::string, Handler>& valueOptions() {
-  static const std::map<std::string, Handler> table = {
-      {"--lambda", [](SynthOptions& o, const std::string& v) { o.lambda = finiteNumber("--lambda", v); }},
-      {"--nsub", [](SynthOptions& o, const std::string& v) { o.nSub = finiteNumber("--nsub", v); }},
-      {"--dn", [](SynthOptions& o, const std::string& v) { o.dn = finiteNumber("--dn", v); }},
-      {"--width", [](SynthOptions& o, const std::string& v) { o.width = finiteNumber("--width", v); }},
-      {"--centre", [](SynthOptions& o, const std::string& v) { o.centre = finiteNumber("--centre", v); }},
-      {"--dx", [](SynthOptions& o, const std::string& v) { o.dx = finiteNumber("--dx", v); }},
-      {"--npts",
-       [](SynthOptions& o, const std::string& v) {
-         const long long n = wholeNumber("--npts", v);
-         // Its range depends on whether a run or an image is written.
-         requireWithin("--npts", n, 1, MAX_IMAGE_SIDE);
-         o.npts = static_cast<int32_t>(n);
-       }},
-      {"--mode",
-       [](SynthOptions& o, const std::string& v) {
-         const long long m = wholeNumber("--mode", v);
-         requireWithin("--mode", m, 0, 1000);
-         o.mode = static_cast<int32_t>(m);
-       }},
-      {"--noise", [](SynthOptions& o, const std::string& v) { o.noise = finiteNumber("--noise", v); }},
-      {"--seed",
-       [](SynthOptions& o, const std::string& v) {
-         const long long s = wholeNumber("--seed", v);
-         if (s < 0) throw UsageError("--seed must not be negative, not " + v);
-         o.seed = static_cast<uint64_t>(s);
-       }},
-      {"--s", [](SynthOptions& o, const std::string& v) { o.s = finiteNumber("--s", v); }},
-      {"--increment", [](SynthOptions& o, const std::string& v) { o.increment = finiteNumber("--increment", v); }},
-      {"--range",
-       [](SynthOptions& o, const std::string& v) {
-         const auto parts = commaList("--range", v, 2);
-         const long long nn1 = wholeNumber("--range", parts[0]);
-         const long long nn2 = wholeNumber("--range", parts[1]);
-         requireWithin("--range NN1", nn1, 1, MAX_POINTS);
-         requireWithin("--range NN2", nn2, nn1 + 3, MAX_POINTS);
-         o.range = std::array<int32_t, 2>{static_cast<int32_t>(nn1), static_cast<int32_t>(nn2)};
-       }},
-      {"--go-on",
-       [](SynthOptions& o, const std::string& v) {
-         const long long n = wholeNumber("--go-on", v);
-         requireWithin("--go-on", n, 0, 10);
-         o.goOn = static_cast<int32_t>(n);
-       }},
-      {"--start", [](SynthOptions& o, const std::string& v) { o.start = fourNumbers("--start", v); }},
-      {"--steps", [](SynthOptions& o, const std::string& v) { o.steps = fourNumbers("--steps", v); }},
-      {"--image", [](SynthOptions& o, const std::string& v) { camera(o).file = v; }},
-      {"--lines",
-       [](SynthOptions& o, const std::string& v) {
-         const long long n = wholeNumber("--lines", v);
-         requireWithin("--lines", n, 1, MAX_IMAGE_SIDE);
-         camera(o).lines = static_cast<int32_t>(n);
-       }},
-      {"--bits",
-       [](SynthOptions& o, const std::string& v) {
-         const long long b = wholeNumber("--bits", v);
-         if (b != 8 && b != 16) throw UsageError("--bits must be 8 or 16, not " + v);
-         camera(o).bits = static_cast<int32_t>(b);
-       }},
-      {"--dark", [](SynthOptions& o, const std::string& v) { camera(o).dark = finiteNumber("--dark", v); }},
-      {"--peak", [](SynthOptions& o, const std::string& v) { camera(o).peak = finiteNumber("--peak", v); }},
-      {"--saturation",
-       [](SynthOptions& o, const std::string& v) { camera(o).saturation = finiteNumber("--saturation", v); }},
-      {"--envelope", [](SynthOptions& o, const std::string& v) { camera(o).envelope = finiteNumber("--envelope", v); }},
-      {"--first-x", [](SynthOptions& o, const std::string& v) { camera(o).firstX = finiteNumber("--first-x", v); }},
-      {"--tilt", [](SynthOptions& o, const std::string& v) { camera(o).tiltDeg = finiteNumber("--tilt", v); }},
-      {"--gradient", [](SynthOptions& o, const std::string& v) { camera(o).gradient = finiteNumber("--gradient", v); }},
-      {"--shot", [](SynthOptions& o, const std::string& v) { camera(o).shot = finiteNumber("--shot", v); }},
-      {"--camera-bits",
-       [](SynthOptions& o, const std::string& v) {
-         const long long b = wholeNumber("--camera-bits", v);
-         requireWithin("--camera-bits", b, 9, 15);
-         camera(o).cameraBits = static_cast<int32_t>(b);
-       }},
-      {"--hot-pixels",
-       [](SynthOptions& o, const std::string& v) {
-         const long long n = wholeNumber("--hot-pixels", v);
-         requireWithin("--hot-pixels", n, 0, MAX_HOT_PIXELS);
-         camera(o).hotPixels = static_cast<int32_t>(n);
-       }},
-      {"--hot-top",
-       [](SynthOptions& o, const std::string& v) {
-         const long long n = wholeNumber("--hot-top", v);
-         requireWithin("--hot-top", n, 0, MAX_HOT_PIXELS);
-         camera(o).hotAtTop = static_cast<int32_t>(n);
-       }},
-      {"--hot-clear",
-       [](SynthOptions& o, const std::string& v) {
-         const auto parts = commaList("--hot-clear", v, 2);
-         const std::array<double, 2> range{finiteNumber("--hot-clear", parts[0]), finiteNumber("--hot-clear", parts[1])};
-         if (!(range[0] < range[1])) throw UsageError("--hot-clear needs X1 below X2, not " + v);
-         camera(o).hotClear = range;
-       }},
-      {"--mode-mix", [](SynthOptions& o, const std::string& v) { camera(o).modeMix = finiteNumber("--mode-mix", v); }},
+// The guide and its sampling, required and refused in this order when
+// missing, then the run's and the image's options.
+void declareOptions(tools::CommandLine& line, SynthOptions& o) {
+  using tools::Presence;
+  const auto number = [&line](const char* name, double& target, Presence presence = Presence::Optional) {
+    line.valued(name, [&target](const std::string& option, const std::string& v) { target = finiteNumber(option, v); },
+                presence);
   };
-  return table;
+  const auto optionalNumber = [&line](const char* name, std::optional<double>& target) {
+    line.valued(name, [&target](const std::string& option, const std::string& v) { target = finiteNumber(option, v); });
+  };
+  tools::runDirectory(line, o.directory, tools::RunDirectory::Made);
+  number("--lambda", o.lambda, Presence::Required);
+  number("--nsub", o.nSub, Presence::Required);
+  number("--dn", o.dn, Presence::Required);
+  number("--width", o.width, Presence::Required);
+  number("--centre", o.centre, Presence::Required);
+  number("--dx", o.dx, Presence::Required);
+  line.valued(
+      "--npts",
+      [&o](const std::string& option, const std::string& v) {
+        // Its range depends on whether a run or an image is written.
+        o.npts = static_cast<int32_t>(wholeNumberWithin(option, v, 1, MAX_IMAGE_SIDE));
+      },
+      Presence::Required);
+  line.flag("--surface", o.surface);
+  line.flag("--field", o.field);
+  line.valued("--mode", [&o](const std::string& option, const std::string& v) {
+    o.mode = static_cast<int32_t>(wholeNumberWithin(option, v, 0, 1000));
+  });
+  number("--noise", o.noise);
+  line.valued("--seed", [&o](const std::string& option, const std::string& v) {
+    const long long s = wholeNumber(option, v);
+    if (s < 0) throw UsageError("--seed must not be negative, not " + v);
+    o.seed = static_cast<uint64_t>(s);
+  });
+  optionalNumber("--s", o.s);
+  optionalNumber("--increment", o.increment);
+  line.valued("--range", [&o](const std::string& option, const std::string& v) {
+    const auto parts = commaList(option, v, 2);
+    const long long nn1 = wholeNumber(option, parts[0]);
+    const long long nn2 = wholeNumber(option, parts[1]);
+    requireWithin("--range NN1", nn1, 1, MAX_POINTS);
+    requireWithin("--range NN2", nn2, nn1 + 3, MAX_POINTS);
+    o.range = std::array<int32_t, 2>{static_cast<int32_t>(nn1), static_cast<int32_t>(nn2)};
+  });
+  line.valued("--go-on", [&o](const std::string& option, const std::string& v) {
+    o.goOn = static_cast<int32_t>(wholeNumberWithin(option, v, 0, 10));
+  });
+  line.valued("--start", [&o](const std::string& option, const std::string& v) { o.start = fourNumbers(option, v); });
+  line.valued("--steps", [&o](const std::string& option, const std::string& v) { o.steps = fourNumbers(option, v); });
+
+  line.valued("--image", [&o](const std::string&, const std::string& v) { camera(o).file = v; });
+  line.valued("--lines", [&o](const std::string& option, const std::string& v) {
+    camera(o).lines = static_cast<int32_t>(wholeNumberWithin(option, v, 1, MAX_IMAGE_SIDE));
+  });
+  line.flag("--vertical", [&o] { camera(o).vertical = true; });
+  line.valued("--bits", [&o](const std::string& option, const std::string& v) {
+    const long long b = wholeNumber(option, v);
+    if (b != 8 && b != 16) throw UsageError("--bits must be 8 or 16, not " + v);
+    camera(o).bits = static_cast<int32_t>(b);
+  });
+  const auto cameraNumber = [&line, &o](const char* name, double CameraOptions::*target) {
+    line.valued(name, [&o, target](const std::string& option, const std::string& v) {
+      camera(o).*target = finiteNumber(option, v);
+    });
+  };
+  const auto optionalCameraNumber = [&line, &o](const char* name, std::optional<double> CameraOptions::*target) {
+    line.valued(name, [&o, target](const std::string& option, const std::string& v) {
+      camera(o).*target = finiteNumber(option, v);
+    });
+  };
+  optionalCameraNumber("--dark", &CameraOptions::dark);
+  optionalCameraNumber("--peak", &CameraOptions::peak);
+  optionalCameraNumber("--saturation", &CameraOptions::saturation);
+  cameraNumber("--envelope", &CameraOptions::envelope);
+  cameraNumber("--first-x", &CameraOptions::firstX);
+  cameraNumber("--tilt", &CameraOptions::tiltDeg);
+  cameraNumber("--gradient", &CameraOptions::gradient);
+  cameraNumber("--shot", &CameraOptions::shot);
+  line.valued("--camera-bits", [&o](const std::string& option, const std::string& v) {
+    camera(o).cameraBits = static_cast<int32_t>(wholeNumberWithin(option, v, 9, 15));
+  });
+  line.flag("--integrate", [&o] { camera(o).integrate = true; });
+  line.valued("--hot-pixels", [&o](const std::string& option, const std::string& v) {
+    camera(o).hotPixels = static_cast<int32_t>(wholeNumberWithin(option, v, 0, MAX_HOT_PIXELS));
+  });
+  line.valued("--hot-top", [&o](const std::string& option, const std::string& v) {
+    camera(o).hotAtTop = static_cast<int32_t>(wholeNumberWithin(option, v, 0, MAX_HOT_PIXELS));
+  });
+  line.valued("--hot-clear", [&o](const std::string& option, const std::string& v) {
+    const auto parts = commaList(option, v, 2);
+    const std::array<double, 2> range{finiteNumber(option, parts[0]), finiteNumber(option, parts[1])};
+    if (!(range[0] < range[1])) throw UsageError("--hot-clear needs X1 below X2, not " + v);
+    camera(o).hotClear = range;
+  });
+  cameraNumber("--mode-mix", &CameraOptions::modeMix);
 }
 
 // The options that belong to the run's files, and those of the image.
@@ -284,10 +268,10 @@ constexpr double MAX_TILT_DEG = 45.0;
 
 // The hot pixels, at most half of the frame's pixels where they may fall,
 // so that drawing distinct places ends quickly.
-void validateHotPixels(const SynthOptions& o, const std::set<std::string>& given) {
+void validateHotPixels(const SynthOptions& o, const tools::CommandLine& line) {
   const CameraOptions& c = *o.camera;
   for (const char* option : {"--hot-top", "--hot-clear"}) {
-    if (given.contains(option) && !given.contains("--hot-pixels")) {
+    if (line.given(option) && !line.given("--hot-pixels")) {
       throw UsageError(std::string(option) + " needs --hot-pixels");
     }
   }
@@ -300,9 +284,9 @@ void validateHotPixels(const SynthOptions& o, const std::set<std::string>& given
   }
 }
 
-void validateCamera(SynthOptions& o, const std::set<std::string>& given) {
+void validateCamera(SynthOptions& o, const tools::CommandLine& line) {
   for (const char* option : RUN_ONLY) {
-    if (given.contains(option)) throw UsageError(std::string(option) + " belongs to a run directory, not to --image");
+    if (line.given(option)) throw UsageError(std::string(option) + " belongs to a run directory, not to --image");
   }
   CameraOptions& c = *o.camera;
   if (c.file.empty() || c.file.filename() != c.file) {
@@ -324,20 +308,17 @@ void validateCamera(SynthOptions& o, const std::set<std::string>& given) {
   if (!(std::abs(c.tiltDeg) <= MAX_TILT_DEG)) throw UsageError("--tilt must lie between -45 and 45 degrees");
   if (!(std::abs(c.gradient) <= 1.0)) throw UsageError("--gradient must lie between -1 and 1");
   if (c.shot < 0.0 || c.shot >= 1.0) throw UsageError("--shot must lie in [0, 1)");
-  validateHotPixels(o, given);
-  for (const char* option : REALISM) c.frameTruth = c.frameTruth || given.contains(option);
+  validateHotPixels(o, line);
+  for (const char* option : REALISM) c.frameTruth = c.frameTruth || line.given(option);
   if (c.modeMix < 0.0 || c.modeMix >= 1.0) throw UsageError("--mode-mix must lie in [0, 1)");
 }
 
-void validate(SynthOptions& o, const std::set<std::string>& given) {
-  for (const char* required : {"--lambda", "--nsub", "--dn", "--width", "--centre", "--dx", "--npts"}) {
-    if (!given.contains(required)) throw UsageError(std::string("missing ") + required);
-  }
-  if (given.contains("--image")) {
-    validateCamera(o, given);
+void validate(SynthOptions& o, const tools::CommandLine& line) {
+  if (line.given("--image")) {
+    validateCamera(o, line);
   } else {
     for (const char* option : IMAGE_ONLY) {
-      if (given.contains(option)) throw UsageError(std::string(option) + " needs --image");
+      if (line.given(option)) throw UsageError(std::string(option) + " needs --image");
     }
     requireWithin("--npts", o.npts, 4, MAX_POINTS);
   }
@@ -361,40 +342,12 @@ void validate(SynthOptions& o, const std::set<std::string>& given) {
 
 }  // namespace
 
-SynthOptions parseOptions(const std::vector<std::string>& arguments) {
+std::optional<SynthOptions> parseOptions(const std::vector<std::string>& arguments) {
   SynthOptions o;
-  std::set<std::string> given;
-  bool haveDirectory = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-      return o;
-    }
-    if (a.rfind("-", 0) == 0 && a.size() > 1) {
-      if (given.contains(a)) throw UsageError(a + " is given twice");
-      given.insert(a);
-      if (a == "--surface") {
-        o.surface = true;
-      } else if (a == "--field") {
-        o.field = true;
-      } else if (a == "--vertical") {
-        camera(o).vertical = true;
-      } else if (a == "--integrate") {
-        camera(o).integrate = true;
-      } else if (const auto h = valueOptions().find(a); h != valueOptions().end()) {
-        h->second(o, tools::optionValue(arguments, i));
-      } else {
-        throw UsageError("unknown option " + a);
-      }
-    } else {
-      if (haveDirectory) throw UsageError("only one directory, not also '" + a + "'");
-      o.directory = a;
-      haveDirectory = true;
-    }
-  }
-  if (!haveDirectory) throw UsageError("missing the run directory DIR");
-  validate(o, given);
+  tools::CommandLine line(TOOL_NAME, HELP_TEXT);
+  declareOptions(line, o);
+  if (!line.read(arguments)) return std::nullopt;
+  validate(o, line);
   return o;
 }
 

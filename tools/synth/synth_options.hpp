@@ -14,10 +14,12 @@
 //                 [--hot-pixels N [--hot-top T] [--hot-clear X1,X2]]
 //                 [--mode-mix F]
 //
-// parseOptions accepts each option once, in any order, with its value as the
-// next argument; numbers must be finite and whole numbers where counts are
-// meant. It throws UsageError, whose text names the offending argument, for
-// anything else, and for values outside what makes a run the program can take
+// parseOptions reads them as every tool reads its command line
+// (tools/common/command_line.hpp): DIR, the run directory it makes, is
+// required. Numbers must be finite, and whole numbers where counts are meant.
+// It returns nothing when it answered -h, --help or --version, and throws
+// UsageError, whose text names the offending argument, for anything else, and
+// for values outside what makes a run the program can take
 // (or, with --image, a frame wgindex-prepare can read, in a file whose suffix
 // names its format: imageFormatOf, image_file.hpp); the run's answers and
 // start values are refused with --image, the frame's options without it.
@@ -73,8 +75,9 @@ inline bool hotPixelMayFall(const CameraOptions& c, double x) {
   return !c.hotClear || x < (*c.hotClear)[0] || x > (*c.hotClear)[1];
 }
 
+inline constexpr const char* TOOL_NAME = "wgindex-synth";
+
 struct SynthOptions {
-  bool help = false;
   std::filesystem::path directory;
   double lambda = 0.0;
   double nSub = 0.0;
@@ -97,7 +100,7 @@ struct SynthOptions {
   std::optional<CameraOptions> camera;
 };
 
-SynthOptions parseOptions(const std::vector<std::string>& arguments);
+std::optional<SynthOptions> parseOptions(const std::vector<std::string>& arguments);
 
 extern const char* const HELP_TEXT;
 

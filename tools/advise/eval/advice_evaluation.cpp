@@ -4,6 +4,8 @@
 //
 //   advice_evaluation BUILD_DIR [--set check|tuning|held-out] [--guide NAME] [--jobs N] [--curves] [--assert]
 //
+// (read as every tool reads its command line: tools/common/command_line.hpp)
+//
 // For every case it prints the advisor's noise estimate against the true
 // noise, the advised s and the index error it gives over the region and over
 // the core, each as a ratio to the least error that the sweep finds; then the
@@ -20,14 +22,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/advise/eval/evaluation_cases.hpp"
 #include "tools/advise/eval/process_run.hpp"
 #include "tools/advise/eval/synthetic_case.hpp"
+#include "tools/common/command_line.hpp"
+#include "tools/common/run_tool.hpp"
 
 namespace wgindex::evaluation {
 namespace {
@@ -242,6 +246,31 @@ std::vector<Aim> aims(const Summary& s) {
   };
 }
 
+constexpr const char* NAME = "advice_evaluation";
+
+constexpr const char* HELP = R"(Usage: advice_evaluation BUILD_DIR [--set check|tuning|held-out] [--guide NAME]
+                         [--jobs N] [--curves] [--assert]
+
+Judges the s wgindex-advise advises by the index curve wgindex reconstructs
+with it, against the best s of a sweep, on synthetic guides of known truth,
+with the programs built in BUILD_DIR.
+
+Options:
+  --set SET    the cases: check, tuning or held-out (default)
+  --guide NAME only the cases of this guide
+  --jobs N     cases run at once, 1 to 1024; default 8
+  --curves     also every s of the sweep with its errors
+  --assert     status 1 also when the figures miss the asserted aims
+  -h, --help   show this text
+  --version    show the version
+
+Exit status: 0 when every case ran (and, with --assert, the aims hold), 1 when
+a case could not be run, 2 for bad usage.
+)";
+
+// Enough for any machine's cores; each case runs three programs.
+constexpr long long MAX_JOBS = 1024;
+
 struct Options {
   std::string build;
   std::string set = "held-out";
@@ -251,46 +280,28 @@ struct Options {
   std::string only;  // the cases of this guide alone, when given
 };
 
-Options parse(int argc, char** argv) {
+std::optional<Options> parse(const std::vector<std::string>& arguments) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--set" && i + 1 < argc) {
-      o.set = argv[++i];
-    } else if (a == "--jobs" && i + 1 < argc) {
-      o.jobs = std::max(1, std::atoi(argv[++i]));
-    } else if (a == "--curves") {
-      o.curves = true;
-    } else if (a == "--guide" && i + 1 < argc) {
-      o.only = argv[++i];
-    } else if (a == "--assert") {
-      o.assertAims = true;
-    } else if (o.build.empty() && a.rfind("--", 0) != 0) {
-      o.build = a;
-    } else {
-      throw std::invalid_argument("unknown argument '" + a + "'");
-    }
-  }
-  if (o.build.empty()) throw std::invalid_argument("missing BUILD_DIR");
-  if (caseSet(o.set).empty()) throw std::invalid_argument("unknown set '" + o.set + "'");
+  tools::CommandLine line(NAME, HELP);
+  line.positional("BUILD_DIR", [&o](const std::string& v) { o.build = tools::nonEmpty("BUILD_DIR", v, "a directory"); });
+  line.valued("--set", [&o](const std::string& option, const std::string& v) {
+    tools::choice(option, v, {"check", "tuning", "held-out"});
+    o.set = v;
+  });
+  line.valued("--guide", [&o](const std::string&, const std::string& v) { o.only = v; });
+  line.valued("--jobs", [&o](const std::string& option, const std::string& v) {
+    o.jobs = static_cast<int>(tools::wholeNumberWithin(option, v, 1, MAX_JOBS));
+  });
+  line.flag("--curves", o.curves);
+  line.flag("--assert", o.assertAims);
+  if (!line.read(arguments)) return std::nullopt;
   return o;
 }
 
-}  // namespace
-}  // namespace wgindex::evaluation
-
-int main(int argc, char** argv) {
-  using namespace wgindex::evaluation;
-  Options options;
-  try {
-    options = parse(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr,
-                 "advice_evaluation: %s\nUsage: advice_evaluation BUILD_DIR [--set check|tuning|held-out] "
-                 "[--guide NAME] [--jobs N] [--curves] [--assert]\n",
-                 e.what());
-    return 2;
-  }
+int evaluationCommand(const std::vector<std::string>& arguments) {
+  const std::optional<Options> parsed = parse(arguments);
+  if (!parsed) return 0;
+  const Options& options = *parsed;
   const std::filesystem::path build = std::filesystem::absolute(options.build);
   const Programs programs{(build / "wgindex").string(), (build / "wgindex-synth").string(),
                           (build / "wgindex-advise").string()};
@@ -322,4 +333,12 @@ int main(int argc, char** argv) {
   }
   if (all.failed > 0) return 1;
   return options.assertAims && !asserted ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace wgindex::evaluation
+
+int main(int argc, char** argv) {
+  using namespace wgindex;
+  return tools::runTool(evaluation::NAME, argc, argv, evaluation::evaluationCommand);
 }

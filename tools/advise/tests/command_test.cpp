@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ std::string valueOf(const std::string& line, const std::string& key) {
 TEST(AdviseCommand, ExplainsItselfWithoutReadingAnything) {
   const ProgramResult r = advise(makeScratchDirectory(), {"--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("Usage: wgindex-advise [--field]", 0), 0u);
+  EXPECT_EQ(r.out.rfind("Usage: wgindex-advise [DIR] [--field]", 0), 0u);
   EXPECT_NE(r.out.find("at least\n10 % of its peak"), std::string::npos);
   EXPECT_EQ(r.err, "");
 }
@@ -66,9 +67,11 @@ TEST_P(BadUsage, EndsWithStatusTwoAndNamesTheArgument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BadUsage,
-                         ::testing::Values(Usage{"UnknownOption", {"--intensity"}, "unknown argument '--intensity'"},
-                                           Usage{"OptionTwice", {"--field", "--field"}, "--field given twice"},
-                                           Usage{"DirectoryMissing", {"--dir"}, "--dir needs a directory"}),
+                         ::testing::Values(Usage{"UnknownOption", {"--intensity"}, "unknown option '--intensity'"},
+                                           Usage{"OptionTwice", {"--field", "--field"}, "--field is given twice"},
+                                           Usage{"DirectoryEmpty", {"--dir", ""}, "DIR needs a directory, not ''"},
+                                           Usage{"WriteWithCheck", {"--write", "--check"}, "--write and --check exclude each other"},
+                                           Usage{"ForceWithoutWrite", {"--force"}, "--force needs --write"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AdviseCommand, EndsWithStatusOneWhenTheMeasurementIsMissing) {
@@ -113,15 +116,58 @@ TEST_P(AdvisedRun, GivesAnswersThatTheProgramRunsWith) {
   EXPECT_NE(advice.out.find("chosen for the region where the smoothed field is at least 10 % of its peak"),
             std::string::npos);
 
+  // --write puts down the same advice, as the operator would type it.
+  std::vector<std::string> write = {"--write"};
+  if (!mode.intensities) write.push_back("--field");
+  const ProgramResult written = advise(dir, write);
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out.rfind(advice.out, 0), 0u);
+  EXPECT_NE(written.out.find("Wrote answers.txt"), std::string::npos) << written.out;
   const std::string answers = std::string(mode.intensities ? "1" : "0") + "\n" + s + "\n" + increment + "\n" +
                               std::to_string(nn1) + "\n" + std::to_string(nn2) + "\n0\n";
-  const ProgramResult run = runProgram(dir, answers);
+  EXPECT_EQ(readFile(dir / "answers.txt"), answers);
+
+  const ProgramResult run = runProgram(dir, readFile(dir / "answers.txt"));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(recordLines(readFile(dir / "indy.dat")).size(), static_cast<std::size_t>(nn2 - nn1 + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(IntensitiesAndFields, AdvisedRun, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Intensities" : "FieldAmplitudes"; });
+
+TEST(AdviseCommand, WritesAnswersOverOnesThatAreThereOnlyWithForce) {
+  testing::SyntheticMode mode;
+  mode.noise = 0.01;
+  const MeasuredProfile profile = testing::syntheticProfile(mode);
+  const auto scratch = makeScratchDirectory();
+  const auto dir = scratch / "run";
+  std::filesystem::create_directory(dir);
+  writeFile(dir / "xdat", testing::xdatText(profile));
+  writeFile(dir / "dfield.dat", testing::dfieldText(profile));
+  const std::string own = "1\n0.05\n0.04\n700\n790\n0\n";
+  writeFile(dir / "answers.txt", own);
+
+  // DIR as the current directory's "run": the message names the file so.
+  const ProgramResult kept = advise(scratch, {"run", "--write"});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.err, "wgindex-advise: run/answers.txt is there already: give --force to replace it\n");
+  EXPECT_EQ(readFile(dir / "answers.txt"), own);
+
+  // A link that points nowhere is an answers.txt too: writing would follow it.
+  const auto linked = scratch / "linked";
+  std::filesystem::create_directory(linked);
+  std::filesystem::copy(dir / "xdat", linked / "xdat");
+  std::filesystem::copy(dir / "dfield.dat", linked / "dfield.dat");
+  std::filesystem::create_symlink(scratch / "nowhere", linked / "answers.txt");
+  EXPECT_EQ(advise(linked, {"--write"}).status, 1);
+  EXPECT_FALSE(std::filesystem::exists(scratch / "nowhere"));
+
+  const ProgramResult replaced = advise(scratch, {"run", "--write", "--force"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_NE(readFile(dir / "answers.txt"), own);
+  EXPECT_EQ(lines(readFile(dir / "answers.txt")).size(), 6u);  // kind, s, increment, nn1, nn2, 0
+  std::filesystem::remove_all(scratch);
+}
 
 TEST(AdviseCommand, AdvisesOnARunWrittenInFreeFormsAsOnThePlainRun) {
   testing::SyntheticMode mode;

@@ -96,9 +96,9 @@ TEST(Analyse, RefusesBadUsageBeforeAnythingRuns) {
   } cases[] = {
       {{"--copies", "1"}, "--copies must lie between 2 and 10000, not 1"},
       {{"--neff", "2.1"}, "--neff must lie above the substrate index --nsub for a guided mode"},
-      {{"--copies", "3", "--copies", "4"}, "--copies given twice"},
+      {{"--copies", "3", "--copies", "4"}, "--copies is given twice"},
       {{"--jobs", "0"}, "--jobs must lie between 1 and 256, not 0"},
-      {{"--bins", "2"}, "unknown option --bins"},
+      {{"--bins", "2"}, "unknown option '--bins'"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = base;

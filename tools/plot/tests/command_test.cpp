@@ -594,7 +594,7 @@ TEST(PlotCommand, DrawsARunWrittenInFreeFormsAsThePlainRun) {
 TEST(PlotCommand, ExplainsItself) {
   const ProgramResult r = plot(makeScratchDirectory(), {"--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("Usage: wgindex-plot [--log FILE]", 0), 0u);
+  EXPECT_EQ(r.out.rfind("Usage: wgindex-plot [DIR] [--log FILE]", 0), 0u);
 }
 
 struct Usage {
@@ -612,10 +612,11 @@ TEST_P(BadUsage, EndsWithStatusTwoAndNamesTheArgument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BadUsage,
-                         ::testing::Values(Usage{"UnknownOption", {"--svg"}, "unknown argument '--svg'"},
-                                           Usage{"FileNameMissing", {"--log"}, "--log needs a file name"},
-                                           Usage{"OptionTwice", {"--log", "a", "--log", "b"}, "--log given twice"},
-                                           Usage{"SecondDirectory", {"here", "there"}, "a second run directory 'there'"}),
+                         ::testing::Values(Usage{"UnknownOption", {"--svg"}, "unknown option '--svg'"},
+                                           Usage{"FileNameEmpty", {"--log", ""}, "--log needs a file name, not ''"},
+                                           Usage{"OptionTwice", {"--log", "a", "--log", "b"}, "--log is given twice"},
+                                           Usage{"SecondDirectory", {"here", "there"}, "unexpected argument 'there'"},
+                                           Usage{"DirectoryBareAndOld", {"here", "--dir", "there"}, "DIR is given twice"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct BrokenRun {

@@ -4,6 +4,8 @@
 //
 //   frame_evaluation BUILD_DIR [--set tuning|held-out|check] [--kind NAME] [--jobs N]
 //
+// (read as every tool reads its command line: tools/common/command_line.hpp)
+//
 // Prints one row a case, grouped by kind: each column of frameColumns(), a
 // number, or "n/a" where this build's prepare.json lacks the key it needs,
 // "refused" where wgindex-prepare made no run (its reason follows the row),
@@ -14,20 +16,46 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/advise/eval/process_run.hpp"
 #include "tools/prepare/eval/frame_cases.hpp"
 #include "tools/prepare/eval/frame_figures.hpp"
+#include "tools/common/command_line.hpp"
+#include "tools/common/run_tool.hpp"
 #include "tools/prepare/eval/frame_run.hpp"
 
 namespace wgindex::evaluation {
 namespace {
+
+constexpr const char* NAME = "frame_evaluation";
+
+constexpr const char* HELP = R"(Usage: frame_evaluation BUILD_DIR [--set tuning|held-out|check] [--kind NAME]
+                        [--jobs N]
+
+Runs wgindex-prepare, built in BUILD_DIR, on synthetic camera frames with
+what a real camera adds, and judges each prepared line against its truth:
+one row a frame, grouped by the kind of frame.
+
+Options:
+  --set SET    the frames: tuning, held-out (default) or check
+  --kind NAME  only the frames of this kind
+  --jobs N     frames made and prepared at once, 1 to 1024; default 8
+  -h, --help   show this text
+  --version    show the version
+
+Exit status: 0 when every frame was judged, 1 when a frame could not be made
+or run (a program other than wgindex-prepare failed), 2 for bad usage.
+)";
+
+// Enough for any machine's cores.
+constexpr long long MAX_JOBS = 1024;
 
 struct Options {
   std::string build;
@@ -36,25 +64,24 @@ struct Options {
   int jobs = 8;
 };
 
-Options parse(int argc, char** argv) {
+std::optional<Options> parse(const std::vector<std::string>& arguments) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--set" && i + 1 < argc) {
-      o.set = argv[++i];
-    } else if (a == "--kind" && i + 1 < argc) {
-      o.kind = argv[++i];
-    } else if (a == "--jobs" && i + 1 < argc) {
-      o.jobs = std::max(1, std::atoi(argv[++i]));
-    } else if (o.build.empty() && a.rfind("--", 0) != 0) {
-      o.build = a;
-    } else {
-      throw std::invalid_argument("unknown argument '" + a + "'");
-    }
-  }
-  if (o.build.empty()) throw std::invalid_argument("missing BUILD_DIR");
-  if (frameCaseSet(o.set).empty()) throw std::invalid_argument("unknown set '" + o.set + "'");
-  if (!o.kind.empty() && frameKind(o.kind) == nullptr) throw std::invalid_argument("unknown kind '" + o.kind + "'");
+  tools::CommandLine line(NAME, HELP);
+  line.positional("BUILD_DIR", [&o](const std::string& v) { o.build = tools::nonEmpty("BUILD_DIR", v, "a directory"); });
+  line.valued("--set", [&o](const std::string& option, const std::string& v) {
+    tools::choice(option, v, {"tuning", "held-out", "check"});
+    o.set = v;
+  });
+  line.valued("--kind", [&o](const std::string& option, const std::string& v) {
+    std::vector<std::string_view> kinds;
+    for (const FrameKind& k : frameKinds()) kinds.emplace_back(k.name);
+    tools::choice(option, v, kinds);
+    o.kind = v;
+  });
+  line.valued("--jobs", [&o](const std::string& option, const std::string& v) {
+    o.jobs = static_cast<int>(tools::wholeNumberWithin(option, v, 1, MAX_JOBS));
+  });
+  if (!line.read(arguments)) return std::nullopt;
   return o;
 }
 
@@ -114,21 +141,10 @@ void printTable(const std::vector<FrameResult>& results) {
   for (const std::string& key : missing) std::printf("n/a: prepare.json has no %s\n", key.c_str());
 }
 
-}  // namespace
-}  // namespace wgindex::evaluation
-
-int main(int argc, char** argv) {
-  using namespace wgindex::evaluation;
-  Options options;
-  try {
-    options = parse(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr,
-                 "frame_evaluation: %s\nUsage: frame_evaluation BUILD_DIR [--set tuning|held-out|check] "
-                 "[--kind NAME] [--jobs N]\n",
-                 e.what());
-    return 2;
-  }
+int evaluationCommand(const std::vector<std::string>& arguments) {
+  const std::optional<Options> parsed = parse(arguments);
+  if (!parsed) return 0;
+  const Options& options = *parsed;
   const std::filesystem::path build = std::filesystem::absolute(options.build);
   const FramePrograms programs{(build / "wgindex-synth").string(), (build / "wgindex-prepare").string(),
                                convertProgram()};
@@ -142,4 +158,12 @@ int main(int argc, char** argv) {
   printTable(results);
   const bool failed = std::any_of(results.begin(), results.end(), [](const FrameResult& r) { return !r.failure.empty(); });
   return failed ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace wgindex::evaluation
+
+int main(int argc, char** argv) {
+  using namespace wgindex;
+  return tools::runTool(evaluation::NAME, argc, argv, evaluation::evaluationCommand);
 }

@@ -65,11 +65,11 @@ TEST_F(SynthCommand, RefusesBadUsageWithStatusTwoAndWritesNothing) {
   const auto guide = crystalGuide("run");
   const auto image = with(guide, {"--image", "f.tif"});
   const Refusal refusals[] = {
-      {"no directory", {}, "missing the run directory DIR"},
+      {"no directory", {}, "missing DIR"},
       {"no guide", {"run"}, "missing --lambda"},
       {"no count", without(guide, "--npts"), "missing --npts"},
-      {"two directories", with(guide, {"other"}), "only one directory, not also 'other'"},
-      {"unknown option", with(guide, {"--bogus"}), "unknown option --bogus"},
+      {"two directories", with(guide, {"other"}), "unexpected argument 'other'"},
+      {"unknown option", with(guide, {"--bogus"}), "unknown option '--bogus'"},
       {"option twice", with(guide, {"--dn", "0.02"}), "--dn is given twice"},
       {"value missing", with(guide, {"--seed"}), "--seed needs a value"},
       {"not a number", with(without(guide, "--lambda"), {"--lambda", "0.6x"}), "--lambda needs a finite number, not '0.6x'"},
