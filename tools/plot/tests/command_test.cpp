@@ -366,7 +366,7 @@ struct Situation {
   // Series each panel must draw and list, and must not; the clipped points
   // are the data's to decide.
   std::map<std::string, std::set<std::string>> drawn;
-  std::map<std::string, std::set<std::string>> notDrawn;
+  std::map<std::string, std::set<std::string>> notDrawn = {};
 };
 
 // The label of a panel's axis, and the panels in the order drawn.
