@@ -119,11 +119,15 @@ declare -A where
 while IFS=$'\t' read -r n at place; do
   where[$n]=$at
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-  (if run_block "$n" "$place"; then touch "$work/$n.ok"; fi; rm -rf "$work/run-$n") &
+  (start=$SECONDS
+   if run_block "$n" "$place"; then touch "$work/$n.ok"; fi
+   echo "$((SECONDS - start))" > "$work/$n.seconds"
+   rm -rf "$work/run-$n") &
 done < "$work/blocks/index"
 wait
 
 for n in $(cut -f1 "$work/blocks/index"); do
+  echo "${where[$n]}: $(cat "$work/$n.seconds") s"
   if [ ! -e "$work/$n.ok" ]; then
     echo "${where[$n]}: the block failed; its output ends:" >&2
     tail -n 20 "$work/$n.log" | sed 's/^/    /' >&2
