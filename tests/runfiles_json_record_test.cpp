@@ -212,6 +212,15 @@ TEST(JsonMember, NamesTheRecordAndTheKeyWhereANeededNumberIsNotThere) {
 TEST(RecordFormat, IsReadForTheVersionsThisBuildKnowsAndRefusedOtherwise) {
   const RecordFormat format{"prepare.json", 2, 0};
   EXPECT_EQ(formatText(format), "wgindex prepare.json 2.0");
+  const auto unknown = [](const std::string& version) {
+    return "prepare.json: format version " + version +
+           " is not one this build reads (prepare.json versions 1 to 2): it was written by another version of "
+           "wgindex's tools";
+  };
+  const auto another = [](const std::string& text) {
+    return "prepare.json: its format \"" + text +
+           "\" is not that of a prepare.json record (\"wgindex prepare.json 2.0\")";
+  };
   const struct {
     std::string record;
     int32_t major;        // read as, when not refused
@@ -222,24 +231,12 @@ TEST(RecordFormat, IsReadForTheVersionsThisBuildKnowsAndRefusedOtherwise) {
       {R"({"format": "wgindex prepare.json 1.0"})", 1, ""},
       {R"({"format": "wgindex prepare.json 2.0", "source": "a"})", 2, ""},
       {"{\n  \"format\" : \"wgindex prepare.json 2.13\"\n}", 2, ""},
-      {R"({"format": "wgindex prepare.json 3.0"})", 0,
-       "prepare.json: format version 3.0 is not one this build reads (prepare.json versions 1 to 2): it was written "
-       "by another version of wgindex's tools"},
-      {R"({"format": "wgindex prepare.json 0.4"})", 0,
-       "prepare.json: format version 0.4 is not one this build reads (prepare.json versions 1 to 2): it was written "
-       "by another version of wgindex's tools"},
-      {R"({"format": "wgindex prepare.json 99999999999.0"})", 0,
-       "prepare.json: format version 99999999999.0 is not one this build reads (prepare.json versions 1 to 2): it was "
-       "written by another version of wgindex's tools"},
-      {R"({"format": "wgindex refit.json 2.0"})", 0,
-       "prepare.json: its format \"wgindex refit.json 2.0\" is not that of a prepare.json record (\"wgindex "
-       "prepare.json 2.0\")"},
-      {R"({"format": "wgindex prepare.json 2"})", 0,
-       "prepare.json: its format \"wgindex prepare.json 2\" is not that of a prepare.json record (\"wgindex "
-       "prepare.json 2.0\")"},
-      {R"({"format": "wgindex prepare.json -2.0"})", 0,
-       "prepare.json: its format \"wgindex prepare.json -2.0\" is not that of a prepare.json record (\"wgindex "
-       "prepare.json 2.0\")"},
+      {R"({"format": "wgindex prepare.json 3.0"})", 0, unknown("3.0")},
+      {R"({"format": "wgindex prepare.json 0.4"})", 0, unknown("0.4")},
+      {R"({"format": "wgindex prepare.json 99999999999.0"})", 0, unknown("99999999999.0")},
+      {R"({"format": "wgindex refit.json 2.0"})", 0, another("wgindex refit.json 2.0")},
+      {R"({"format": "wgindex prepare.json 2"})", 0, another("wgindex prepare.json 2")},
+      {R"({"format": "wgindex prepare.json -2.0"})", 0, another("wgindex prepare.json -2.0")},
       {R"({"format": 2})", 0, "prepare.json: its format is not a text"},
   };
   for (const auto& c : cases) {
