@@ -334,8 +334,11 @@ std::string formatPrefix(const RecordFormat& format) { return "wgindex " + std::
 // 0 for a major too large to be any version.
 std::optional<int32_t> majorVersion(std::string_view version) {
   const std::size_t dot = version.find('.');
-  const std::string_view major = version.substr(0, dot), minor = dot == std::string_view::npos ? "" : version.substr(dot + 1);
-  const auto digits = [](std::string_view d) { return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos; };
+  const std::string_view major = version.substr(0, dot);
+  const std::string_view minor = dot == std::string_view::npos ? "" : version.substr(dot + 1);
+  const auto digits = [](std::string_view d) {
+    return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos;
+  };
   if (!digits(major) || !digits(minor)) return std::nullopt;
   int32_t value = 0;
   const auto [end, error] = std::from_chars(major.data(), major.data() + major.size(), value);

@@ -22,8 +22,8 @@ void requirePrepareRecordOfRun(std::string_view json, const RunDescription& xdat
   const auto dx = static_cast<float>(numberAt(json, {"run", "dx_um"}));
   if (samples != xdat.npts || dx != xdat.dx) {
     throw InputError(NAME + ": records a run of " + std::to_string(static_cast<long long>(samples)) + " samples at " +
-                     floatText(dx) + " um, but " + std::string(RUN_DESCRIPTION.name) + " holds " + std::to_string(xdat.npts) + " at " +
-                     floatText(xdat.dx) + " um: it is not this run's record");
+                     floatText(dx) + " um, but " + std::string(RUN_DESCRIPTION.name) + " holds " +
+                     std::to_string(xdat.npts) + " at " + floatText(xdat.dx) + " um: it is not this run's record");
   }
 }
 

@@ -54,10 +54,9 @@ TEST(JsonText, EscapesEveryControlCharacterAndWritesValidUtf8ForAnyBytes) {
 // and the Latin-1 reading of every byte that is not: each byte on its own is
 // read back as the character of its value.
 TEST(JsonText, ReadsBackAsTheNameOrItsLatin1Reading) {
-  for (const std::string& name : {std::string("a \"b\"\\c\n\t\x01\x7f"), std::string("\xc2\xb5m \xe2\x86\x92 \xf0\x9d\x9c\x86"),
-                                 std::string("\xc2\x85\xc2\x9f"), std::string("x\0y", 3)}) {
-    EXPECT_EQ(jsonString(json::text(name)), name);
-  }
+  const std::string valid[] = {"a \"b\"\\c\n\t\x01\x7f", "\xc2\xb5m \xe2\x86\x92 \xf0\x9d\x9c\x86", "\xc2\x85\xc2\x9f",
+                              std::string("x\0y", 3)};
+  for (const std::string& name : valid) EXPECT_EQ(jsonString(json::text(name)), name);
   for (int b = 0; b < 256; ++b) {
     const std::string byte(1, static_cast<char>(b));
     const std::string latin1 = b < 0x80 ? byte

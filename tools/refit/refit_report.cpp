@@ -12,6 +12,7 @@
 namespace wgindex::refit {
 
 namespace json = runfiles::json;
+using runfiles::refitNumber;
 
 std::string format(const char* pattern, ...) {
   char text[1024];
@@ -263,14 +264,14 @@ std::string levelCalibrationText(const RefitResults& r, const ReportContext& c) 
 // ---- JSON ----
 
 std::string estimateJson(const Estimate& e) {
-  return json::Object().add("value", runfiles::refitNumber(e.value)).add("sigma", runfiles::refitNumber(e.sigma)).inlineText();
+  return json::Object().add("value", refitNumber(e.value)).add("sigma", refitNumber(e.sigma)).inlineText();
 }
 
 std::string centreJson(const Estimate& centre, const ReportContext& c) {
   return json::Object()
-      .add("value", runfiles::refitNumber(c.positions.at(centre.value)))
-      .add("sigma", runfiles::refitNumber(centre.sigma))
-      .add("program_x", runfiles::refitNumber(centre.value))
+      .add("value", refitNumber(c.positions.at(centre.value)))
+      .add("sigma", refitNumber(centre.sigma))
+      .add("program_x", refitNumber(centre.value))
       .inlineText();
 }
 
@@ -279,7 +280,7 @@ std::string positionsJson(const ReportContext& c) {
       .add("coordinate", json::text(c.positions.name()))
       .add("measured", json::truth(c.positions.measured))
       .add("from_surface", json::truth(c.positions.fromSurface))
-      .add("offset_um", runfiles::refitNumber(c.positions.offset))
+      .add("offset_um", refitNumber(c.positions.offset))
       .add("description", json::text(c.positions.description()))
       .text(1);
 }
@@ -289,16 +290,16 @@ void addRefit(json::Object& o, const RefitSummary& s, const ReportContext& c) {
       .add("width", estimateJson(s.width))
       .add("centre", centreJson(s.centre, c))
       .add("baseline", json::Object()
-                           .add("value", runfiles::refitNumber(s.baseline.value))
-                           .add("sigma", runfiles::refitNumber(s.baseline.sigma))
+                           .add("value", refitNumber(s.baseline.value))
+                           .add("sigma", refitNumber(s.baseline.sigma))
                            .add("fixed", json::truth(s.neff.has_value()))
                            .inlineText())
-      .add("residual_rms", runfiles::refitNumber(s.residualRms))
-      .add("neff_minus_nsub", runfiles::refitNumber(s.neffMinusNsub.value))
-      .add("neff_minus_nsub_sigma", runfiles::refitNumber(s.neffMinusNsub.sigma))
+      .add("residual_rms", refitNumber(s.residualRms))
+      .add("neff_minus_nsub", refitNumber(s.neffMinusNsub.value))
+      .add("neff_minus_nsub_sigma", refitNumber(s.neffMinusNsub.sigma))
       .add("points_used", json::whole(s.pointsUsed))
-      .add("points_from", runfiles::refitNumber(c.positions.at(s.xLow)))
-      .add("points_to", runfiles::refitNumber(c.positions.at(s.xHigh)))
+      .add("points_from", refitNumber(c.positions.at(s.xLow)))
+      .add("points_to", refitNumber(c.positions.at(s.xHigh)))
       .add("points_left_out", json::Object()
                                   .add("not_reconstructed", json::whole(s.zeros))
                                   .add("below_field_threshold", json::whole(s.unlisted))
@@ -312,16 +313,16 @@ std::string calibratedJson(const CalibratedGuide& g, const ReportContext& c) {
       .add("dn", estimateJson(g.dn))
       .add("width", estimateJson(g.width))
       .add("centre", centreJson(g.centre, c))
-      .add("neff_minus_nsub", runfiles::refitNumber(g.neffMinusNsub.value))
-      .add("neff_minus_nsub_sigma", runfiles::refitNumber(g.neffMinusNsub.sigma))
+      .add("neff_minus_nsub", refitNumber(g.neffMinusNsub.value))
+      .add("neff_minus_nsub_sigma", refitNumber(g.neffMinusNsub.sigma))
       .add("copies", json::whole(g.copies))
       .add("refits", json::whole(g.refits))
       .add("steps", json::whole(g.steps))
       .add("settled", json::truth(g.settled))
       .add("noise_model", json::Object()
                               .add("source", json::text(g.noise.source))
-                              .add("a", runfiles::refitNumber(g.noise.a))
-                              .add("b", runfiles::refitNumber(g.noise.b))
+                              .add("a", refitNumber(g.noise.a))
+                              .add("b", refitNumber(g.noise.b))
                               .inlineText())
       .text(1);
 }
@@ -329,12 +330,12 @@ std::string calibratedJson(const CalibratedGuide& g, const ReportContext& c) {
 std::string attemptJson(const CalibrationAttempt& a, const ReportContext& c) {
   return json::Object()
       .add("role", json::text(a.role))
-      .add("dn", runfiles::refitNumber(a.dn))
-      .add("width", runfiles::refitNumber(a.width))
-      .add("centre", runfiles::refitNumber(c.positions.at(a.centre)))
+      .add("dn", refitNumber(a.dn))
+      .add("width", refitNumber(a.width))
+      .add("centre", refitNumber(c.positions.at(a.centre)))
       .add("refits", json::whole(a.refits))
       .add("copies", json::whole(a.copies))
-      .add("miss", runfiles::refitNumber(a.miss))
+      .add("miss", refitNumber(a.miss))
       .add("failure", a.failure.empty() ? json::NONE : json::text(a.failure))
       .inlineText();
 }
@@ -348,16 +349,16 @@ std::string calibrationFailureJson(const CalibrationOutcome& o, const ReportCont
 std::string levelEstimateJson(const LevelEstimate& e, const ReportContext& c) {
   json::Object o;
   o.add("method", json::text(e.method))
-      .add("value", runfiles::refitNumber(e.value))
-      .add("sigma", runfiles::refitNumber(e.sigma))
+      .add("value", refitNumber(e.value))
+      .add("sigma", refitNumber(e.sigma))
       .add("copies_used", json::whole(e.copiesUsed))
       .add("copies", json::whole(e.copies))
-      .add("copies_bias", runfiles::refitNumber(e.copiesBias))
-      .add("copies_scatter", runfiles::refitNumber(e.copiesScatter))
-      .add("background", runfiles::refitNumber(e.background));
+      .add("copies_bias", refitNumber(e.copiesBias))
+      .add("copies_scatter", refitNumber(e.copiesScatter))
+      .add("background", refitNumber(e.background));
   if (e.stretch) {
-    o.add("from", runfiles::refitNumber(c.positions.at(e.stretchFrom)))
-        .add("to", runfiles::refitNumber(c.positions.at(e.stretchTo)))
+    o.add("from", refitNumber(c.positions.at(e.stretchFrom)))
+        .add("to", refitNumber(c.positions.at(e.stretchTo)))
         .add("samples", json::whole(static_cast<long long>(e.stretch->last - e.stretch->first + 1)));
   }
   return o.add("note", e.note.empty() ? json::NONE : json::text(e.note)).inlineText();
@@ -371,18 +372,18 @@ std::string levelJson(const Level& level, const ReportContext& c) {
   return json::Object()
       .add("determined", json::truth(level.determined))
       .add("given", json::truth(level.given))
-      .add("neff", runfiles::refitNumber(neff))
-      .add("neff_minus_nsub", runfiles::refitNumber(level.neffMinusNsub))
-      .add("sigma", level.determined ? runfiles::refitNumber(level.sigma) : json::NONE)
+      .add("neff", refitNumber(neff))
+      .add("neff_minus_nsub", refitNumber(level.neffMinusNsub))
+      .add("sigma", level.determined ? refitNumber(level.sigma) : json::NONE)
       .add("source", level.source.empty() ? json::NONE : json::text(level.source))
-      .add("share_of_dn", runfiles::refitNumber(LEVEL_SHARE_OF_DN))
-      .add("dn", level.given ? json::NONE : runfiles::refitNumber(level.dn))
-      .add("tolerance", level.given ? json::NONE : runfiles::refitNumber(level.tolerance))
+      .add("share_of_dn", refitNumber(LEVEL_SHARE_OF_DN))
+      .add("dn", level.given ? json::NONE : refitNumber(level.dn))
+      .add("tolerance", level.given ? json::NONE : refitNumber(level.tolerance))
       .add("estimates", estimates.text(2))
-      .add("chi_square", level.combined.size() > 1 ? runfiles::refitNumber(level.chiSquare) : json::NONE)
-      .add("chi_square_limit", level.combined.size() > 1 ? runfiles::refitNumber(level.chiSquareLimit) : json::NONE)
+      .add("chi_square", level.combined.size() > 1 ? refitNumber(level.chiSquare) : json::NONE)
+      .add("chi_square_limit", level.combined.size() > 1 ? refitNumber(level.chiSquareLimit) : json::NONE)
       .add("agree", json::truth(level.agree))
-      .add("baseline_chi_square", runfiles::refitNumber(level.baselineChiSquare))
+      .add("baseline_chi_square", refitNumber(level.baselineChiSquare))
       .add("in_every_n_sigma",
            json::text(level.determined && !level.given
                           ? "n_sigma holds the level's 1-sigma times neff / n: a share common to every row"
@@ -402,8 +403,8 @@ std::string profileJson(const IndexProfileTable& t, const CalibrationOutcome& o,
       .add("banded", json::whole(t.banded))
       .add("copies", json::whole(o.guide ? static_cast<long long>(o.guide->curves.size()) : 0))
       .add("x_um", json::text(c.positions.description()))
-      .add("x_offset_um", runfiles::refitNumber(c.positions.offset))
-      .add("trusted_field_share", runfiles::refitNumber(TRUSTED_FIELD_SHARE))
+      .add("x_offset_um", refitNumber(c.positions.offset))
+      .add("trusted_field_share", refitNumber(TRUSTED_FIELD_SHARE))
       .text(1);
 }
 

@@ -14,6 +14,7 @@
 namespace wgindex::refit {
 
 namespace json = runfiles::json;
+using runfiles::refitNumber;
 namespace {
 
 // Refits of σ² = a + b·(a m) with the scale they give: the weights settle
@@ -516,14 +517,14 @@ std::string textsJson(const std::vector<std::string>& list) {
 
 std::string closestJson(const ModeCheck& m) {
   return json::Object()
-      .add("dn", runfiles::refitNumber(m.closest->dn))
-      .add("width", runfiles::refitNumber(m.closest->width))
-      .add("centre", runfiles::refitNumber(m.closest->centre))
-      .add("neff", runfiles::refitNumber(m.closestNeff))
-      .add("largest_move_sigma", runfiles::refitNumber(m.closestMove))
-      .add("chi2", runfiles::refitNumber(m.closestChi2))
+      .add("dn", refitNumber(m.closest->dn))
+      .add("width", refitNumber(m.closest->width))
+      .add("centre", refitNumber(m.closest->centre))
+      .add("neff", refitNumber(m.closestNeff))
+      .add("largest_move_sigma", refitNumber(m.closestMove))
+      .add("chi2", refitNumber(m.closestChi2))
       .add("samples", json::whole(m.closestSamples))
-      .add("chi2_per_sample", runfiles::refitNumber(m.closestChi2PerSample()))
+      .add("chi2_per_sample", refitNumber(m.closestChi2PerSample()))
       .inlineText();
 }
 
@@ -532,15 +533,15 @@ std::string modeCheckJson(const ModeCheck& m, double neffUsed) {
   o.add("profile", json::text(m.profile));
   if (!m.failure.empty()) return o.add("failure", json::text(m.failure)).inlineText();
   o.add("guided_modes", json::whole(m.guided))
-      .add("neff", runfiles::refitNumber(m.neff))
-      .add("neff_minus_used", runfiles::refitNumber(m.neff - neffUsed))
-      .add("second_neff", runfiles::refitNumber(m.secondNeff))
-      .add("chi2", runfiles::refitNumber(m.chi2))
+      .add("neff", refitNumber(m.neff))
+      .add("neff_minus_used", refitNumber(m.neff - neffUsed))
+      .add("second_neff", refitNumber(m.secondNeff))
+      .add("chi2", refitNumber(m.chi2))
       .add("samples", json::whole(m.samples))
-      .add("chi2_per_sample", runfiles::refitNumber(m.chi2PerSample()))
+      .add("chi2_per_sample", refitNumber(m.chi2PerSample()))
       .add("second_mode_share", m.secondShare ? json::Object()
-                                                    .add("value", runfiles::refitNumber(m.secondShare->value))
-                                                    .add("sigma", runfiles::refitNumber(m.secondShare->sigma))
+                                                    .add("value", refitNumber(m.secondShare->value))
+                                                    .add("sigma", refitNumber(m.secondShare->sigma))
                                                     .inlineText()
                                               : json::NONE);
   if (m.closest) o.add("closest", closestJson(m));
@@ -553,18 +554,18 @@ std::string selfCheckJson(const SelfCheck& c) {
   json::Array profiles;
   for (const ModeCheck& m : c.checks) profiles.add(modeCheckJson(m, c.neffUsed));
   json::Array peaks;
-  for (const double x : c.line.peaks) peaks.add(runfiles::refitNumber(x));
+  for (const double x : c.line.peaks) peaks.add(refitNumber(x));
   return json::Object()
       .add("noise", json::text(c.noiseSource))
-      .add("neff_used", runfiles::refitNumber(c.neffUsed))
-      .add("neff_used_sigma", runfiles::refitNumber(c.neffSigma))
+      .add("neff_used", refitNumber(c.neffUsed))
+      .add("neff_used_sigma", refitNumber(c.neffSigma))
       .add("profiles", profiles.text(2))
       .add("line_peaks_x_um", peaks.inlineText())
       .add("line_node", json::truth(c.line.node))
       .add("reconstruction_against_copies", json::Object()
                                                 .add("copies", json::whole(c.reconstruction.copies))
-                                                .add("distance", runfiles::refitNumber(c.reconstruction.run))
-                                                .add("copies_median", runfiles::refitNumber(c.reconstruction.median))
+                                                .add("distance", refitNumber(c.reconstruction.run))
+                                                .add("copies_median", refitNumber(c.reconstruction.median))
                                                 .add("copies_beyond", json::whole(c.reconstruction.beyond))
                                                 .inlineText())
       .add("warnings", textsJson(c.warnings))

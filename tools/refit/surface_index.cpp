@@ -15,6 +15,7 @@
 namespace wgindex::refit {
 
 namespace json = runfiles::json;
+using runfiles::refitNumber;
 namespace {
 
 // The rows the extrapolation uses: trusted, from the first trusted one on,
@@ -142,16 +143,16 @@ std::string surfaceJson(const SurfaceIndex& s, const ProfileRequest& r) {
   if (s.n && s.sigma) std::snprintf(summary, sizeof summary, "n(0) = %.7g ± %.2g", *s.n, *s.sigma);
   if (s.n && !s.sigma) std::snprintf(summary, sizeof summary, "n(0) = %.7g (no band)", *s.n);
   return json::Object()
-      .add("x_um", runfiles::refitNumber(r.xOffset))
-      .add("n", runfiles::refitNumber(s.n))
-      .add("n_sigma", runfiles::refitNumber(s.sigma))
+      .add("x_um", refitNumber(r.xOffset))
+      .add("n", refitNumber(s.n))
+      .add("n_sigma", refitNumber(s.sigma))
       .add("missing", s.missing.empty() ? json::NONE : json::text(s.missing))
       .add("points", json::whole(s.points))
-      .add("from_x_um", runfiles::refitNumber(s.fromX + r.xOffset))
-      .add("to_x_um", runfiles::refitNumber(s.toX + r.xOffset))
+      .add("from_x_um", refitNumber(s.fromX + r.xOffset))
+      .add("to_x_um", refitNumber(s.toX + r.xOffset))
       .add("copies", json::whole(s.copies))
-      .add("first_trusted_depth_um", runfiles::refitNumber(s.firstTrustedX))
-      .add("first_trusted_depth_w", s.firstTrustedX ? runfiles::refitNumber(*s.firstTrustedX / r.copiesGuide.width)
+      .add("first_trusted_depth_um", refitNumber(s.firstTrustedX))
+      .add("first_trusted_depth_w", s.firstTrustedX ? refitNumber(*s.firstTrustedX / r.copiesGuide.width)
                                                     : json::NONE)
       .add("depth_reason", reason.empty() ? json::NONE : json::text(reason))
       .add("summary", json::text(summary))

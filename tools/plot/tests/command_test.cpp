@@ -441,7 +441,9 @@ TEST_P(PictureOf, DrawsAndLabelsWhatTheRunDirectoryHoldsInOneCoordinate) {
     writeFile(dir / "profile.csv", profileTable(indy, c.offset, c.profile == Situation::Profile::Banded));
   }
   // A profile.csv is a refit's: without a Gaussian, that refit found none.
-  if (c.refit || c.profile != Situation::Profile::None) writeRefit(dir, c.refit ? REFIT_MEMBERS : NO_REFIT_MEMBERS);
+  if (c.refit || c.profile != Situation::Profile::None) {
+    writeRefit(dir, c.refit ? REFIT_MEMBERS : NO_REFIT_MEMBERS);
+  }
   const ProgramResult r = plot(dir, c.log ? std::vector<std::string>{"--log", "console.txt"} : std::vector<std::string>{});
   ASSERT_EQ(r.status, 0) << r.err;
   const SvgReading svg = readSvg(readFile(dir / "profile.svg"));
