@@ -1,5 +1,7 @@
 #include "runfiles/refit_record.hpp"
 
+#include <cmath>
+
 #include "runfiles/input_error.hpp"
 
 namespace wgindex::runfiles {
@@ -28,13 +30,12 @@ std::optional<Fingerprint> recordedPrint(std::string_view record, std::initializ
   const double bytes = jsonNumberAt(*member.value, {"bytes"}, NAME + ": " + jsonPathText(path));
   const JsonLookup hash = jsonMember(*member.value, {"fnv1a64"});
   const std::optional<std::string> text = hash.value ? jsonString(*hash.value) : std::nullopt;
-  Fingerprint print{static_cast<uint64_t>(bytes), 0};
-  if (!text || text->size() != 16 || text->find_first_not_of("0123456789abcdef") != std::string::npos ||
-      !(bytes >= 0.0) || static_cast<double>(print.bytes) != bytes) {
+  // A file's size is a whole number of bytes, far below 2^53.
+  const bool wholeBytes = bytes >= 0.0 && bytes < 0x1p53 && std::floor(bytes) == bytes;
+  if (!wholeBytes || !text || text->size() != 16 || text->find_first_not_of("0123456789abcdef") != std::string::npos) {
     throw InputError(NAME + ": " + jsonPathText(path) + " is not a fingerprint (bytes, and fnv1a64 of 16 hex digits)");
   }
-  print.hash = std::stoull(*text, nullptr, 16);
-  return print;
+  return Fingerprint{static_cast<uint64_t>(bytes), std::stoull(*text, nullptr, 16)};
 }
 
 // `made` says how the record came to the file ("was made from an indy.dat",

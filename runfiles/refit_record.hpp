@@ -20,9 +20,10 @@
 //   points_to (reported coordinate), points_left_out, start, or (without)
 //   refit_failure; then with a calibration calibrated or
 //   calibration_failure, and calibrated_at_level or
-//   calibration_at_level_failure; with the console capture level and profile;
-//   with those, surface and self_check (each with a summary: a line for the
-//   picture's note); wgindex-refit --help lists their members;
+//   calibration_at_level_failure; with the console capture level and
+//   profile, then, where the refit made them, surface (--surface at a known
+//   level) and self_check (with a calibration), each with a summary, a line
+//   for the picture's note; wgindex-refit --help lists their members;
 //   made_from   the files the refit read: index_profile (indy.dat) and
 //               console_capture (the capture given by --log, its name as
 //               given; null without one), each {"file", "bytes", "fnv1a64"}:
@@ -53,6 +54,8 @@
 //   bytes; run/console.txt holds 4100: run wgindex-refit again"
 //   "refit.json records no fingerprint of the files it was made from (it was
 //   written before refit records held them): run wgindex-refit again"
+//   "refit.json: made_from.index_profile is not a fingerprint (bytes, and
+//   fnv1a64 of 16 hex digits)"           (also of the others)
 // requireProfileTableOf(json, profile) checks that profile.csv is the one
 // the refit of refit.json wrote (json: the record requireRefitRecordOf took,
 // none when there is no refit.json):

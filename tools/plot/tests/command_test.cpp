@@ -674,6 +674,11 @@ TEST(PlotCommand, RefusesARefitOrAProfileTableMadeFromOtherFiles) {
       {"a refit.json from before fingerprints", "{\n" + std::string(REFIT_MEMBERS) + "\n}\n", table, log,
        "refit.json records no fingerprint of the files it was made from (it was written before refit records held "
        "them)" + again},
+      {"a refit.json whose fingerprint is not one",
+       std::regex_replace(made([](auto&) {}), std::regex("\"bytes\": [0-9]+"), "\"bytes\": -1",
+                          std::regex_constants::format_first_only),
+       table, log,
+       "refit.json: made_from.index_profile is not a fingerprint (bytes, and fnv1a64 of 16 hex digits)"},
       {"a refit.json of a later format",
        std::regex_replace(made([](auto&) {}), std::regex("refit.json 2.0"), "refit.json 3.0"), table, log,
        "refit.json: format version 3.0 is not one this build reads (refit.json versions 1 to 2): it was written by "
