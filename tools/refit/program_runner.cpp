@@ -14,6 +14,7 @@
 
 #include "numeric/one_based_array.hpp"
 #include "runfiles/file_text.hpp"
+#include "runfiles/fingerprint.hpp"
 #include "runfiles/measured_samples.hpp"
 #include "runfiles/run_files.hpp"
 #include "tools/common/interruption.hpp"
@@ -25,16 +26,6 @@ namespace wgindex::refit {
 namespace {
 
 constexpr int32_t FEWEST_SAMPLES = 4;
-
-// FNV-1a, 64 bits.
-uint64_t fingerprintOf(std::string_view bytes) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
 
 // A run of the program takes milliseconds; one that has not ended in this
 // time never will.
@@ -126,7 +117,7 @@ RunMeasurement readRunMeasurement(const std::string& answersPath) {
   }
   m.answers = readRunAnswers(fileText(answersPath, answersPath), m.description.dx, answersPath);
   const std::string dfield = fileText(MEASURED_PROFILE.name, MEASURED_PROFILE.name);
-  m.fingerprint = fingerprintOf(dfield);
+  m.fingerprint = fnv1a64(dfield);
   m.samples = readMeasuredSamples(dfield, npts).values;
   for (std::size_t i = 0; i < m.samples.size(); ++i) {
     if (m.intensities() && m.samples[i] < 0.0f) {
