@@ -583,6 +583,36 @@ TEST_F(MeasurementFaults, ASignalDuringTheAnalysisIsSentOnAndEndsEveryStepByIt) 
   }
 }
 
+// A signal that comes between two steps of wgindex-analyse ends it before the
+// next step starts. Its test build pauses for a second before each step; the
+// signal comes in the pause after the program's run, once console.txt has
+// its name. The refit never starts: no heading, no scratch directory, no
+// report. The program's files are whole: those of the same run made again.
+TEST_F(MeasurementFaults, ASignalBetweenTwoStepsOfTheAnalysisEndsItBeforeTheNext) {
+  Launch launch = tool(WGINDEX_ANALYSE_PAUSED_PROGRAM, with(FRAME_OPTIONS, {"--neff", "2.20907617691"}));
+  launch.env["WGINDEX_ANALYSE_PAUSE"] = "1";
+  Child analyse(toolIn(dir, launch));
+  const fs::path run = dir / "run";
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(run / "console.txt"); })) << "the program never ran";
+  analyse.send(SIGTERM);
+  const Ending e = analyse.finish();
+  EXPECT_EQ(e.signal, SIGTERM) << "status " << e.status << ": " << e.err;
+  EXPECT_NE(e.out.find("== wgindex: the reconstruction"), std::string::npos) << e.out;
+  EXPECT_EQ(e.out.find("== wgindex-refit"), std::string::npos) << e.out;
+  EXPECT_FALSE(fs::exists(run / "refit.txt"));
+  expectNothingLeft();
+
+  const fs::path again = dir / "again";
+  fs::create_directory(again);
+  for (const char* input : {"xdat", "dfield.dat", "answers.txt"}) fs::copy_file(run / input, again / input);
+  const ProgramResult made = runProgram(again, readFile(again / "answers.txt"));
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(readFile(run / "console.txt"), made.out);
+  for (const char* output : {"dfiel.dat", "splin.dat", "indy.dat"}) {
+    EXPECT_EQ(readFile(run / output), readFile(again / output)) << output;
+  }
+}
+
 #endif  // WGINDEX_PREPARE_PROGRAM
 
 }  // namespace
