@@ -141,6 +141,15 @@ int millisecondsUntil(steady_clock::time_point deadline) {
 Child::Child(const ChildSetup& setup) : timeLimit_(setup.timeLimit) {
   // A child that ends before it has read what it is given must not end the test.
   if (setup.in.kind == Channel::Kind::Pipe) ::signal(SIGPIPE, SIG_IGN);
+  try {
+    start(setup);
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+void Child::start(const ChildSetup& setup) {
   SpawnPlan plan;
   Sources sources;
   const int firstFree = STDERR_FILENO + 1 + static_cast<int>(setup.passed.size());
@@ -228,13 +237,17 @@ Child::Child(const ChildSetup& setup) : timeLimit_(setup.timeLimit) {
   require(pidfd_ >= 0, "pidfd_open");
 }
 
-Child::~Child() {
+Child::~Child() { release(); }
+
+void Child::release() {
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
-  for (const int fd : {pidfd_, in_, out_, err_, outFile_, errFile_}) {
-    if (fd >= 0) ::close(fd);
+  pid_ = -1;
+  for (int* fd : {&pidfd_, &in_, &out_, &err_, &outFile_, &errFile_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
   }
 }
 

@@ -107,6 +107,8 @@ class Child {
   Ending finish();
 
  private:
+  void start(const ChildSetup& setup);
+  void release();
   std::chrono::steady_clock::time_point deadline() const;
   bool readSome(int fd, std::string& into);
 
