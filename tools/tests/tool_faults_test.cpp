@@ -6,7 +6,7 @@
 // and a signal during the calibration. And around the tools that make a run
 // directory from a measurement, wgindex-prepare and wgindex-analyse: damaged
 // and absurd sources, absurd options, a full disk, a reader gone, an
-// existing DIR and signals. After each, the tool ended with its status (or
+// existing DIR and signals (during a step, and between two). After each, the tool ended with its status (or
 // its signal), the message names what failed, every input holds the bytes it
 // held, no DIR is left after a failure, and no scratch directory or
 // part-written file is left. Every child has a time limit, so a tool that
