@@ -20,6 +20,7 @@
 #include "runfiles/refit_record.hpp"
 #include "runfiles/run_files.hpp"
 #include "runfiles/run_records.hpp"
+#include "tools/common/child_process.hpp"
 #include "tools/common/interruption.hpp"
 #include "tools/common/one_run.hpp"
 #include "tools/common/output_file.hpp"
@@ -45,13 +46,6 @@ namespace {
 
 using namespace wgindex::refit;
 
-// The wgindex built beside this tool.
-std::string programBesideThisTool() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("wgindex") : (self.parent_path() / "wgindex").string();
-}
-
 // The calibration runs the program some hundred times: one that cannot be
 // run is said at once, not after every copy failed.
 void requireExecutable(const std::string& program) {
@@ -74,7 +68,7 @@ CalibrationRequest calibrationRequest(const RefitOptions& options, const RefitRe
                                       const RefitSummary& summary) {
   CalibrationRequest c;
   c.copies = options.copies;
-  c.program = options.program ? *options.program : programBesideThisTool();
+  c.program = options.program ? *options.program : wgindex::tools::programBeside("wgindex").string();
   c.surface = options.surface;
   if (!request.log->lambda() || !(*request.log->lambda() > 0.0)) {
     throw InputError(*options.log + ": shows no wavelength in its parameter table, which --calibrate needs");
