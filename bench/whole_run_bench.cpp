@@ -3,12 +3,10 @@
 // (points 1 to 2000) and answers that always go on. The program runs as the
 // user runs it, a process in its own directory with the answers piped in;
 // reported beside the time are the pattern moves the fit made and the peak
-// resident memory of the process.
+// resident memory of the process, as GNU time (/usr/bin/time) gives it.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+
+#include "tests/support/child_process.hpp"
 
 namespace {
 
@@ -57,25 +57,23 @@ struct Outcome {
   long peakKilobytes;
 };
 
+// The program's peak memory as GNU time gives it: a child started by
+// posix_spawn shares this process's memory until its exec, and the kernel
+// would count this process's peak as the child's.
+constexpr const char* GNU_TIME = "/usr/bin/time";
+
 Outcome runOnce(const fs::path& dir) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(125);
-    const int in = ::open("answers.txt", O_RDONLY);
-    const int out = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::execl(WGINDEX_PROGRAM, WGINDEX_PROGRAM, static_cast<char*>(nullptr));
-    ::_exit(126);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  return {seconds, usage.ru_maxrss};
+  wgindex::testing::ChildSetup setup;
+  setup.argv = {GNU_TIME, "-f", "%M", "-o", "peak_kB.txt", WGINDEX_PROGRAM};
+  setup.directory = dir;
+  setup.in = wgindex::testing::Channel::file("answers.txt", O_RDONLY);
+  setup.out = wgindex::testing::Channel::file("console.txt", O_WRONLY | O_CREAT | O_TRUNC);
+  setup.err = wgindex::testing::Channel::inherited();
+  const wgindex::testing::Ending ended = wgindex::testing::runChild(setup);
+  if (ended.status != 0) std::abort();
+  long peak = 0;
+  std::ifstream(dir / "peak_kB.txt") >> peak;
+  return {std::chrono::duration<double>(ended.took).count(), peak};
 }
 
 // The count the run's last iteration line shows.
@@ -91,6 +89,10 @@ int patternMoves(const fs::path& dir) {
 }
 
 void BM_MaximalRun(benchmark::State& state) {
+  if (::access(GNU_TIME, X_OK) != 0) {
+    state.SkipWithError("needs GNU time (/usr/bin/time)");
+    return;
+  }
   const fs::path dir = prepareRunDirectory();
   long peak = 0;
   for (auto _ : state) {

@@ -8,10 +8,7 @@
 // shared memory into libFuzzer's extra counters, so the search is guided by the
 // coverage of the whole run.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,10 +22,11 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <stdexcept>
 #include <string_view>
-#include <thread>
 
 #include "fuzz/run_outcome.hpp"
+#include "tests/support/child_process.hpp"
 
 namespace fs = std::filesystem;
 using wgindex::fuzzing::RunOutcome;
@@ -81,8 +79,7 @@ void writeFile(const fs::path& file, const std::string& bytes) {
 // the shared coverage memory.
 struct Workspace {
   fs::path root;
-  fs::path run;      // the child's working directory
-  fs::path capture;  // its standard input, output and error
+  fs::path run;  // the child's working directory
   int coverageFd = -1;
   uint8_t* coverage = nullptr;
 };
@@ -100,13 +97,11 @@ void makeWorkspace() {
   if (::mkdtemp(pattern.data()) == nullptr) fault("cannot make a scratch directory");
   workspace.root = pattern;
   workspace.run = workspace.root / "run";
-  workspace.capture = workspace.root / "capture";
   fs::create_directory(workspace.run);
-  fs::create_directory(workspace.capture);
   std::atexit(removeWorkspace);
 
-  // Inherited by the child (no close-on-exec), which maps it by number.
-  workspace.coverageFd = ::memfd_create("wgindex-coverage", 0);
+  // Passed to the child, which maps it by number.
+  workspace.coverageFd = ::memfd_create("wgindex-coverage", MFD_CLOEXEC);
   if (workspace.coverageFd < 0 || ::ftruncate(workspace.coverageFd, COVERAGE_BYTES) != 0) {
     fault("cannot make the shared coverage memory");
   }
@@ -120,65 +115,45 @@ void prepareRunDirectory(const Parts& parts) {
   for (const auto& entry : fs::directory_iterator(workspace.run)) fs::remove_all(entry.path());
   if (parts.xdat) writeFile(workspace.run / "xdat", *parts.xdat);
   if (parts.dfield) writeFile(workspace.run / "dfield.dat", *parts.dfield);
-  writeFile(workspace.capture / "in", parts.console);
 }
 
-pid_t startChild() {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const std::string in = (workspace.capture / "in").string();
-  const std::string out = (workspace.capture / "out").string();
-  const std::string err = (workspace.capture / "err").string();
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, workspace.run.c_str());
-
-  // The program's own SIGFPE handler reports the floating-point errors; a
-  // sanitizer report gets an exit status of its own.
-  const std::string coverageFd = "WGINDEX_COVERAGE_FD=" + std::to_string(workspace.coverageFd);
-  char asan[] = "ASAN_OPTIONS=handle_sigfpe=0:detect_leaks=0:exitcode=86";
-  char ubsan[] = "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=87";
-  char* environment[] = {asan, ubsan, const_cast<char*>(coverageFd.c_str()), nullptr};
-  char program[] = WGINDEX_FUZZ_CHILD;
-  char* arguments[] = {program, nullptr};
-
-  pid_t child = -1;
-  const int error = posix_spawn(&child, program, &actions, nullptr, arguments, environment);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) fault("cannot start the program: " + std::string(std::strerror(error)));
-  return child;
-}
-
-// Waits for the child within the time limit; a run that does not end is a
+// The run as a child, the console input on its standard input and its output
+// and error captured, within the time limit: a run that does not end is a
 // finding of its own.
-int waitForChild(pid_t child) {
-  const auto deadline = std::chrono::steady_clock::now() + TIME_LIMIT;
-  auto pause = std::chrono::microseconds(20);
-  for (;;) {
-    int status = 0;
-    if (::waitpid(child, &status, WNOHANG) == child) return status;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      fault("the run did not end within the time limit");
-    }
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::microseconds(2000));
+wgindex::testing::Ending runTheProgram(const Parts& parts) {
+  wgindex::testing::ChildSetup setup;
+  setup.argv = {WGINDEX_FUZZ_CHILD};
+  setup.directory = workspace.run;
+  setup.in = wgindex::testing::Channel::captured(parts.console);
+  // The program's own SIGFPE handler reports the floating-point errors; a
+  // sanitizer report gets an exit status of its own. The coverage memory is
+  // the child's descriptor 3.
+  setup.ownEnvironment = false;
+  setup.environment = {{"ASAN_OPTIONS", "handle_sigfpe=0:detect_leaks=0:exitcode=86"},
+                       {"UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1:exitcode=87"},
+                       {"WGINDEX_COVERAGE_FD", "3"}};
+  setup.passed = {workspace.coverageFd};
+  setup.timeLimit = TIME_LIMIT;
+  try {
+    const wgindex::testing::Ending ended = wgindex::testing::runChild(setup);
+    if (ended.timedOut) fault("the run did not end within the time limit");
+    return ended;
+  } catch (const std::runtime_error& e) {
+    fault(e.what());
   }
 }
 
 RunOutcome runProgram(const Parts& parts) {
   prepareRunDirectory(parts);
   std::memset(workspace.coverage, 0, COVERAGE_BYTES);
-  const int status = waitForChild(startChild());
+  const wgindex::testing::Ending ended = runTheProgram(parts);
   std::memcpy(childCoverage, workspace.coverage, COVERAGE_BYTES);
 
   RunOutcome run;
-  run.exited = WIFEXITED(status);
-  run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-  run.out = readFile(workspace.capture / "out");
-  run.err = readFile(workspace.capture / "err");
+  run.exited = ended.signal == 0;
+  run.status = run.exited ? ended.status : ended.signal;
+  run.out = ended.out;
+  run.err = ended.err;
   run.xdatGiven = parts.xdat;
   run.dfieldGiven = parts.dfield;
   for (const auto& entry : fs::directory_iterator(workspace.run)) {

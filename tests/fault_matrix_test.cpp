@@ -9,14 +9,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace wgindex::testing {
@@ -43,162 +40,22 @@ const std::string S_QUESTION = "the parameter s value";
 const std::string RANGE_QUESTION = "give the limit of the range to be fitted,nn1<nn2";
 const std::string GO_ON_QUESTION = "are you willing to go on ? Y/1/,N/0/";
 constexpr int HUMP_SAMPLES = 80;
-constexpr unsigned TIME_LIMIT_SECONDS = 10;
+constexpr std::chrono::seconds TIME_LIMIT{10};
 
 // The record widths of the output files, without their CR LF.
 const std::map<std::string, std::size_t> RECORD_WIDTH = {
     {"dfiel.dat", 32}, {"splin.dat", 60}, {"indy.dat", 48}};
 
-// A run of the program as a child process in a directory. Each standard
-// channel is a pipe to the test, closed, or a file opened for the child.
-class Child {
- public:
-  struct Channel {
-    enum class Kind { Pipe, Closed, File } kind = Kind::Pipe;
-    std::string path;  // for File
-  };
-  struct Setup {
-    Channel in, out, err;
-    std::vector<std::string> argv = {WGINDEX_PROGRAM};
-    rlim_t fileSizeLimit = RLIM_INFINITY;
-    int outPipeBytes = 0;  // the capacity of a standard output pipe; 0 the system's
-  };
-  struct Outcome {
-    std::string out, err;
-    bool signaled = false;
-    int code = -1;  // exit status, or the signal
-  };
-
-  Child(const fs::path& dir, const Setup& setup) {
-    // A run that ends before it has read its answers must not end the test.
-    ::signal(SIGPIPE, SIG_IGN);
-    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
-    if (setup.in.kind == Channel::Kind::Pipe && ::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    if (setup.out.kind == Channel::Kind::Pipe && ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    if (setup.err.kind == Channel::Kind::Pipe && ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    if (setup.outPipeBytes > 0 && ::fcntl(out[1], F_SETPIPE_SZ, setup.outPipeBytes) < 0) {
-      throw std::runtime_error("F_SETPIPE_SZ");
-    }
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-      // The child: the signals as a shell would leave them, and a time limit.
-      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) ::signal(s, SIG_DFL);
-      sigset_t none;
-      sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      ::alarm(TIME_LIMIT_SECONDS);
-      const rlimit size = {setup.fileSizeLimit, setup.fileSizeLimit};
-      if (::setrlimit(RLIMIT_FSIZE, &size) != 0 || ::chdir(dir.c_str()) != 0) ::_exit(125);
-      place(setup.in, in[0], 0, O_RDONLY);
-      place(setup.out, out[1], 1, O_WRONLY);
-      place(setup.err, err[1], 2, O_WRONLY);
-      ::close_range(3, ~0U, 0);
-      std::vector<std::string> copies = setup.argv;
-      std::vector<char*> pointers;
-      for (auto& a : copies) pointers.push_back(a.data());
-      pointers.push_back(nullptr);
-      ::execv(pointers[0], pointers.data());
-      ::_exit(126);
-    }
-    in_ = in[1];
-    out_ = out[0];
-    err_ = err[0];
-    for (int fd : {in[0], out[1], err[1]}) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-
-  ~Child() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {in_, out_, err_}) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-
-  // Answers on standard input (a run that has ended takes no more).
-  void give(const std::string& answers) {
-    const ssize_t n = ::write(in_, answers.data(), answers.size());
-    (void)n;
-  }
-
-  // Waits until standard output has shown `text` at its end (the run then
-  // waits at a question, or in a read).
-  bool shows(const std::string& text) {
-    const auto deadline = steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
-    while (!shown_.ends_with(text)) {
-      if (steady_clock::now() > deadline || !readSome(out_, shown_)) return false;
-    }
-    return true;
-  }
-
-  void send(int signal) { ::kill(pid_, signal); }
-
-  // Waits, reading nothing, until standard output's pipe holds more than
-  // `bytes` and takes no more for 100 ms (the run then waits to write).
-  bool fillsItsOutput(int bytes) {
-    const auto deadline = steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
-    int held = 0, before = -1;
-    while (::ioctl(out_, FIONREAD, &held) == 0 && (held <= bytes || held != before)) {
-      if (steady_clock::now() > deadline) return false;
-      before = held;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return held > bytes;
-  }
-
-  Outcome finish() {
-    if (in_ >= 0) ::close(in_);
-    in_ = -1;
-    Outcome o;
-    o.out = shown_;
-    while (out_ >= 0 && readSome(out_, o.out)) {
-    }
-    while (err_ >= 0 && readSome(err_, o.err)) {
-    }
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    o.signaled = WIFSIGNALED(status);
-    o.code = o.signaled ? WTERMSIG(status) : WEXITSTATUS(status);
-    return o;
-  }
-
- private:
-  static void place(const Channel& c, int pipeEnd, int fd, int mode) {
-    switch (c.kind) {
-      case Channel::Kind::Pipe: ::dup2(pipeEnd, fd); break;
-      case Channel::Kind::Closed: ::close(fd); break;
-      case Channel::Kind::File: {
-        const int opened = ::open(c.path.c_str(), mode | O_CLOEXEC);
-        if (opened < 0) ::_exit(125);
-        ::dup2(opened, fd);
-        break;
-      }
-    }
-  }
-
-  // Appends what the pipe gives within the time limit; false at its end.
-  static bool readSome(int fd, std::string& into) {
-    pollfd p = {fd, POLLIN, 0};
-    if (::poll(&p, 1, TIME_LIMIT_SECONDS * 1000) <= 0) return false;
-    char buffer[4096];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    into.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int in_ = -1, out_ = -1, err_ = -1;
-  std::string shown_;
-};
-
-using Channel = Child::Channel;
-using Kind = Channel::Kind;
+// A run of the program as a child process in the directory, within the time
+// limit, each standard channel a pipe to the test.
+ChildSetup programIn(const fs::path& dir) {
+  ChildSetup setup;
+  setup.argv = {WGINDEX_PROGRAM};
+  setup.directory = dir;
+  setup.in = setup.out = setup.err = Channel::pipe();
+  setup.timeLimit = TIME_LIMIT;
+  return setup;
+}
 
 // The writer of a FIFO that the run reads: it opens the FIFO once the run has
 // opened it (or gives up at the time limit), writes the text and holds the
@@ -206,7 +63,7 @@ using Kind = Channel::Kind;
 class FifoWriter {
  public:
   FifoWriter(const fs::path& fifo, const std::string& text) {
-    const auto deadline = steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
+    const auto deadline = steady_clock::now() + TIME_LIMIT;
     // Without a reader the opening fails at once (ENXIO) instead of waiting.
     while ((fd_ = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
            steady_clock::now() < deadline) {
@@ -246,11 +103,12 @@ class FaultMatrix : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // A run with its answers given at once and every channel captured.
-  Child::Outcome runWith(const std::string& given, Child::Setup setup = {}) {
-    Child child(dir, setup);
-    if (setup.in.kind == Kind::Pipe) child.give(given);
+  Ending runWith(const std::string& given, const ChildSetup& setup) {
+    Child child(setup);
+    if (setup.in.kind == Channel::Kind::Pipe) child.give(given);
     return child.finish();
   }
+  Ending runWith(const std::string& given) { return runWith(given, programIn(dir)); }
 
   void expectInputsAsGiven() {
     EXPECT_EQ(readFile(dir / "xdat"), xdat);
@@ -282,7 +140,7 @@ class FaultMatrix : public ::testing::Test {
   // Whether the file comes to hold that many whole records within the time
   // limit (while a run, which has shown a question, goes on to wait at it).
   bool soonHolds(const std::string& name, int count) {
-    const auto deadline = steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
+    const auto deadline = steady_clock::now() + TIME_LIMIT;
     while (records(name) != count) {
       if (steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -303,29 +161,29 @@ class FaultMatrix : public ::testing::Test {
 TEST_F(FaultMatrix, ClosedStandardChannelsNeverReachTheRunsFiles) {
   struct Case {
     const char* name;
-    Kind in, out, err;
+    Channel in, out, err;
     int status;
   };
   const Case cases[] = {
-      {"output and error closed", Kind::Pipe, Kind::Closed, Kind::Closed, 0},
-      {"input closed", Kind::Closed, Kind::Pipe, Kind::Pipe, 1},
-      {"all three closed", Kind::Closed, Kind::Closed, Kind::Closed, 1},
+      {"output and error closed", Channel::pipe(), Channel::closed(), Channel::closed(), 0},
+      {"input closed", Channel::closed(), Channel::pipe(), Channel::pipe(), 1},
+      {"all three closed", Channel::closed(), Channel::closed(), Channel::closed(), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& [name, width] : RECORD_WIDTH) fs::remove(dir / name);
-    Child::Setup setup;
-    setup.in.kind = c.in;
-    setup.out.kind = c.out;
-    setup.err.kind = c.err;
-    const Child::Outcome o = runWith(answers, setup);
-    EXPECT_FALSE(o.signaled);
-    EXPECT_EQ(o.code, c.status);
+    ChildSetup setup = programIn(dir);
+    setup.in = c.in;
+    setup.out = c.out;
+    setup.err = c.err;
+    const Ending o = runWith(answers, setup);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, c.status);
     expectInputsAsGiven();
     expectWholeRecords();
     if (c.status == 0) expectOutputsOfTheHumpRun();
     // Closed input reads as empty: the run ends at its first question.
-    if (c.in == Kind::Closed && c.out == Kind::Pipe) {
+    if (c.in.kind == Channel::Kind::Closed && c.out.kind == Channel::Kind::Pipe) {
       EXPECT_EQ(o.out, QUESTION + "\r\n");
       EXPECT_EQ(o.err, endOfInputReport("CON", 0));
     }
@@ -351,10 +209,10 @@ TEST_F(FaultMatrix, AnOutputThatIsAnInputThroughALinkIsRefusedBeforeAnyRecord) {
     } else {
       fs::create_hard_link(dir / c.input, dir / c.output);
     }
-    const Child::Outcome o = runWith(answers);
+    const Ending o = runWith(answers);
     EXPECT_EQ(o.err, errorReport("F6414", "OPEN(" + c.output + ")",
                                  c.output + " is the same file as " + c.input + ", which the run reads"));
-    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, QUESTION + "\r\n");
     expectInputsAsGiven();
     for (const auto& [name, width] : RECORD_WIDTH) {
@@ -366,24 +224,24 @@ TEST_F(FaultMatrix, AnOutputThatIsAnInputThroughALinkIsRefusedBeforeAnyRecord) {
 }
 
 TEST_F(FaultMatrix, ASecondRunInTheDirectoryEndsAtOnceWithoutWritingAnything) {
-  Child first(dir, {});
+  Child first(programIn(dir));
   ASSERT_TRUE(first.shows(QUESTION));  // it holds xdat and waits for the operator
 
-  const Child::Outcome second = runWith(answers);
+  const Ending second = runWith(answers);
   EXPECT_EQ(second.err, errorReport("F6415", "OPEN(xdat)",
                                     "xdat is locked by another run; one run at a time can use this directory"));
-  EXPECT_EQ(second.code, 1);
+  EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(listDirectory(dir), (std::vector<std::string>{"dfield.dat", "xdat"}));
 
   first.give(answers);
-  const Child::Outcome o = first.finish();
-  EXPECT_EQ(o.code, 0) << o.err;
+  const Ending o = first.finish();
+  EXPECT_EQ(o.status, 0) << o.err;
   expectOutputsOfTheHumpRun();
   expectInputsAsGiven();
 
   // The lock went with the first run.
-  EXPECT_EQ(runWith(answers).code, 0);
+  EXPECT_EQ(runWith(answers).status, 0);
   expectOutputsOfTheHumpRun();
 }
 
@@ -402,16 +260,15 @@ TEST_F(FaultMatrix, ASignalAtAQuestionEndsTheRunWithWholeRecordsAndKillsItWithTh
   for (const Case& c : cases) {
     SCOPED_TRACE(strsignal(c.signal));
     for (const auto& [name, width] : RECORD_WIDTH) fs::remove(dir / name);
-    Child child(dir, {});
+    Child child(programIn(dir));
     child.give(firstLines(answers, c.answersGiven));
     ASSERT_TRUE(child.shows(c.question));
     // While the run waits for the operator, its records are on the disk.
     EXPECT_TRUE(soonHolds("dfiel.dat", c.dfielRecords));
     EXPECT_TRUE(soonHolds("splin.dat", c.splinRecords));
     child.send(c.signal);
-    const Child::Outcome o = child.finish();
-    EXPECT_TRUE(o.signaled);
-    EXPECT_EQ(o.code, c.signal);
+    const Ending o = child.finish();
+    EXPECT_EQ(o.signal, c.signal);
     EXPECT_EQ(o.err, "");
     EXPECT_TRUE(o.out.ends_with(c.question + "\r\n"));  // the pending line end is written
     expectInputsAsGiven();
@@ -429,16 +286,15 @@ TEST_F(FaultMatrix, ASignalAtAQuestionEndsTheRunWithWholeRecordsAndKillsItWithTh
 TEST_F(FaultMatrix, ASignalWhileRecordsAreBufferedWritesThemOut) {
   fs::remove(dir / "dfield.dat");
   ASSERT_EQ(::mkfifo((dir / "dfield.dat").c_str(), 0644), 0);
-  Child child(dir, {});
+  Child child(programIn(dir));
   child.give("1\n");
   FifoWriter writer(dir / "dfield.dat", firstLines(dfield, 40));
   ASSERT_TRUE(writer.written());
   ASSERT_TRUE(child.shows("      20.000000    9.989870E-01"));  // the 40th sample's echo
   child.send(SIGTERM);
-  const Child::Outcome o = child.finish();
+  const Ending o = child.finish();
   writer.close();
-  EXPECT_TRUE(o.signaled);
-  EXPECT_EQ(o.code, SIGTERM);
+  EXPECT_EQ(o.signal, SIGTERM);
   EXPECT_TRUE(fs::is_fifo(dir / "dfield.dat"));
   expectInputsAsGiven();
   expectWholeRecords();
@@ -449,15 +305,15 @@ TEST_F(FaultMatrix, ASignalWhileRecordsAreBufferedWritesThemOut) {
 TEST_F(FaultMatrix, AFifoThatEndsEarlyEndsTheRunInsteadOfHangingIt) {
   fs::remove(dir / "dfield.dat");
   ASSERT_EQ(::mkfifo((dir / "dfield.dat").c_str(), 0644), 0);
-  Child child(dir, {});
+  Child child(programIn(dir));
   child.give(answers);
   FifoWriter writer(dir / "dfield.dat", firstLines(dfield, 10));
   ASSERT_TRUE(writer.written());
   writer.close();
-  const Child::Outcome o = child.finish();
-  EXPECT_FALSE(o.signaled) << "signal " << o.code;  // SIGALRM: the time limit
+  const Ending o = child.finish();
+  EXPECT_EQ(o.signal, 0) << (o.timedOut ? "killed at the time limit" : "");
   EXPECT_EQ(o.err, endOfInputReport("dfield.dat", 10));
-  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.status, 1);
   expectInputsAsGiven();
   expectWholeRecords();
   EXPECT_EQ(records("dfiel.dat"), 10);
@@ -465,24 +321,24 @@ TEST_F(FaultMatrix, AFifoThatEndsEarlyEndsTheRunInsteadOfHangingIt) {
 
 TEST_F(FaultMatrix, OutputsThatCannotBeWrittenEndTheRunWithWholeRecords) {
   // A full standard output: the first question cannot be shown.
-  Child::Setup full;
-  full.out = {Kind::File, "/dev/full"};
-  Child::Outcome o = runWith(answers, full);
+  ChildSetup full = programIn(dir);
+  full.out = Channel::file("/dev/full", O_WRONLY);
+  Ending o = runWith(answers, full);
   EXPECT_EQ(o.err, errorReport("F6422", "WRITE(CON)", "disk full"));
-  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.status, 1);
   expectInputsAsGiven();
   EXPECT_EQ(listDirectory(dir), (std::vector<std::string>{"dfield.dat", "xdat"}));
 
   // A size limit met in the middle of dfiel.dat's second block: the write
   // stops part of the way, and the file is cut back to the first block's 30
   // records. Standard output is not a regular file, so the limit spares it.
-  Child::Setup limited;
-  limited.out = {Kind::File, "/dev/null"};
+  ChildSetup limited = programIn(dir);
+  limited.out = Channel::file("/dev/null", O_WRONLY);
   limited.fileSizeLimit = 1500;
   o = runWith(answers, limited);
-  EXPECT_FALSE(o.signaled) << "signal " << o.code;
+  EXPECT_EQ(o.signal, 0) << (o.timedOut ? "killed at the time limit" : "");
   EXPECT_EQ(o.err, errorReport("F6422", "WRITE(dfiel.dat)", "file size limit exceeded"));
-  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.status, 1);
   expectInputsAsGiven();
   expectWholeRecords();
   EXPECT_EQ(records("dfiel.dat"), 30);
@@ -518,13 +374,13 @@ TEST_F(FaultMatrix, AnOutputThatIsNotARegularFileIsRefusedAtItsOpening) {
     } else {
       fs::create_symlink("/dev/full", output);
     }
-    const Child::Outcome o = runWith(answers);
+    const Ending o = runWith(answers);
     if (socketFd >= 0) ::close(socketFd);
-    EXPECT_FALSE(o.signaled) << "signal " << o.code;
+    EXPECT_EQ(o.signal, 0) << (o.timedOut ? "killed at the time limit" : "");
     EXPECT_EQ(o.err, errorReport("F6414", "OPEN(" + c.output + ")",
                                  c.output + " is " + c.kind +
                                      ", not a regular file: the run's records would not stay in it"));
-    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, QUESTION + "\r\n");
     expectInputsAsGiven();
     fs::remove(output);
@@ -538,8 +394,8 @@ TEST_F(FaultMatrix, AnOutputThatIsNotARegularFileIsRefusedAtItsOpening) {
   // /dev/null takes the records on purpose.
   for (const auto& [name, width] : RECORD_WIDTH) fs::remove(dir / name);
   fs::create_symlink("/dev/null", dir / "indy.dat");
-  const Child::Outcome o = runWith(answers);
-  EXPECT_EQ(o.code, 0) << o.err;
+  const Ending o = runWith(answers);
+  EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(readFile(dir / "splin.dat"), readFile(HUMP / "expected" / "splin.dat"));
 }
 
@@ -551,37 +407,36 @@ TEST_F(FaultMatrix, AnInputThatNeverEndsALineEndsTheRunWithAReadError) {
       "that never ends a line?";
   fs::remove(dir / "dfield.dat");
   fs::create_symlink("/dev/zero", dir / "dfield.dat");
-  Child::Outcome o = runWith(answers);
-  EXPECT_FALSE(o.signaled) << "signal " << o.code;
+  Ending o = runWith(answers);
+  EXPECT_EQ(o.signal, 0) << (o.timedOut ? "killed at the time limit" : "");
   EXPECT_EQ(o.err, errorReport("F6500", "READ(dfield.dat)", "dfield.dat line 1" + tooLong));
-  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.status, 1);
   expectInputsAsGiven();
   expectWholeRecords();
 
-  Child::Setup endless;
-  endless.in = {Kind::File, "/dev/zero"};
+  ChildSetup endless = programIn(dir);
+  endless.in = Channel::file("/dev/zero", O_RDONLY);
   o = runWith("", endless);
-  EXPECT_FALSE(o.signaled) << "signal " << o.code;
+  EXPECT_EQ(o.signal, 0) << (o.timedOut ? "killed at the time limit" : "");
   EXPECT_EQ(o.err, errorReport("F6500", "READ(CON)", "answer 1" + tooLong));
-  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.status, 1);
 }
 
 // Standard output a pipe that nobody reads: the run waits to write its console
 // records, and a signal there ends it by that signal at once, with whole
 // records in its files.
 TEST_F(FaultMatrix, ASignalWhileTheConsoleTakesNoMoreEndsTheRunAtOnce) {
-  Child::Setup stalled;
+  ChildSetup stalled = programIn(dir);
   stalled.outPipeBytes = 4096;
-  Child child(dir, stalled);
+  Child child(stalled);
   child.give(answers);
   // The pipe is full when the next record, at most 600 bytes, does not fit.
   ASSERT_TRUE(child.fillsItsOutput(4096 - 600));
   const auto sent = steady_clock::now();
   child.send(SIGTERM);
-  const Child::Outcome o = child.finish();
+  const Ending o = child.finish();
   EXPECT_LT(steady_clock::now() - sent, std::chrono::seconds(1));
-  EXPECT_TRUE(o.signaled);
-  EXPECT_EQ(o.code, SIGTERM);
+  EXPECT_EQ(o.signal, SIGTERM);
   expectInputsAsGiven();
   expectWholeRecords();
 }
@@ -591,12 +446,12 @@ TEST_F(FaultMatrix, AnOutputThatCanOnlyBeReadIsRefusedAtItsOpeningAndKeepsItsCon
   const std::string earlier = readFile(HUMP / "expected" / "indy.dat");
   writeFile(dir / "indy.dat", earlier);
   fs::permissions(dir / "indy.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  Child::Setup asOther;
+  ChildSetup asOther = programIn(dir);
   asOther.argv = asNobody();
-  const Child::Outcome o = runWith(answers, asOther);
+  const Ending o = runWith(answers, asOther);
   EXPECT_EQ(o.err, errorReport("F6414", "OPEN(indy.dat)",
                                "indy.dat can be opened for reading only, and the run writes it"));
-  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.status, 1);
   // Refused with the other data files, before any sample is read or any
   // further question asked.
   EXPECT_EQ(o.out, QUESTION + "\r\n");
@@ -607,12 +462,12 @@ TEST_F(FaultMatrix, AnOutputThatCanOnlyBeReadIsRefusedAtItsOpeningAndKeepsItsCon
 }
 
 TEST_F(FaultMatrix, ARunThatFailsAfterAGoodOneLeavesWholeRecordsAndTheFilesItNeverWrote) {
-  ASSERT_EQ(runWith(answers).code, 0);
+  ASSERT_EQ(runWith(answers).status, 0);
   expectOutputsOfTheHumpRun();
   // The same answers up to the go-on question, where "Y" is not a number.
-  const Child::Outcome o = runWith(firstLines(answers, 5) + "Y\n");
+  const Ending o = runWith(firstLines(answers, 5) + "Y\n");
   EXPECT_EQ(o.err, errorReport("F6101", "READ(CON)", "answer 6: \"Y\" is not a whole number"));
-  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.status, 1);
   expectInputsAsGiven();
   expectWholeRecords();
   // dfiel.dat and splin.dat were written again, the same; indy.dat never was.

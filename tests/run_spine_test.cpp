@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <pty.h>
-#include <sys/wait.h>
+#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "driver/run_description.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace wgindex::testing {
@@ -222,21 +222,29 @@ TEST_F(RunSpine, ConsoleBytesAtATerminalAreTheBytesOfAPipe) {
   fs::create_directory(dir);
   writeFile(dir / "xdat", x.text());
   writeFile(dir / "dfield.dat", "4.0\n");
-  int master = -1;
-  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    termios mode;
-    ::tcgetattr(0, &mode);
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    ::tcsetattr(0, TCSANOW, &mode);
-    if (::chdir(dir.c_str()) != 0) ::_exit(125);
-    const int err = ::open("/dev/null", O_WRONLY);
-    ::dup2(err, 2);
-    ::execl(WGINDEX_PROGRAM, WGINDEX_PROGRAM, static_cast<char*>(nullptr));
-    ::_exit(126);
-  }
+  // A terminal of the program's own, which echoes nothing and passes its
+  // bytes on as they are.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  const int held = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  termios mode;
+  ::tcgetattr(held, &mode);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  ::tcsetattr(held, TCSANOW, &mode);
+  ChildSetup setup;
+  setup.argv = {WGINDEX_PROGRAM};
+  setup.directory = dir;
+  setup.in = setup.out = Channel::file(terminal, O_RDWR);
+  setup.err = Channel::file("/dev/null", O_WRONLY);
+  setup.newSession = true;
+  Child child(setup);
+  // The terminal ends (EIO) once the program, its only user now, has ended.
+  ::close(held);
   std::string shown;
   char buffer[256];
   bool answered = false;
@@ -251,11 +259,10 @@ TEST_F(RunSpine, ConsoleBytesAtATerminalAreTheBytesOfAPipe) {
       answered = true;
     }
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const Ending ended = child.finish();
   ::close(master);
   EXPECT_EQ(shown, piped.out);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ended.status, 1);
 }
 
 TEST(WidthConversion, TurnsTheDistributionLengthIntoTheWidthCoefficient) {

@@ -1,7 +1,5 @@
 #include "tests/support/run_program.hpp"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,13 +9,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/child_process.hpp"
+
 namespace wgindex::testing {
 
 namespace {
 
 // Every scratch directory a test process makes goes when the process ends
-// normally, whatever its test did with it. A forked child (a death test, a
-// command about to be started) ends with _exit and leaves them to the parent.
+// normally, whatever its test did with it. A forked child (a death test)
+// ends with _exit and leaves them to the parent.
 class ScratchDirectories {
  public:
   void add(const std::filesystem::path& directory) { made_.push_back(directory); }
@@ -130,36 +130,15 @@ ProgramResult runProgram(const std::filesystem::path& directory, const std::stri
 
 ProgramResult runCommand(const std::filesystem::path& directory, const std::string& input,
                          const std::vector<std::string>& argv) {
-  // The captures live outside the run directory, so they do not show up in it.
-  const std::filesystem::path capture = makeScratchDirectory();
-  writeFile(capture / "in", input);
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    const int in = ::open((capture / "in").c_str(), O_RDONLY);
-    // Opened before the command starts, so another user can write them too.
-    const int out = ::open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open((capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(directory.c_str()) != 0) ::_exit(125);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    // Nothing of the test process reaches the command but its three channels.
-    ::close_range(3, ~0U, 0);
-    std::vector<std::string> copies = argv;
-    std::vector<char*> pointers;
-    for (auto& a : copies) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    ::execv(pointers[0], pointers.data());
-    ::_exit(126);
-  }
-  int wstatus = 0;
-  ::waitpid(child, &wstatus, 0);
+  ChildSetup setup;
+  setup.argv = argv;
+  setup.directory = directory;
+  setup.in = Channel::captured(input);
+  const Ending ending = runChild(setup);
   ProgramResult result;
-  result.out = readFile(capture / "out");
-  result.err = readFile(capture / "err");
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  std::filesystem::remove_all(capture);
+  result.out = ending.out;
+  result.err = ending.err;
+  result.status = ending.shellStatus();
   return result;
 }
 

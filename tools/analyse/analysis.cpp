@@ -5,9 +5,15 @@
 
 #include "runfiles/file_text.hpp"
 #include "runfiles/run_files.hpp"
-#include "tools/analyse/child_process.hpp"
+#include "tools/common/child_process.hpp"
 #include "tools/common/interruption.hpp"
 #include "tools/common/output_file.hpp"
+
+#ifdef WGINDEX_ANALYSE_PAUSES
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#endif
 
 namespace wgindex::analyse {
 namespace {
@@ -17,10 +23,10 @@ namespace fs = std::filesystem;
 constexpr const char* REFIT_REPORT = "refit.txt";
 
 struct Programs {
-  fs::path prepare = programBeside("wgindex-prepare");
-  fs::path program = programBeside("wgindex");
-  fs::path refit = programBeside("wgindex-refit");
-  fs::path plot = programBeside("wgindex-plot");
+  fs::path prepare = tools::programBeside("wgindex-prepare");
+  fs::path program = tools::programBeside("wgindex");
+  fs::path refit = tools::programBeside("wgindex-refit");
+  fs::path plot = tools::programBeside("wgindex-plot");
 };
 
 // Written out before the next step's child writes to the same output.
@@ -29,7 +35,33 @@ void say(const std::string& text) {
   if (std::fflush(stdout) != 0) throw tools::OutputError("cannot write standard output");
 }
 
-void step(const char* what) { say("\n== " + std::string(what) + "\n"); }
+#ifdef WGINDEX_ANALYSE_PAUSES
+// The test build's pause before each step, WGINDEX_ANALYSE_PAUSE seconds long
+// and not cut short by a signal, so that a test can send one between two
+// steps. The tool itself has none.
+void pauseBeforeTheStep() {
+  const char* seconds = std::getenv("WGINDEX_ANALYSE_PAUSE");
+  if (seconds != nullptr) std::this_thread::sleep_for(std::chrono::duration<double>(std::strtod(seconds, nullptr)));
+}
+#else
+void pauseBeforeTheStep() {}
+#endif
+
+// A step begins only when no signal has come since the last one ended: the
+// analysis then ends here, by that signal, what the steps before it made
+// left whole.
+void step(const char* what) {
+  pauseBeforeTheStep();
+  tools::throwIfInterrupted();
+  say("\n== " + std::string(what) + "\n");
+}
+
+// The step's exit status; one ended by a signal that was not sent on to it
+// ends the analysis.
+int statusOf(const tools::ChildEnding& ending) {
+  if (!ending.exited()) throw std::runtime_error(ending.failure());
+  return ending.status;
+}
 
 void require(int status, const std::string& what) {
   if (status != 0) throw std::runtime_error(what + " ended with status " + std::to_string(status));
@@ -83,18 +115,23 @@ int analyse(const AnalyseCommand& c) {
         "band and leaves n empty. A measured neff (a prism coupler) always gives the level: --neff N\n");
   }
   step("wgindex-prepare: the run directory from the source");
-  const int prepared = runChild({programs.prepare, c.prepareArguments, ".", std::nullopt, std::nullopt});
+  const int prepared = statusOf(tools::runChild(tools::ChildRun(programs.prepare, c.prepareArguments)));
   if (prepared != 0) {
     std::fprintf(stderr, "wgindex-analyse: wgindex-prepare ended with status %d; nothing was run\n", prepared);
     return prepared == 2 ? 2 : 1;
   }
 
   step("wgindex: the reconstruction");
-  require(runChild({programs.program, {}, dir, fs::path(runfiles::ANSWERS), fs::path(runfiles::CONSOLE_CAPTURE)}),
+  tools::ChildRun reconstruction(programs.program, {}, dir);
+  reconstruction.input = runfiles::ANSWERS;
+  reconstruction.output = tools::ChildOutput::replacing(runfiles::CONSOLE_CAPTURE);
+  require(statusOf(tools::runChild(reconstruction)),
           "wgindex (see " + (dir / runfiles::CONSOLE_CAPTURE).string() + ")");
 
   step("wgindex-refit: the refit, its calibration and profile.csv");
-  const int refitted = runChild({programs.refit, refitArguments(c), dir, std::nullopt, fs::path(REFIT_REPORT)});
+  tools::ChildRun refit(programs.refit, refitArguments(c), dir);
+  refit.output = tools::ChildOutput::replacing(REFIT_REPORT);
+  const int refitted = statusOf(tools::runChild(refit));
   const std::string report = runfiles::fileText(dir / REFIT_REPORT, REFIT_REPORT);
   // A report that failed before it was written leaves refit.txt empty: the
   // refit's own message, on standard error above, is then the one to read.
@@ -103,8 +140,8 @@ int analyse(const AnalyseCommand& c) {
   say(report);
 
   step("wgindex-plot: the picture");
-  require(runChild({programs.plot, {"--log", std::string(runfiles::CONSOLE_CAPTURE)}, dir, std::nullopt, std::nullopt}),
-          "wgindex-plot");
+  const tools::ChildRun plot(programs.plot, {"--log", std::string(runfiles::CONSOLE_CAPTURE)}, dir);
+  require(statusOf(tools::runChild(plot)), "wgindex-plot");
   say(filesText(dir));
   return 0;
 }

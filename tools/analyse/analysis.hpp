@@ -1,6 +1,6 @@
 #pragma once
 // The four steps of wgindex-analyse, each a program beside it run as a child
-// process (child_process.hpp), in order; each must end with status 0 before
+// process (tools/common/child_process.hpp), in order; each must end with status 0 before
 // the next starts.
 //
 // analyse(command) finds the four programs first (so that a missing one is
@@ -19,6 +19,12 @@
 // from. A level the data cannot back leaves it undetermined: the refit still
 // ends with status 0 and the plot is drawn. The report of the refit and a list
 // of DIR's files with their meaning go to standard output at the end.
+//
+// A Ctrl-C, SIGTERM or SIGHUP during a step is sent on to it, and the analysis
+// ends once the step has ended; one that comes between two steps ends it
+// before the next step starts. Either way the files of the steps that had
+// finished stay whole, the interrupted step's console.txt or refit.txt does
+// not take its name, and the tool dies of that signal.
 
 #include "tools/analyse/analyse_options.hpp"
 

@@ -1,7 +1,6 @@
 #include "tools/common/interruption.hpp"
 
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <atomic>
@@ -48,32 +47,6 @@ void note(int signal) {
   ::_exit(128 + signal);
 }
 
-// The child's place among those a signal is sent on to, for as long as it lives.
-class KnownChild {
- public:
-  explicit KnownChild(pid_t child) {
-    for (std::atomic<pid_t>& place : children) {
-      pid_t free = 0;
-      if (place.compare_exchange_strong(free, child)) {
-        place_ = &place;
-        break;
-      }
-    }
-    // A signal noted before the child had its place.
-    const int signal = noted.load();
-    if (place_ != nullptr && signal != 0) ::kill(child, signal);
-  }
-  ~KnownChild() {
-    if (place_ != nullptr) place_->store(0);
-  }
-  bool known() const { return place_ != nullptr; }
-  KnownChild(const KnownChild&) = delete;
-  KnownChild& operator=(const KnownChild&) = delete;
-
- private:
-  std::atomic<pid_t>* place_ = nullptr;
-};
-
 }  // namespace
 
 InterruptionGuard::InterruptionGuard() {
@@ -102,29 +75,21 @@ void throwIfInterrupted() {
   if (signal != 0) throw Interrupted{signal};
 }
 
-int waitForChild(pid_t child) {
-  {
-    const KnownChild known(child);
-    if (!known.known()) {
-      // No signal could reach it: it is not left to run unattended.
-      ::kill(child, SIGKILL);
-      int status = 0;
-      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-      throw std::logic_error("more children waited for at once than MAX_WAITED_CHILDREN");
-    }
-    siginfo_t ended{};
-    // Waited for without reaping it: its number stays its own until it is
-    // no longer known.
-    while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0) {
-      if (errno != EINTR) return -1;
+ChildInReach::ChildInReach(pid_t child) {
+  for (std::atomic<pid_t>& place : children) {
+    pid_t free = 0;
+    if (place.compare_exchange_strong(free, child)) {
+      place_ = &place;
+      break;
     }
   }
-  int status = 0;
-  while (::waitpid(child, &status, 0) != child) {
-    if (errno != EINTR) return -1;
-  }
-  return status;
+  // No signal could reach it: its owner must not leave it to run unattended.
+  if (place_ == nullptr) throw std::logic_error("more children waited for at once than MAX_WAITED_CHILDREN");
+  // A signal noted before the child had its place.
+  const int signal = noted.load();
+  if (signal != 0) ::kill(child, signal);
 }
+
+ChildInReach::~ChildInReach() { place_->store(0); }
 
 }  // namespace wgindex::tools

@@ -7,7 +7,7 @@
 // have at once without a guard.
 //
 // While an InterruptionGuard lives, these signals wait: the first one is
-// noted, and sent on to every child the tool is waiting for (waitForChild),
+// noted, and sent on to every child the tool is waiting for (ChildInReach),
 // so that the children end too. When the outermost guard goes, the tool dies
 // of that signal (its default action restored and the signal raised), so that
 // a calling shell sees 130, 143 or 129: by then everything made under the
@@ -18,20 +18,19 @@
 // catch of failures on the way (a copy of the calibration that fails is
 // counted and skipped) takes it for one; it unwinds to the guard.
 //
-// waitForChild(child) waits until the child has ended and returns its wait
-// status (waitpid's), or -1 with errno set when it cannot be waited for. A
-// signal noted while it waits, or before (between the child's start and the
-// wait), is sent on to the child. Several threads may each wait for a child
-// of their own at once, up to MAX_WAITED_CHILDREN (a child beyond them, which
-// no signal could reach, is killed and std::logic_error thrown: callers bound
-// their threads by it); a child is known to the
-// signal handler only until it has ended, before it is reaped, so that a
-// signal is never sent to a process that took over its number.
+// ChildInReach(child) puts a child among those a noted signal is sent on to,
+// for as long as it lives; a signal noted before it was made is sent at once.
+// Several threads may each hold one for a child of their own, up to
+// MAX_WAITED_CHILDREN at once (one more throws std::logic_error: callers
+// bound their threads by it). Its owner (child_process.hpp's runChild) drops
+// it once the child has ended and before it reaps the child, so that a signal
+// is never sent to a process that took over its number.
 //
 // A signal the tool was started with ignored (nohup) stays ignored.
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 
 namespace wgindex::tools {
@@ -52,6 +51,15 @@ void throwIfInterrupted();
 
 inline constexpr std::size_t MAX_WAITED_CHILDREN = 256;
 
-int waitForChild(pid_t child);
+class ChildInReach {
+ public:
+  explicit ChildInReach(pid_t child);
+  ~ChildInReach();
+  ChildInReach(const ChildInReach&) = delete;
+  ChildInReach& operator=(const ChildInReach&) = delete;
+
+ private:
+  std::atomic<pid_t>* place_ = nullptr;
+};
 
 }  // namespace wgindex::tools

@@ -1,50 +1,21 @@
 #include "tools/plot/prepared_run.hpp"
 
-#include <initializer_list>
-#include <string_view>
+#include <optional>
 
 #include "runfiles/dialogue.hpp"
+#include "runfiles/json_record.hpp"
+#include "runfiles/prepare_record.hpp"
 #include "runfiles/run_files.hpp"
-#include "runfiles/value_text.hpp"
-#include "tools/common/json_member.hpp"
 #include "tools/tool_errors.hpp"
 
 namespace wgindex::plot {
-namespace {
-
-using Path = std::initializer_list<std::string_view>;
-
-std::string name() { return std::string(runfiles::PREPARE_RECORD); }
-
-std::string valueAt(const std::string& json, Path path) {
-  const tools::JsonLookup member = tools::jsonMember(json, path);
-  if (!member.value) throw tools::InputError(name() + ": has no " + member.missing);
-  return *member.value;
-}
-
-double numberAt(const std::string& json, Path path) { return tools::jsonNumberAt(json, path, name()); }
-
-void requireThisRun(const std::string& json, const runfiles::RunDescription& xdat) {
-  const double samples = numberAt(json, {"run", "samples"});
-  const auto dx = static_cast<float>(numberAt(json, {"run", "dx_um"}));
-  if (samples != xdat.npts || dx != xdat.dx) {
-    throw tools::InputError(name() + ": records a run of " + std::to_string(static_cast<long long>(samples)) +
-                            " samples at " + runfiles::floatText(dx) + " um, but xdat holds " +
-                            std::to_string(xdat.npts) + " at " + runfiles::floatText(xdat.dx) +
-                            " um: it is not this run's record");
-  }
-}
-
-}  // namespace
 
 PreparedRun readPreparedRun(const std::string& json, const runfiles::RunDescription& xdat) {
-  requireThisRun(json, xdat);
-  PreparedRun p;
-  p.offset = numberAt(json, {"positions", "reported_offset_um"});
-  p.fromSurface = tools::jsonNumber(valueAt(json, {"positions", "surface_um"})).has_value();
-  const std::string kind = valueAt(json, {"source_kind"});
-  p.cameraCounts = kind == "\"tiff\"" || kind == "\"png\"";
-  return p;
+  const runfiles::PreparedPositions positions = runfiles::preparedPositions(json, xdat);
+  const runfiles::JsonLookup kind = runfiles::jsonMember(json, {"source_kind"});
+  if (!kind.value) throw tools::InputError(std::string(runfiles::PREPARE_RECORD) + ": has no source_kind");
+  const std::optional<std::string> name = runfiles::jsonString(*kind.value);
+  return {positions.offset, positions.fromSurface, name == "tiff" || name == "png"};
 }
 
 std::string positionLabel(const std::optional<PreparedRun>& prepared) {

@@ -1,7 +1,6 @@
 #pragma once
-// What a run's prepare.json (wgindex-prepare,
-// tools/prepare/prepare_record_json.hpp) tells the picture, and the labels of
-// its axes that follow from it.
+// What a run's prepare.json (wgindex-prepare, runfiles/prepare_record.hpp)
+// tells the picture, and the labels of its axes that follow from it.
 //
 // readPreparedRun(json, xdat) reads
 //   positions.reported_offset_um  the offset: the measurement's coordinate,
@@ -10,11 +9,11 @@
 //   positions.surface_um          a number when it was given (else null);
 //   source_kind                   "tiff" or "png": the samples are a camera's
 //                                 counts; "table": a table's own units.
-// The record must be this run's: its run.samples and run.dx_um (the 32-bit
-// value xdat holds) must be xdat's count and spacing, as wgindex-refit reads
-// it (tools/refit/prepared_offset.hpp). Throws InputError, naming
-// prepare.json and the key, for a missing or unreadable key or a record of
-// another run.
+// The record must be one this build reads and this run's, as wgindex-refit
+// reads it (runfiles/prepare_record.hpp: its run.samples and run.dx_um are
+// xdat's count and spacing). Throws InputError, naming prepare.json and the
+// key, for a format it does not read, a missing or unreadable key or a
+// record of another run.
 //
 // positionLabel: "position in the measurement [µm]" (", from the surface"
 // when one was given) for a prepared run, "wgindex's x [µm]" for one that

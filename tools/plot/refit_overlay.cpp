@@ -2,19 +2,19 @@
 
 #include <cmath>
 
+#include "runfiles/json_record.hpp"
 #include "runfiles/reconstruction_rules.hpp"
 #include "runfiles/run_files.hpp"
-#include "tools/common/json_member.hpp"
 
 namespace wgindex::plot {
 
 std::optional<RefitGaussian> readRefit(const std::string& text, const std::string& name) {
-  if (tools::jsonMember(text, {"refitted"}).value == "false") return std::nullopt;
+  if (runfiles::jsonMember(text, {"refitted"}).value == "false") return std::nullopt;
   RefitGaussian g;
-  g.amplitude = tools::jsonNumberAt(text, {"amplitude", "value"}, name);
-  g.width = tools::jsonNumberAt(text, {"width", "value"}, name);
-  g.centre = tools::jsonNumberAt(text, {"centre", "program_x"}, name);
-  g.baseline = tools::jsonNumberAt(text, {"baseline", "value"}, name);
+  g.amplitude = runfiles::jsonNumberAt(text, {"amplitude", "value"}, name);
+  g.width = runfiles::jsonNumberAt(text, {"width", "value"}, name);
+  g.centre = runfiles::jsonNumberAt(text, {"centre", "program_x"}, name);
+  g.baseline = runfiles::jsonNumberAt(text, {"baseline", "value"}, name);
   if (g.width == 0.0) throw InputError(name + ": the width is 0");
   return g;
 }
@@ -33,18 +33,11 @@ Curve refitCurve(const RefitGaussian& g, const Curve& model, double offset) {
 }
 
 std::vector<std::string> refitSummaries(const std::string& text) {
-  const std::string key = "\"summary\"";
   std::vector<std::string> found;
-  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + key.size())) {
-    std::size_t i = text.find('"', text.find(':', at + key.size()));
-    if (i == std::string::npos) break;
-    std::string value;
-    // refit.json escapes only quotes and backslashes.
-    for (++i; i < text.size() && text[i] != '"'; ++i) {
-      if (text[i] == '\\' && i + 1 < text.size()) ++i;
-      value += text[i];
-    }
-    found.push_back(value);
+  for (const auto member : {"surface", "self_check"}) {
+    const runfiles::JsonLookup summary = runfiles::jsonMember(text, {member, "summary"});
+    const std::optional<std::string> line = summary.value ? runfiles::jsonString(*summary.value) : std::nullopt;
+    if (line) found.push_back(*line);
   }
   return found;
 }

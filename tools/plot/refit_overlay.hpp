@@ -4,17 +4,17 @@
 //
 // readRefit takes amplitude.value, width.value, baseline.value and the
 // centre's program_x (its value is in the measurement's coordinate) from the
-// text of refit.json (tools/common/json_member.hpp); nothing when the record
+// text of refit.json (runfiles/refit_record.hpp); nothing when the record
 // says "refitted": false (no fit converged); InputError, naming the file and
 // the key, when one is missing or not a number, or the width is 0. The centre
 // is in wgindex's x. refitCurve
 // evaluates 1000 (B + A exp(-((x - c)/w)^2)) at the positions of the
 // program's model curve, the points of the fitted range on the grid, which
 // are in the picture's coordinate u = x + offset (plot_data.hpp); InputError
-// when a value is beyond the range of doubles. refitSummaries
-// gives the "summary" strings of refit.json in order (the surface's n(0) and
-// the self-check's verdict, where the refit wrote them), for the index
-// panel's note.
+// when a value is beyond the range of doubles. refitSummaries gives the
+// summaries of refit.json's surface and self_check, in that order, where the
+// refit wrote them (the surface's n(0) and the self-check's verdict), for the
+// index panel's note.
 
 #include <optional>
 #include <string>

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "runfiles/file_text.hpp"
+#include "runfiles/fingerprint.hpp"
 #include "runfiles/profile_table.hpp"
+#include "runfiles/refit_record.hpp"
 #include "runfiles/run_files.hpp"
 #include "tools/common/one_run.hpp"
 #include "tools/common/output_file.hpp"
@@ -27,17 +29,30 @@ std::string runFile(const fs::path& directory, std::string_view name) {
 
 bool isThere(const fs::path& directory, std::string_view name) { return fs::exists(directory / name); }
 
-RunRecords readRecords(const fs::path& directory, const std::string& log) {
-  RunRecords run;
+// The run's records, and the fingerprints of the files a refit reads, for
+// the refit's records to be checked against (runfiles/refit_record.hpp).
+struct ReadRun {
+  RunRecords records;
+  Fingerprint index;
+  std::optional<NamedFingerprint> console;
+};
+
+ReadRun readRecords(const fs::path& directory, const std::string& log) {
+  ReadRun read;
+  RunRecords& run = read.records;
   run.echo = readProfileEcho(runFile(directory, PROFILE_ECHO.name));
   run.table = readReconstructionTable(runFile(directory, RECONSTRUCTION_TABLE.name));
-  run.index = readIndexProfile(runFile(directory, INDEX_PROFILE.name));
+  const std::string index = runFile(directory, INDEX_PROFILE.name);
+  run.index = readIndexProfile(index);
+  read.index = fingerprintOf(index);
   if (!log.empty()) {
-    const ConsoleCapture capture = readConsoleCapture(fileText(log, log), log);
+    const std::string text = fileText(log, log);
+    const ConsoleCapture capture = readConsoleCapture(text, log);
     tools::requireFinished(capture, log);
     run.listing = consoleListing(capture, log, run.index.size());
+    read.console = NamedFingerprint{log, fingerprintOf(text)};
   }
-  return run;
+  return read;
 }
 
 // The records drawn together are one finished run's: a run that failed
@@ -63,7 +78,8 @@ std::optional<PreparedRun> preparedRun(const fs::path& directory, const tools::R
 }  // namespace
 
 std::size_t drawRunPicture(const fs::path& directory, const std::string& log, const fs::path& picture) {
-  const RunRecords run = readRecords(directory, log);
+  const ReadRun read = readRecords(directory, log);
+  const RunRecords& run = read.records;
   const tools::RunSetting setting =
       tools::readRunSetting(directory / RUN_DESCRIPTION.name, directory / ANSWERS, std::string(ANSWERS));
   const std::optional<PreparedRun> prepared = preparedRun(directory, setting);
@@ -72,18 +88,23 @@ std::size_t drawRunPicture(const fs::path& directory, const std::string& log, co
   data.positionLabel = positionLabel(prepared);
   data.amplitudeLabel =
       amplitudeLabel(prepared, setting.answers ? std::optional(setting.answers->dataKind) : std::nullopt);
-  // A refitted run shows wgindex-refit's Gaussian beside the program's own.
+  // A refitted run shows wgindex-refit's Gaussian beside the program's own,
+  // when the refit was made from this run's records.
+  std::optional<std::string> refitText;
   if (isThere(directory, REFIT_RECORD)) {
-    const std::string refitText = runFile(directory, REFIT_RECORD);
+    refitText = runFile(directory, REFIT_RECORD);
+    requireRefitRecordOf(*refitText, read.index, read.console);
     // A refit that found no Gaussian has none to draw.
-    const auto refit = readRefit(refitText, std::string(REFIT_RECORD));
+    const auto refit = readRefit(*refitText, std::string(REFIT_RECORD));
     if (refit) data.refit = refitCurve(*refit, data.model, data.offset);
-    data.indexNotes = refitSummaries(refitText);
+    data.indexNotes = refitSummaries(*refitText);
   }
-  // The index profile of a refitted run, with its band.
+  // The index profile of a refitted run, with its band: the one that refit
+  // wrote.
   if (isThere(directory, PROFILE_TABLE)) {
-    data.indexProfile =
-        checkedProfileRows(readProfileTable(runFile(directory, PROFILE_TABLE), PROFILE_TABLE), run.index, data.offset);
+    const std::string table = runFile(directory, PROFILE_TABLE);
+    requireProfileTableOf(refitText, fingerprintOf(table));
+    data.indexProfile = checkedProfileRows(readProfileTable(table, PROFILE_TABLE), run.index, data.offset);
   }
   tools::writeWholeFile(picture, profileFigure(data), picture.string());
   return panelCount(data);

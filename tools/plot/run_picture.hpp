@@ -10,8 +10,12 @@
 // and profile.csv (the third panel, index_panel.hpp). It refuses, with
 // InputError naming the file, records that are not of one finished run
 // (tools/common/one_run.hpp), a prepare.json without the xdat to check it
-// against, and any record the readers refuse; then writes the picture whole
-// (profile_figure.hpp) and returns how many panels it has.
+// against, a refit.json not made from the indy.dat beside it (nor, when both
+// name one, from the console capture `log`), a profile.csv other than the
+// one that refit.json's refit wrote, or one without a refit.json
+// (runfiles/refit_record.hpp), and any record the readers refuse; then
+// writes the picture whole (profile_figure.hpp) and returns how many panels
+// it has.
 
 #include <cstddef>
 #include <filesystem>

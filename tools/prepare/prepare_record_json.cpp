@@ -1,72 +1,27 @@
 #include "tools/prepare/prepare_record_json.hpp"
 
-#include <cmath>
-#include <cstdio>
 #include <optional>
-#include <utility>
 #include <vector>
 
-#include "runfiles/value_text.hpp"
+#include "runfiles/json_record.hpp"
+#include "runfiles/prepare_record.hpp"
 #include "tools/prepare/line_table.hpp"
 
 namespace wgindex::prepare {
 namespace {
 
-// A JSON value's text.
-std::string number(double v) {
-  if (!std::isfinite(v)) return "null";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.12g", v);
-  return text;
-}
+namespace json = runfiles::json;
+using json::Object;
+using json::stored;
+using json::truth;
+using json::whole;
 
-// A 32-bit value as a run file holds it: the shortest text that reads back as it.
-std::string stored(float v) { return std::isfinite(v) ? runfiles::floatText(v) : "null"; }
-
-std::string whole(int64_t v) { return std::to_string(v); }
-std::string truth(bool v) { return v ? "true" : "false"; }
-
-std::string quoted(const std::string& s) {
-  std::string text = "\"";
-  for (const unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      text += '\\';
-      text += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      text += escape;
-    } else {
-      text += static_cast<char>(c);
-    }
-  }
-  return text + "\"";
-}
+std::string number(double v) { return json::number(v, runfiles::PREPARE_NUMBER_DIGITS); }
 
 template <class T, class Text>
 std::string optional(const std::optional<T>& v, const Text& text) {
-  return v ? text(*v) : "null";
+  return v ? text(*v) : json::NONE;
 }
-
-// An object's members, written one a line at a depth.
-class Object {
- public:
-  Object& add(const std::string& key, std::string value) {
-    members_.emplace_back(key, std::move(value));
-    return *this;
-  }
-  std::string text(int depth) const {
-    const std::string inner(static_cast<std::size_t>(2 * (depth + 1)), ' ');
-    std::string t = "{\n";
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-      t += inner + quoted(members_[i].first) + ": " + members_[i].second + (i + 1 < members_.size() ? ",\n" : "\n");
-    }
-    return t + std::string(static_cast<std::size_t>(2 * depth), ' ') + "}";
-  }
-
- private:
-  std::vector<std::pair<std::string, std::string>> members_;
-};
 
 std::string kindName(SourceKind k) {
   switch (k) {
@@ -107,20 +62,20 @@ std::string sourceFacts(const SourceFacts& f) {
       .add("width", whole(f.width))
       .add("height", whole(f.height))
       .add("bits_per_sample", whole(f.bitsPerSample))
-      .add("sample_format", image ? quoted(f.floatingPoint ? "floating point" : "unsigned integer") : "null")
-      .add("colour", quoted(f.colour))
-      .add("luminance", optional(f.luminance, [](Luminance l) { return quoted(luminanceName(l)); }))
+      .add("sample_format", image ? json::text(f.floatingPoint ? "floating point" : "unsigned integer") : json::NONE)
+      .add("colour", json::text(f.colour))
+      .add("luminance", optional(f.luminance, [](Luminance l) { return json::text(luminanceName(l)); }))
       .add("alpha_ignored", truth(f.alphaIgnored))
       .add("whole_image_read", truth(f.wholeImageRead))
-      .add("page", image ? whole(f.page) : "null")
-      .add("pages", image ? whole(f.pages) : "null")
+      .add("page", image ? whole(f.page) : json::NONE)
+      .add("pages", image ? whole(f.pages) : json::NONE)
       .add("page_from_option", truth(f.pageFromOption))
       .text(1);
 }
 
 std::string cutFacts(const CutFacts& c) {
   return Object()
-      .add("lines", quoted(c.lines == CutLines::Columns ? "columns" : "rows"))
+      .add("lines", json::text(c.lines == CutLines::Columns ? "columns" : "rows"))
       .add("lines_from_option", truth(c.linesFromOption))
       .add("mode_height_rows", optional(c.modeHeightRows, whole))
       .add("mode_width_columns", optional(c.modeWidthColumns, whole))
@@ -166,34 +121,32 @@ std::string tableFacts(const TableFacts& t) {
   return Object()
       .add("rows", whole(t.rows))
       .add("header", truth(t.header))
-      .add("line_ends", quoted(lineEndsName(t.lineEnds)))
-      .add("separator", quoted(separatorName(t.separator)))
-      .add("decimal_mark", quoted(t.decimalComma ? "comma" : "point"))
+      .add("line_ends", json::text(lineEndsName(t.lineEnds)))
+      .add("separator", json::text(separatorName(t.separator)))
+      .add("decimal_mark", json::text(t.decimalComma ? "comma" : "point"))
       .add("position_column", whole(t.positionColumn))
       .add("intensity_column", whole(t.intensityColumn))
-      .add("position_name", quoted(t.positionName))
-      .add("intensity_name", quoted(t.intensityName))
+      .add("position_name", json::text(t.positionName))
+      .add("intensity_name", json::text(t.intensityName))
       .add("row_number_column", optional(t.rowNumberColumn, whole))
-      .add("position_unit", quoted(positionUnitSymbol(t.unit)))
-      .add("unit_from", quoted(unitSourceName(t.unitFrom)))
+      .add("position_unit", json::text(positionUnitSymbol(t.unit)))
+      .add("unit_from", json::text(unitSourceName(t.unitFrom)))
       .add("um_per_unit", number(t.umPerUnit))
       .add("spacing_tolerance", number(t.spacingTolerance))
       .text(1);
 }
 
 std::string saturationFacts(const SaturationFacts& s) {
-  std::string first = "[";
-  for (std::size_t i = 0; i < s.first.size(); ++i) {
-    first += (i == 0 ? "" : ", ") + std::string("{\"column\": ") + whole(s.first[i].column) +
-             ", \"row\": " + whole(s.first[i].row) + "}";
+  json::Array first;
+  for (const auto& pixel : s.first) {
+    first.add(Object().add("column", whole(pixel.column)).add("row", whole(pixel.row)).inlineText());
   }
-  first += "]";
   return Object()
       .add("level", optional(s.level, number))
-      .add("source", s.source == RangeTopSource::None ? "null" : quoted(topSourceName(s.source)))
+      .add("source", s.source == RangeTopSource::None ? json::NONE : json::text(topSourceName(s.source)))
       .add("file_top", optional(s.fileTop, number))
       .add("count", whole(s.count))
-      .add("first", first)
+      .add("first", first.inlineText())
       .add("allowed", truth(s.allowed))
       .add("in_mode", whole(s.inMode))
       .add("outside_mode", whole(s.outsideMode))
@@ -207,9 +160,9 @@ std::string backgroundModel(const BackgroundFacts& b) {
 
 std::string backgroundFacts(const BackgroundFacts& b) {
   return Object()
-      .add("method", quoted(backgroundName(b.method)))
-      .add("model", quoted(backgroundModel(b)))
-      .add("dark_frame", b.darkFrame.empty() ? "null" : quoted(b.darkFrame.string()))
+      .add("method", json::text(backgroundName(b.method)))
+      .add("model", json::text(backgroundModel(b)))
+      .add("dark_frame", b.darkFrame.empty() ? json::NONE : json::text(b.darkFrame.string()))
       .add("value", number(b.value))
       .add("left_median", optional(b.leftMedian, number))
       .add("right_median", optional(b.rightMedian, number))
@@ -224,7 +177,7 @@ std::string backgroundFacts(const BackgroundFacts& b) {
 
 std::string noiseModel(const NoiseModel& m) {
   return Object()
-      .add("method", quoted(m.method))
+      .add("method", json::text(m.method))
       .add("a", number(m.a))
       .add("b", number(m.b))
       .add("run_a", number(m.runA))
@@ -238,9 +191,9 @@ std::string noiseModel(const NoiseModel& m) {
 }
 
 std::string numberList(const std::vector<double>& values) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < values.size(); ++i) text += (i == 0 ? "" : ", ") + number(values[i]);
-  return text + "]";
+  json::Array list;
+  for (const double v : values) list.add(number(v));
+  return list.inlineText();
 }
 
 std::string noiseFacts(const NoiseFacts& n) {
@@ -264,13 +217,13 @@ std::string tiltFacts(const TiltFacts& t) {
 }
 
 std::string averagingFacts(const AveragingFacts& a) {
-  return Object().add("method", quoted(a.method)).add("replaced_pixels", whole(a.replacedPixels)).text(1);
+  return Object().add("method", json::text(a.method)).add("replaced_pixels", whole(a.replacedPixels)).text(1);
 }
 
 std::string textList(const std::vector<std::string>& texts) {
-  std::string list = "[";
-  for (std::size_t i = 0; i < texts.size(); ++i) list += (i == 0 ? "" : ", ") + quoted(texts[i]);
-  return list + "]";
+  json::Array list;
+  for (const std::string& t : texts) list.add(json::text(t));
+  return list.inlineText();
 }
 
 std::string modeFacts(const ModeFacts& m) {
@@ -322,8 +275,8 @@ std::string runFacts(const runfiles::RunDescription& d) {
 
 std::string adviceFacts(const advise::Advice& a) {
   return Object()
-      .add("s", quoted(a.sText))
-      .add("increment", quoted(a.incrementText))
+      .add("s", json::text(a.sText))
+      .add("increment", json::text(a.incrementText))
       .add("s_value", stored(a.s))
       .add("increment_value", stored(a.increment))
       .add("grid_points", whole(a.gridPoints))
@@ -341,13 +294,14 @@ std::string prepareRecordJson(const PreparedLine& line, const runfiles::RunDescr
                               const advise::Advice& advice) {
   const PrepareRecord& r = line.record;
   return Object()
-             .add("source", quoted(r.source.string()))
-             .add("source_kind", quoted(kindName(r.sourceFacts.kind)))
+             .add("format", json::text(runfiles::formatText(runfiles::PREPARE_FORMAT)))
+             .add("source", json::text(r.source.string()))
+             .add("source_kind", json::text(kindName(r.sourceFacts.kind)))
              .add("source_facts", sourceFacts(r.sourceFacts))
-             .add("cut", r.cut ? cutFacts(*r.cut) : "null")
-             .add("table", r.table ? tableFacts(*r.table) : "null")
-             .add("tilt", r.tilt ? tiltFacts(*r.tilt) : "null")
-             .add("averaging", r.averaging ? averagingFacts(*r.averaging) : "null")
+             .add("cut", r.cut ? cutFacts(*r.cut) : json::NONE)
+             .add("table", r.table ? tableFacts(*r.table) : json::NONE)
+             .add("tilt", r.tilt ? tiltFacts(*r.tilt) : json::NONE)
+             .add("averaging", r.averaging ? averagingFacts(*r.averaging) : json::NONE)
              .add("saturation", saturationFacts(r.saturation))
              .add("background", backgroundFacts(r.background))
              .add("noise", noiseFacts(r.noise))

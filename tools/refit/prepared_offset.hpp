@@ -1,8 +1,8 @@
 #pragma once
-// What a run's prepare.json (wgindex-prepare,
-// tools/prepare/prepare_record_json.hpp) tells the refit: where the positions
-// a user reads lie, the offset that leads the run's x back to the measurement
-// it was prepared from, and the noise of the run's samples.
+// What a run's prepare.json (wgindex-prepare, runfiles/prepare_record.hpp)
+// tells the refit: where the positions a user reads lie, the offset that
+// leads the run's x back to the measurement it was prepared from, and the
+// noise of the run's samples.
 //
 // preparedOffset(json, xdat) returns positions.reported_offset_um: the
 // measurement's coordinate u of the program's x is x + offset (u counted from
@@ -15,10 +15,11 @@
 // when the record has no noise model (one written before wgindex-prepare
 // fitted it, or "model": null).
 //
-// For both, the record must be this run's: its run.samples and run.dx_um
-// (the 32-bit value xdat holds) must be xdat's count and spacing. Throws
-// InputError, naming prepare.json and the key, for a missing or unreadable
-// key, a negative run_a or run_b, or a record of another run.
+// For both, the record must be one this build reads and this run's
+// (runfiles/prepare_record.hpp: its run.samples and run.dx_um are xdat's
+// count and spacing). Throws InputError, naming prepare.json and the key,
+// for a format it does not read, a missing or unreadable key, a negative
+// run_a or run_b, or a record of another run.
 //
 // reportedPositions() reads prepare.json and xdat in the working directory
 // when prepare.json is there: every position the refit shows a user is then

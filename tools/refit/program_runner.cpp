@@ -1,11 +1,7 @@
 #include "tools/refit/program_runner.hpp"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -14,8 +10,10 @@
 
 #include "numeric/one_based_array.hpp"
 #include "runfiles/file_text.hpp"
+#include "runfiles/fingerprint.hpp"
 #include "runfiles/measured_samples.hpp"
 #include "runfiles/run_files.hpp"
+#include "tools/common/child_process.hpp"
 #include "tools/common/interruption.hpp"
 #include "tools/common/output_file.hpp"
 #include "tools/refit/input_error.hpp"
@@ -26,64 +24,19 @@ namespace {
 
 constexpr int32_t FEWEST_SAMPLES = 4;
 
-// FNV-1a, 64 bits.
-uint64_t fingerprintOf(std::string_view bytes) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
 // A run of the program takes milliseconds; one that has not ended in this
 // time never will.
-constexpr unsigned RUN_TIME_LIMIT_SECONDS = 30;
+constexpr std::chrono::seconds RUN_TIME_LIMIT{30};
 
-// The descriptor as `target`, kept open across exec (dup2 leaves a
-// descriptor that already is the target as it was).
-void onto(int fd, int target) {
-  if (fd == target) {
-    ::fcntl(fd, F_SETFD, 0);
-  } else {
-    ::dup2(fd, target);
-  }
-}
-
-// Why the program's run failed; nothing when it ended with status 0. Other
-// threads may be running other copies meanwhile: between the fork and the
-// exec the child calls only what is safe there (no allocation), and the
-// descriptors it opens are closed by the exec but for the three it runs on.
+// Why the program's run in the directory failed; nothing when it ended with
+// status 0. Other threads may be running other copies meanwhile.
 std::string runIn(const std::string& program, const std::filesystem::path& directory) {
-  const std::string answers(runfiles::ANSWERS), console(runfiles::CONSOLE_CAPTURE);
-  const pid_t child = ::fork();
-  if (child < 0) return "cannot start " + program + ": " + std::strerror(errno);
-  if (child == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    const int in = ::open(answers.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = ::open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (in < 0 || out < 0 || err < 0) ::_exit(126);
-    onto(in, STDIN_FILENO);
-    onto(out, STDOUT_FILENO);
-    onto(err, STDERR_FILENO);
-    // The alarm stays set across exec and ends a run that hangs.
-    ::alarm(RUN_TIME_LIMIT_SECONDS);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  const int status = tools::waitForChild(child);
-  if (status < 0) return "lost the run of " + program + ": " + std::strerror(errno);
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
-    return program + " did not end within " + std::to_string(RUN_TIME_LIMIT_SECONDS) + " s";
-  }
-  if (WIFSIGNALED(status)) return program + " ended by signal " + std::to_string(WTERMSIG(status));
-  switch (WEXITSTATUS(status)) {
-    case 0: return "";
-    case 126: return "cannot set up the run of " + program + " in " + directory.string();
-    case 127: return program + " could not be run";
-    default: return program + " ended with status " + std::to_string(WEXITSTATUS(status));
-  }
+  tools::ChildRun run(program, {}, directory);
+  run.input = runfiles::ANSWERS;
+  run.output = tools::ChildOutput::fresh(runfiles::CONSOLE_CAPTURE);
+  run.error = tools::ChildOutput::fresh("errors.txt");
+  run.timeLimit = RUN_TIME_LIMIT;
+  return tools::runChild(run).failure();
 }
 
 // A fresh directory for one run of the program, removed with everything in
@@ -126,7 +79,7 @@ RunMeasurement readRunMeasurement(const std::string& answersPath) {
   }
   m.answers = readRunAnswers(fileText(answersPath, answersPath), m.description.dx, answersPath);
   const std::string dfield = fileText(MEASURED_PROFILE.name, MEASURED_PROFILE.name);
-  m.fingerprint = fingerprintOf(dfield);
+  m.fingerprint = fnv1a64(dfield);
   m.samples = readMeasuredSamples(dfield, npts).values;
   for (std::size_t i = 0; i < m.samples.size(); ++i) {
     if (m.intensities() && m.samples[i] < 0.0f) {

@@ -16,8 +16,11 @@
 
 #include "runfiles/console_capture.hpp"
 #include "runfiles/file_text.hpp"
+#include "runfiles/fingerprint.hpp"
+#include "runfiles/refit_record.hpp"
 #include "runfiles/run_files.hpp"
 #include "runfiles/run_records.hpp"
+#include "tools/common/child_process.hpp"
 #include "tools/common/interruption.hpp"
 #include "tools/common/one_run.hpp"
 #include "tools/common/output_file.hpp"
@@ -43,13 +46,6 @@ namespace {
 
 using namespace wgindex::refit;
 
-// The wgindex built beside this tool.
-std::string programBesideThisTool() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("wgindex") : (self.parent_path() / "wgindex").string();
-}
-
 // The calibration runs the program some hundred times: one that cannot be
 // run is said at once, not after every copy failed.
 void requireExecutable(const std::string& program) {
@@ -72,7 +68,7 @@ CalibrationRequest calibrationRequest(const RefitOptions& options, const RefitRe
                                       const RefitSummary& summary) {
   CalibrationRequest c;
   c.copies = options.copies;
-  c.program = options.program ? *options.program : programBesideThisTool();
+  c.program = options.program ? *options.program : wgindex::tools::programBeside("wgindex").string();
   c.surface = options.surface;
   if (!request.log->lambda() || !(*request.log->lambda() > 0.0)) {
     throw InputError(*options.log + ": shows no wavelength in its parameter table, which --calibrate needs");
@@ -265,9 +261,15 @@ Checks surfaceAndSelfCheck(const RefitOptions& options, const CalibrationRequest
 void refit(const RefitOptions& options) {
   RefitRequest request;
   using namespace wgindex::runfiles;
-  request.records = readIndexProfile(fileText(INDEX_PROFILE.name, INDEX_PROFILE.name));
+  // refit.json records the bytes it was made from, as read.
+  RefitFiles files;
+  const std::string indy = fileText(INDEX_PROFILE.name, INDEX_PROFILE.name);
+  request.records = readIndexProfile(indy);
+  files.indexProfile = fingerprintOf(indy);
   if (options.log) {
-    request.log = readConsoleCapture(fileText(*options.log, *options.log), *options.log);
+    const std::string capture = fileText(*options.log, *options.log);
+    request.log = readConsoleCapture(capture, *options.log);
+    files.console = NamedFingerprint{*options.log, fingerprintOf(capture)};
     request.logName = *options.log;
     // A run that failed leaves the indy.dat of the run before it.
     wgindex::tools::requireFinished(*request.log, *options.log);
@@ -285,6 +287,7 @@ void refit(const RefitOptions& options) {
   if (request.log) context.lambda = request.log->lambda();
   context.positions = reportedPositions();
   context.neffGiven = options.neff.has_value();
+  context.files = files;
 
   // Without a given neff the level is one of the results, and a refit or a
   // calibration that finds nothing leaves it undetermined; with one, the band
@@ -315,11 +318,11 @@ void refit(const RefitOptions& options) {
     results.profile = indexProfileTable(p);
     checks = surfaceAndSelfCheck(options, c, results, p);
   }
+  const std::string profile = results.profile ? profileTableText(results.profile->rows) : std::string();
+  if (results.profile) context.files.profileTable = fingerprintOf(profile);
   // refit.json first: where it cannot be written, nothing of the refit is.
   wgindex::tools::writeWholeFile(REFIT_RECORD, reportJson(results, context, checks.members), REFIT_RECORD);
-  if (results.profile) {
-    wgindex::tools::writeWholeFile(PROFILE_TABLE, profileTableText(results.profile->rows), PROFILE_TABLE);
-  }
+  if (results.profile) wgindex::tools::writeWholeFile(PROFILE_TABLE, profile, PROFILE_TABLE);
   wgindex::tools::writeStandardOutput(reportText(results, context) + checks.report);
 }
 

@@ -4,11 +4,15 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "runfiles/json_record.hpp"
+#include "runfiles/refit_record.hpp"
 #include "runfiles/run_files.hpp"
 #include "tools/guide/index_relation.hpp"
-#include "tools/refit/json_object.hpp"
 
 namespace wgindex::refit {
+
+namespace json = runfiles::json;
+using runfiles::refitNumber;
 
 std::string format(const char* pattern, ...) {
   char text[1024];
@@ -260,14 +264,14 @@ std::string levelCalibrationText(const RefitResults& r, const ReportContext& c) 
 // ---- JSON ----
 
 std::string estimateJson(const Estimate& e) {
-  return json::Object().add("value", json::number(e.value)).add("sigma", json::number(e.sigma)).inlineText();
+  return json::Object().add("value", refitNumber(e.value)).add("sigma", refitNumber(e.sigma)).inlineText();
 }
 
 std::string centreJson(const Estimate& centre, const ReportContext& c) {
   return json::Object()
-      .add("value", json::number(c.positions.at(centre.value)))
-      .add("sigma", json::number(centre.sigma))
-      .add("program_x", json::number(centre.value))
+      .add("value", refitNumber(c.positions.at(centre.value)))
+      .add("sigma", refitNumber(centre.sigma))
+      .add("program_x", refitNumber(centre.value))
       .inlineText();
 }
 
@@ -276,7 +280,7 @@ std::string positionsJson(const ReportContext& c) {
       .add("coordinate", json::text(c.positions.name()))
       .add("measured", json::truth(c.positions.measured))
       .add("from_surface", json::truth(c.positions.fromSurface))
-      .add("offset_um", json::number(c.positions.offset))
+      .add("offset_um", refitNumber(c.positions.offset))
       .add("description", json::text(c.positions.description()))
       .text(1);
 }
@@ -286,16 +290,16 @@ void addRefit(json::Object& o, const RefitSummary& s, const ReportContext& c) {
       .add("width", estimateJson(s.width))
       .add("centre", centreJson(s.centre, c))
       .add("baseline", json::Object()
-                           .add("value", json::number(s.baseline.value))
-                           .add("sigma", json::number(s.baseline.sigma))
+                           .add("value", refitNumber(s.baseline.value))
+                           .add("sigma", refitNumber(s.baseline.sigma))
                            .add("fixed", json::truth(s.neff.has_value()))
                            .inlineText())
-      .add("residual_rms", json::number(s.residualRms))
-      .add("neff_minus_nsub", json::number(s.neffMinusNsub.value))
-      .add("neff_minus_nsub_sigma", json::number(s.neffMinusNsub.sigma))
+      .add("residual_rms", refitNumber(s.residualRms))
+      .add("neff_minus_nsub", refitNumber(s.neffMinusNsub.value))
+      .add("neff_minus_nsub_sigma", refitNumber(s.neffMinusNsub.sigma))
       .add("points_used", json::whole(s.pointsUsed))
-      .add("points_from", json::number(c.positions.at(s.xLow)))
-      .add("points_to", json::number(c.positions.at(s.xHigh)))
+      .add("points_from", refitNumber(c.positions.at(s.xLow)))
+      .add("points_to", refitNumber(c.positions.at(s.xHigh)))
       .add("points_left_out", json::Object()
                                   .add("not_reconstructed", json::whole(s.zeros))
                                   .add("below_field_threshold", json::whole(s.unlisted))
@@ -309,16 +313,16 @@ std::string calibratedJson(const CalibratedGuide& g, const ReportContext& c) {
       .add("dn", estimateJson(g.dn))
       .add("width", estimateJson(g.width))
       .add("centre", centreJson(g.centre, c))
-      .add("neff_minus_nsub", json::number(g.neffMinusNsub.value))
-      .add("neff_minus_nsub_sigma", json::number(g.neffMinusNsub.sigma))
+      .add("neff_minus_nsub", refitNumber(g.neffMinusNsub.value))
+      .add("neff_minus_nsub_sigma", refitNumber(g.neffMinusNsub.sigma))
       .add("copies", json::whole(g.copies))
       .add("refits", json::whole(g.refits))
       .add("steps", json::whole(g.steps))
       .add("settled", json::truth(g.settled))
       .add("noise_model", json::Object()
                               .add("source", json::text(g.noise.source))
-                              .add("a", json::number(g.noise.a))
-                              .add("b", json::number(g.noise.b))
+                              .add("a", refitNumber(g.noise.a))
+                              .add("b", refitNumber(g.noise.b))
                               .inlineText())
       .text(1);
 }
@@ -326,66 +330,60 @@ std::string calibratedJson(const CalibratedGuide& g, const ReportContext& c) {
 std::string attemptJson(const CalibrationAttempt& a, const ReportContext& c) {
   return json::Object()
       .add("role", json::text(a.role))
-      .add("dn", json::number(a.dn))
-      .add("width", json::number(a.width))
-      .add("centre", json::number(c.positions.at(a.centre)))
+      .add("dn", refitNumber(a.dn))
+      .add("width", refitNumber(a.width))
+      .add("centre", refitNumber(c.positions.at(a.centre)))
       .add("refits", json::whole(a.refits))
       .add("copies", json::whole(a.copies))
-      .add("miss", json::number(a.miss))
+      .add("miss", refitNumber(a.miss))
       .add("failure", a.failure.empty() ? json::NONE : json::text(a.failure))
       .inlineText();
 }
 
 std::string calibrationFailureJson(const CalibrationOutcome& o, const ReportContext& c) {
-  std::string attempts = "[";
-  for (std::size_t k = 0; k < o.attempts.size(); ++k) {
-    attempts += std::string(k > 0 ? "," : "") + "\n      " + attemptJson(o.attempts[k], c);
-  }
-  attempts += o.attempts.empty() ? "]" : "\n    ]";
-  return json::Object().add("why", json::text(o.failure)).add("attempts", attempts).text(1);
+  json::Array attempts;
+  for (const CalibrationAttempt& a : o.attempts) attempts.add(attemptJson(a, c));
+  return json::Object().add("why", json::text(o.failure)).add("attempts", attempts.text(2)).text(1);
 }
 
 std::string levelEstimateJson(const LevelEstimate& e, const ReportContext& c) {
   json::Object o;
   o.add("method", json::text(e.method))
-      .add("value", json::number(e.value))
-      .add("sigma", json::number(e.sigma))
+      .add("value", refitNumber(e.value))
+      .add("sigma", refitNumber(e.sigma))
       .add("copies_used", json::whole(e.copiesUsed))
       .add("copies", json::whole(e.copies))
-      .add("copies_bias", json::number(e.copiesBias))
-      .add("copies_scatter", json::number(e.copiesScatter))
-      .add("background", json::number(e.background));
+      .add("copies_bias", refitNumber(e.copiesBias))
+      .add("copies_scatter", refitNumber(e.copiesScatter))
+      .add("background", refitNumber(e.background));
   if (e.stretch) {
-    o.add("from", json::number(c.positions.at(e.stretchFrom)))
-        .add("to", json::number(c.positions.at(e.stretchTo)))
+    o.add("from", refitNumber(c.positions.at(e.stretchFrom)))
+        .add("to", refitNumber(c.positions.at(e.stretchTo)))
         .add("samples", json::whole(static_cast<long long>(e.stretch->last - e.stretch->first + 1)));
   }
   return o.add("note", e.note.empty() ? json::NONE : json::text(e.note)).inlineText();
 }
 
 std::string levelJson(const Level& level, const ReportContext& c) {
-  std::string estimates = "[";
-  for (std::size_t k = 0; k < level.estimates.size(); ++k) {
-    estimates += std::string(k > 0 ? "," : "") + "\n      " + levelEstimateJson(level.estimates[k], c);
-  }
-  estimates += level.estimates.empty() ? "]" : "\n    ]";
+  json::Array estimates;
+  for (const LevelEstimate& e : level.estimates) estimates.add(levelEstimateJson(e, c));
   const std::optional<double> neff =
       level.neffMinusNsub ? std::optional<double>(c.nSub + *level.neffMinusNsub) : std::nullopt;
   return json::Object()
       .add("determined", json::truth(level.determined))
       .add("given", json::truth(level.given))
-      .add("neff", json::number(neff))
-      .add("neff_minus_nsub", json::number(level.neffMinusNsub))
-      .add("sigma", level.determined ? json::number(level.sigma) : json::NONE)
+      .add("neff", refitNumber(neff))
+      .add("neff_minus_nsub", refitNumber(level.neffMinusNsub))
+      .add("sigma", level.determined ? refitNumber(level.sigma) : json::NONE)
       .add("source", level.source.empty() ? json::NONE : json::text(level.source))
-      .add("share_of_dn", json::number(LEVEL_SHARE_OF_DN))
-      .add("dn", level.given ? json::NONE : json::number(level.dn))
-      .add("tolerance", level.given ? json::NONE : json::number(level.tolerance))
-      .add("estimates", estimates)
-      .add("chi_square", level.combined.size() > 1 ? json::number(level.chiSquare) : json::NONE)
-      .add("chi_square_limit", level.combined.size() > 1 ? json::number(level.chiSquareLimit) : json::NONE)
+      .add("share_of_dn", refitNumber(LEVEL_SHARE_OF_DN))
+      .add("dn", level.given ? json::NONE : refitNumber(level.dn))
+      .add("tolerance", level.given ? json::NONE : refitNumber(level.tolerance))
+      .add("estimates", estimates.text(2))
+      .add("chi_square", level.combined.size() > 1 ? refitNumber(level.chiSquare) : json::NONE)
+      .add("chi_square_limit", level.combined.size() > 1 ? refitNumber(level.chiSquareLimit) : json::NONE)
       .add("agree", json::truth(level.agree))
-      .add("baseline_chi_square", json::number(level.baselineChiSquare))
+      .add("baseline_chi_square", refitNumber(level.baselineChiSquare))
       .add("in_every_n_sigma",
            json::text(level.determined && !level.given
                           ? "n_sigma holds the level's 1-sigma times neff / n: a share common to every row"
@@ -405,8 +403,8 @@ std::string profileJson(const IndexProfileTable& t, const CalibrationOutcome& o,
       .add("banded", json::whole(t.banded))
       .add("copies", json::whole(o.guide ? static_cast<long long>(o.guide->curves.size()) : 0))
       .add("x_um", json::text(c.positions.description()))
-      .add("x_offset_um", json::number(c.positions.offset))
-      .add("trusted_field_share", json::number(TRUSTED_FIELD_SHARE))
+      .add("x_offset_um", refitNumber(c.positions.offset))
+      .add("trusted_field_share", refitNumber(TRUSTED_FIELD_SHARE))
       .text(1);
 }
 
@@ -432,7 +430,9 @@ std::string reportText(const RefitResults& r, const ReportContext& c) {
 
 std::string reportJson(const RefitResults& r, const ReportContext& c, const std::vector<RecordMember>& more) {
   json::Object o;
-  o.add("positions", positionsJson(c)).add("refitted", json::truth(r.summary.has_value()));
+  o.add("format", json::text(runfiles::formatText(runfiles::REFIT_FORMAT)))
+      .add("positions", positionsJson(c))
+      .add("refitted", json::truth(r.summary.has_value()));
   if (r.summary) {
     addRefit(o, *r.summary, c);
   } else {
@@ -453,6 +453,7 @@ std::string reportJson(const RefitResults& r, const ReportContext& c, const std:
   if (r.level) o.add("level", levelJson(*r.level, c));
   if (r.profile) o.add("profile", profileJson(*r.profile, r.calibration, c));
   for (const RecordMember& m : more) o.add(m.key, m.json);
+  o.add("made_from", runfiles::madeFromJson(c.files)).add("wrote", runfiles::wroteJson(c.files));
   return o.text(0) + "\n";
 }
 

@@ -22,20 +22,16 @@
 //     estimate with its calibrated 1-sigma, the agreement test and the
 //     decision; when undetermined it says so and that --neff gives it;
 //   - profile.csv's paragraph, with --log.
-// reportJson writes one JSON object: "positions", "refitted", then (with a
-// refit) "amplitude", "width", "centre", "baseline" (each with "value" and
-// "sigma"; the centre's value in the reported coordinate, with "program_x"),
-// "residual_rms", "neff_minus_nsub", "neff_minus_nsub_sigma" (the curve
-// fit's), "points_used", "points_from", "points_to" (reported coordinate),
-// "points_left_out", "start", or (without) "refit_failure"; then with
-// --calibrate "calibrated" or "calibration_failure"; with --log "level" and
-// "profile"; then the members the caller adds, in order. A value that is not a
-// number is null. The keys are listed in wgindex-refit --help.
+// reportJson writes refit.json, whose keys, format and fingerprints are its
+// contract with stored runs and scripts (runfiles/refit_record.hpp): the
+// refit's members, then those the caller adds, in order, then the
+// fingerprints of context.files. The keys are listed in wgindex-refit --help.
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "runfiles/refit_record.hpp"
 #include "tools/refit/guide_calibration.hpp"
 #include "tools/refit/index_profile_table.hpp"
 #include "tools/refit/level_decision.hpp"
@@ -50,6 +46,7 @@ struct ReportContext {
   std::optional<double> lambda;
   ReportedPositions positions;
   bool neffGiven = false;
+  runfiles::RefitFiles files;  // what the refit read and wrote
 };
 
 struct CalibrationOutcome {

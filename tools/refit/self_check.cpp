@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runfiles/json_record.hpp"
+#include "runfiles/refit_record.hpp"
 #include "tools/guide/mode_sampling.hpp"
 #include "tools/refit/index_profile_table.hpp"
 #include "tools/refit/noise_level.hpp"
-#include "tools/refit/json_object.hpp"
 #include "tools/refit/refit_report.hpp"
 
 namespace wgindex::refit {
+
+namespace json = runfiles::json;
+using runfiles::refitNumber;
 namespace {
 
 // Refits of σ² = a + b·(a m) with the scale they give: the weights settle
@@ -503,55 +507,71 @@ std::string selfCheckSummary(const SelfCheck& c) {
   return format("self-check: chi2/N %.3g, no warning", guide.closestChi2PerSample());
 }
 
+namespace {
+
+std::string textsJson(const std::vector<std::string>& list) {
+  json::Array texts;
+  for (const std::string& t : list) texts.add(json::text(t));
+  return texts.inlineText();
+}
+
+std::string closestJson(const ModeCheck& m) {
+  return json::Object()
+      .add("dn", refitNumber(m.closest->dn))
+      .add("width", refitNumber(m.closest->width))
+      .add("centre", refitNumber(m.closest->centre))
+      .add("neff", refitNumber(m.closestNeff))
+      .add("largest_move_sigma", refitNumber(m.closestMove))
+      .add("chi2", refitNumber(m.closestChi2))
+      .add("samples", json::whole(m.closestSamples))
+      .add("chi2_per_sample", refitNumber(m.closestChi2PerSample()))
+      .inlineText();
+}
+
+std::string modeCheckJson(const ModeCheck& m, double neffUsed) {
+  json::Object o;
+  o.add("profile", json::text(m.profile));
+  if (!m.failure.empty()) return o.add("failure", json::text(m.failure)).inlineText();
+  o.add("guided_modes", json::whole(m.guided))
+      .add("neff", refitNumber(m.neff))
+      .add("neff_minus_used", refitNumber(m.neff - neffUsed))
+      .add("second_neff", refitNumber(m.secondNeff))
+      .add("chi2", refitNumber(m.chi2))
+      .add("samples", json::whole(m.samples))
+      .add("chi2_per_sample", refitNumber(m.chi2PerSample()))
+      .add("second_mode_share", m.secondShare ? json::Object()
+                                                    .add("value", refitNumber(m.secondShare->value))
+                                                    .add("sigma", refitNumber(m.secondShare->sigma))
+                                                    .inlineText()
+                                              : json::NONE);
+  if (m.closest) o.add("closest", closestJson(m));
+  return o.inlineText();
+}
+
+}  // namespace
+
 std::string selfCheckJson(const SelfCheck& c) {
-  const auto texts = [](const std::vector<std::string>& list) {
-    std::string json = "[";
-    for (std::size_t i = 0; i < list.size(); ++i) json += (i ? ", " : "") + json::text(list[i]);
-    return json + "]";
-  };
-  std::string json = "{\n";
-  json += "    \"noise\": " + json::text(c.noiseSource) + ",\n";
-  json += "    \"neff_used\": " + json::number(c.neffUsed) + ",\n";
-  json += "    \"neff_used_sigma\": " + json::number(c.neffSigma) + ",\n";
-  json += "    \"profiles\": [";
-  for (std::size_t i = 0; i < c.checks.size(); ++i) {
-    const ModeCheck& m = c.checks[i];
-    json += std::string(i ? "," : "") + "\n      {\"profile\": " + json::text(m.profile);
-    if (!m.failure.empty()) {
-      json += ", \"failure\": " + json::text(m.failure) + "}";
-      continue;
-    }
-    json += ", \"guided_modes\": " + std::to_string(m.guided) + ", \"neff\": " + json::number(m.neff) +
-            ", \"neff_minus_used\": " + json::number(m.neff - c.neffUsed) +
-            ", \"second_neff\": " + (m.secondNeff ? json::number(*m.secondNeff) : "null") +
-            ", \"chi2\": " + json::number(m.chi2) + ", \"samples\": " + std::to_string(m.samples) +
-            ", \"chi2_per_sample\": " + json::number(m.chi2PerSample()) + ", \"second_mode_share\": " +
-            (m.secondShare ? "{\"value\": " + json::number(m.secondShare->value) +
-                                 ", \"sigma\": " + json::number(m.secondShare->sigma) + "}"
-                           : std::string("null"));
-    if (m.closest) {
-      json += ",\n       \"closest\": {\"dn\": " + json::number(m.closest->dn) + ", \"width\": " +
-              json::number(m.closest->width) + ", \"centre\": " + json::number(m.closest->centre) +
-              ", \"neff\": " + json::number(m.closestNeff) + ", \"largest_move_sigma\": " +
-              json::number(m.closestMove) + ", \"chi2\": " + json::number(m.closestChi2) +
-              ", \"samples\": " + std::to_string(m.closestSamples) +
-              ", \"chi2_per_sample\": " + json::number(m.closestChi2PerSample()) + "}";
-    }
-    json += "}";
-  }
-  json += "\n    ],\n";
-  std::string peaks = "[";
-  for (std::size_t i = 0; i < c.line.peaks.size(); ++i) peaks += (i ? ", " : "") + json::number(c.line.peaks[i]);
-  json += "    \"line_peaks_x_um\": " + peaks + "],\n";
-  json += "    \"line_node\": " + std::string(c.line.node ? "true" : "false") + ",\n";
-  json += "    \"reconstruction_against_copies\": {\"copies\": " + std::to_string(c.reconstruction.copies) +
-          ", \"distance\": " + json::number(c.reconstruction.run) + ", \"copies_median\": " +
-          json::number(c.reconstruction.median) + ", \"copies_beyond\": " + std::to_string(c.reconstruction.beyond) +
-          "},\n";
-  json += "    \"warnings\": " + texts(c.warnings) + ",\n";
-  json += "    \"notes\": " + texts(c.notes) + ",\n";
-  json += "    \"summary\": " + json::text(selfCheckSummary(c)) + "\n";
-  return json + "  }";
+  json::Array profiles;
+  for (const ModeCheck& m : c.checks) profiles.add(modeCheckJson(m, c.neffUsed));
+  json::Array peaks;
+  for (const double x : c.line.peaks) peaks.add(refitNumber(x));
+  return json::Object()
+      .add("noise", json::text(c.noiseSource))
+      .add("neff_used", refitNumber(c.neffUsed))
+      .add("neff_used_sigma", refitNumber(c.neffSigma))
+      .add("profiles", profiles.text(2))
+      .add("line_peaks_x_um", peaks.inlineText())
+      .add("line_node", json::truth(c.line.node))
+      .add("reconstruction_against_copies", json::Object()
+                                                .add("copies", json::whole(c.reconstruction.copies))
+                                                .add("distance", refitNumber(c.reconstruction.run))
+                                                .add("copies_median", refitNumber(c.reconstruction.median))
+                                                .add("copies_beyond", json::whole(c.reconstruction.beyond))
+                                                .inlineText())
+      .add("warnings", textsJson(c.warnings))
+      .add("notes", textsJson(c.notes))
+      .add("summary", json::text(selfCheckSummary(c)))
+      .text(1);
 }
 
 std::string selfCheckReport(const SelfCheck& c) {

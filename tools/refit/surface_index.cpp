@@ -5,13 +5,17 @@
 #include <cstddef>
 #include <vector>
 
+#include "runfiles/json_record.hpp"
 #include "runfiles/reconstruction_rules.hpp"
+#include "runfiles/refit_record.hpp"
 #include "tools/common/free_end_rule.hpp"
 #include "tools/guide/index_relation.hpp"
-#include "tools/refit/json_object.hpp"
 #include "tools/refit/refit_report.hpp"
 
 namespace wgindex::refit {
+
+namespace json = runfiles::json;
+using runfiles::refitNumber;
 namespace {
 
 // The rows the extrapolation uses: trusted, from the first trusted one on,
@@ -118,8 +122,6 @@ SurfaceIndex surfaceIndex(const ProfileRequest& r, const IndexProfileTable& t, c
 
 namespace {
 
-std::string optionalNumber(const std::optional<double>& v) { return v ? json::number(*v) : "null"; }
-
 // Why the first trusted row lies where it does, when it lies deeper than
 // NEAR_SURFACE widths.
 std::string depthReason(const SurfaceIndex& s, const ProfileRequest& r) {
@@ -136,25 +138,25 @@ std::string depthReason(const SurfaceIndex& s, const ProfileRequest& r) {
 }  // namespace
 
 std::string surfaceJson(const SurfaceIndex& s, const ProfileRequest& r) {
-  std::string json = "{\n";
-  json += "    \"x_um\": " + json::number(r.xOffset) + ",\n";
-  json += "    \"n\": " + optionalNumber(s.n) + ",\n";
-  json += "    \"n_sigma\": " + optionalNumber(s.sigma) + ",\n";
-  json += "    \"missing\": " + (s.missing.empty() ? std::string("null") : json::text(s.missing)) + ",\n";
-  json += "    \"points\": " + std::to_string(s.points) + ",\n";
-  json += "    \"from_x_um\": " + json::number(s.fromX + r.xOffset) + ",\n";
-  json += "    \"to_x_um\": " + json::number(s.toX + r.xOffset) + ",\n";
-  json += "    \"copies\": " + std::to_string(s.copies) + ",\n";
-  json += "    \"first_trusted_depth_um\": " + optionalNumber(s.firstTrustedX) + ",\n";
-  json += "    \"first_trusted_depth_w\": " +
-          (s.firstTrustedX ? json::number(*s.firstTrustedX / r.copiesGuide.width) : std::string("null")) + ",\n";
   const std::string reason = depthReason(s, r);
-  json += "    \"depth_reason\": " + (reason.empty() ? std::string("null") : json::text(reason)) + ",\n";
   char summary[120] = "n(0): none (refit.txt)";
   if (s.n && s.sigma) std::snprintf(summary, sizeof summary, "n(0) = %.7g ± %.2g", *s.n, *s.sigma);
   if (s.n && !s.sigma) std::snprintf(summary, sizeof summary, "n(0) = %.7g (no band)", *s.n);
-  json += "    \"summary\": " + json::text(summary) + "\n";
-  return json + "  }";
+  return json::Object()
+      .add("x_um", refitNumber(r.xOffset))
+      .add("n", refitNumber(s.n))
+      .add("n_sigma", refitNumber(s.sigma))
+      .add("missing", s.missing.empty() ? json::NONE : json::text(s.missing))
+      .add("points", json::whole(s.points))
+      .add("from_x_um", refitNumber(s.fromX + r.xOffset))
+      .add("to_x_um", refitNumber(s.toX + r.xOffset))
+      .add("copies", json::whole(s.copies))
+      .add("first_trusted_depth_um", refitNumber(s.firstTrustedX))
+      .add("first_trusted_depth_w", s.firstTrustedX ? refitNumber(*s.firstTrustedX / r.copiesGuide.width)
+                                                    : json::NONE)
+      .add("depth_reason", reason.empty() ? json::NONE : json::text(reason))
+      .add("summary", json::text(summary))
+      .text(1);
 }
 
 std::string surfaceReport(const SurfaceIndex& s, const ProfileRequest& r) {

@@ -6,7 +6,7 @@
 // and a signal during the calibration. And around the tools that make a run
 // directory from a measurement, wgindex-prepare and wgindex-analyse: damaged
 // and absurd sources, absurd options, a full disk, a reader gone, an
-// existing DIR and signals. After each, the tool ended with its status (or
+// existing DIR and signals (during a step, and between two). After each, the tool ended with its status (or
 // its signal), the message names what failed, every input holds the bytes it
 // held, no DIR is left after a failure, and no scratch directory or
 // part-written file is left. Every child has a time limit, so a tool that
@@ -17,7 +17,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.hpp"
 #include "tests/support/run_program.hpp"
 
 namespace wgindex::testing {
@@ -41,95 +41,39 @@ namespace fs = std::filesystem;
 using std::chrono::steady_clock;
 
 const fs::path EXAMPLE = fs::path(WGINDEX_SOURCE_DIR) / "examples" / "buried-crystal";
-constexpr unsigned TIME_LIMIT_SECONDS = 10;
+constexpr std::chrono::seconds TIME_LIMIT{10};
 // A tool refuses what it cannot take at once: the advisor on values out of
 // all proportion used to run for ever.
 constexpr auto PROMPTLY = std::chrono::seconds(1);
 
 struct Launch {
   std::vector<std::string> argv;
-  std::string out = "";                    // standard output to this file; empty: a file of the test
+  std::string out = "";                    // standard output to this file; empty: captured by the test
   std::map<std::string, std::string> env;  // set in the child
   rlim_t fileSizeLimit = RLIM_INFINITY;
   bool outToAPipeWithoutReader = false;    // instead: a pipe whose reading end is closed
 };
 
-struct Ending {
-  int status = -1;  // exit status, or -1 when ended by a signal
-  int signal = 0;
-  std::string out, err;
-  steady_clock::duration took{};
-};
+// A tool as a child process in `dir`, standard input from /dev/null, within
+// the time limit.
+ChildSetup toolIn(const fs::path& dir, const Launch& launch) {
+  ChildSetup setup;
+  setup.argv = launch.argv;
+  setup.directory = dir;
+  setup.in = Channel::file("/dev/null", O_RDONLY);
+  if (!launch.out.empty()) setup.out = Channel::file(launch.out, O_WRONLY | O_CREAT | O_TRUNC);
+  if (launch.outToAPipeWithoutReader) setup.out = Channel::readerGone();
+  setup.environment = launch.env;
+  setup.fileSizeLimit = launch.fileSizeLimit;
+  setup.timeLimit = TIME_LIMIT;
+  return setup;
+}
 
-// A tool as a child process in `dir`, standard input from /dev/null.
-class Tool {
- public:
-  Tool(const fs::path& dir, const Launch& launch) : capture_(makeScratchDirectory()) {
-    const fs::path out = launch.out.empty() ? capture_ / "out" : fs::path(launch.out);
-    const fs::path err = capture_ / "err";
-    start_ = steady_clock::now();
-    pid_ = ::fork();
-    if (pid_ != 0) return;
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) ::signal(s, SIG_DFL);
-    ::alarm(TIME_LIMIT_SECONDS);
-    const rlimit size = {launch.fileSizeLimit, launch.fileSizeLimit};
-    for (const auto& [name, value] : launch.env) ::setenv(name.c_str(), value.c_str(), 1);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || o < 0 || e < 0 || ::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(125);
-    ::dup2(in, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    int pipeEnds[2];
-    if (launch.outToAPipeWithoutReader &&
-        (::pipe(pipeEnds) != 0 || ::close(pipeEnds[0]) != 0 || ::dup2(pipeEnds[1], 1) < 0)) {
-      ::_exit(125);
-    }
-    ::close_range(3, ~0U, 0);
-    std::vector<std::string> copies = launch.argv;
-    std::vector<char*> pointers;
-    for (auto& a : copies) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    ::execv(pointers[0], pointers.data());
-    ::_exit(126);
-  }
-  ~Tool() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    fs::remove_all(capture_);
-  }
-  Tool(const Tool&) = delete;
-  Tool& operator=(const Tool&) = delete;
-
-  void send(int signal) const { ::kill(pid_, signal); }
-
-  Ending end() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    Ending e;
-    e.took = steady_clock::now() - start_;
-    if (WIFEXITED(status)) e.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
-    e.out = readFile(capture_ / "out");
-    e.err = readFile(capture_ / "err");
-    return e;
-  }
-
- private:
-  fs::path capture_;
-  pid_t pid_ = -1;
-  steady_clock::time_point start_;
-};
-
-Ending run(const fs::path& dir, const Launch& launch) { return Tool(dir, launch).end(); }
+Ending run(const fs::path& dir, const Launch& launch) { return runChild(toolIn(dir, launch)); }
 
 // Waits until `shows` holds, for at most the children's time limit.
 bool waitUntil(const std::function<bool()>& shows) {
-  const auto deadline = steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
+  const auto deadline = steady_clock::now() + TIME_LIMIT;
   while (!shows() && steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
   return shows();
 }
@@ -349,7 +293,7 @@ TEST_P(EachFault, EndsWithItsStatusNamesWhatFailedAndLeavesTheRunAsItWas) {
   fault.make(dir, tmp, launch);
   const auto before = snapshot(dir);
   const Ending e = run(dir, launch);
-  EXPECT_EQ(e.signal, 0) << "ended by a signal (" << TIME_LIMIT_SECONDS << " s limit: SIGALRM)";
+  EXPECT_EQ(e.signal, 0) << (e.timedOut ? "killed at the time limit" : "ended by a signal");
   EXPECT_EQ(e.status, fault.status) << e.err;
   const std::string& said = fault.inTheReport ? e.out : e.err;
   EXPECT_NE(said.find(fault.message), std::string::npos) << said;
@@ -406,11 +350,11 @@ TEST_F(ToolFaults, ASignalDuringTheCalibrationRemovesItsScratchDirectoriesAndEnd
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     const auto before = snapshot(dir);
-    Tool refit(dir, tool(WGINDEX_REFIT_PROGRAM, {"--log", "console.txt", "--calibrate", "50"}));
+    Child refit(toolIn(dir, tool(WGINDEX_REFIT_PROGRAM, {"--log", "console.txt", "--calibrate", "50"})));
     // Under way once its first scratch directory shows.
     ASSERT_TRUE(waitUntil([&] { return !fs::is_empty(tmp); })) << "the calibration never started";
     refit.send(signal);
-    const Ending e = refit.end();
+    const Ending e = refit.finish();
     EXPECT_EQ(e.signal, signal) << "status " << e.status << ": " << e.err;
     EXPECT_EQ(snapshot(dir), before);
     expectNothingLeft();
@@ -582,7 +526,7 @@ TEST_P(EachMeasurementFault, EndsWithItsStatusNamesWhatFailedAndMakesNoRunDirect
   fault.make(dir, launch);
   const auto before = snapshot(dir);
   const Ending e = run(dir, launch);
-  EXPECT_EQ(e.signal, fault.signal) << "ended by a signal (" << TIME_LIMIT_SECONDS << " s limit: SIGALRM)";
+  EXPECT_EQ(e.signal, fault.signal) << (e.timedOut ? "killed at the time limit" : "ended by a signal");
   EXPECT_EQ(e.status, fault.status) << e.err;
   EXPECT_NE(e.err.find(fault.message), std::string::npos) << e.err;
   EXPECT_LT(e.took, PROMPTLY);
@@ -608,10 +552,10 @@ TEST_F(MeasurementFaults, ASignalWhileTheRunIsStagedLeavesNoDirectoryAndEndsPrep
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));
     const auto before = snapshot(dir);
-    Tool prepare(dir, tool(WGINDEX_PREPARE_PROGRAM, SCAN_OPTIONS));
+    Child prepare(toolIn(dir, tool(WGINDEX_PREPARE_PROGRAM, SCAN_OPTIONS)));
     ASSERT_TRUE(waitUntil([&] { return stagingShows(dir); })) << "no staging directory showed";
     prepare.send(signal);
-    const Ending e = prepare.end();
+    const Ending e = prepare.finish();
     EXPECT_EQ(e.signal, signal) << "status " << e.status << ": " << e.err;
     EXPECT_EQ(snapshot(dir), before);
     expectNothingLeft();
@@ -626,16 +570,46 @@ TEST_F(MeasurementFaults, ASignalDuringTheAnalysisIsSentOnAndEndsEveryStepByIt) 
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));
     const std::string source = readFile(dir / "frame.tif");
-    Tool analyse(dir, tool(WGINDEX_ANALYSE_PROGRAM, with(FRAME_OPTIONS, {"--neff", "2.20907617691"})));
+    Child analyse(toolIn(dir, tool(WGINDEX_ANALYSE_PROGRAM, with(FRAME_OPTIONS, {"--neff", "2.20907617691"}))));
     ASSERT_TRUE(waitUntil([&] { return !fs::is_empty(tmp); })) << "the calibration never started";
     analyse.send(signal);
-    const Ending e = analyse.end();
+    const Ending e = analyse.finish();
     EXPECT_EQ(e.signal, signal) << "status " << e.status << ": " << e.err;
     EXPECT_EQ(readFile(dir / "frame.tif"), source);
     EXPECT_TRUE(fs::exists(dir / "run" / "console.txt"));
     EXPECT_FALSE(fs::exists(dir / "run" / "refit.txt"));
     expectNothingLeft();
     fs::remove_all(dir / "run");
+  }
+}
+
+// A signal that comes between two steps of wgindex-analyse ends it before the
+// next step starts. Its test build pauses for a second before each step; the
+// signal comes in the pause after the program's run, once console.txt has
+// its name. The refit never starts: no heading, no scratch directory, no
+// report. The program's files are whole: those of the same run made again.
+TEST_F(MeasurementFaults, ASignalBetweenTwoStepsOfTheAnalysisEndsItBeforeTheNext) {
+  Launch launch = tool(WGINDEX_ANALYSE_PAUSED_PROGRAM, with(FRAME_OPTIONS, {"--neff", "2.20907617691"}));
+  launch.env["WGINDEX_ANALYSE_PAUSE"] = "1";
+  Child analyse(toolIn(dir, launch));
+  const fs::path run = dir / "run";
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(run / "console.txt"); })) << "the program never ran";
+  analyse.send(SIGTERM);
+  const Ending e = analyse.finish();
+  EXPECT_EQ(e.signal, SIGTERM) << "status " << e.status << ": " << e.err;
+  EXPECT_NE(e.out.find("== wgindex: the reconstruction"), std::string::npos) << e.out;
+  EXPECT_EQ(e.out.find("== wgindex-refit"), std::string::npos) << e.out;
+  EXPECT_FALSE(fs::exists(run / "refit.txt"));
+  expectNothingLeft();
+
+  const fs::path again = dir / "again";
+  fs::create_directory(again);
+  for (const char* input : {"xdat", "dfield.dat", "answers.txt"}) fs::copy_file(run / input, again / input);
+  const ProgramResult made = runProgram(again, readFile(again / "answers.txt"));
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(readFile(run / "console.txt"), made.out);
+  for (const char* output : {"dfiel.dat", "splin.dat", "indy.dat"}) {
+    EXPECT_EQ(readFile(run / output), readFile(again / output)) << output;
   }
 }
 

@@ -1,9 +1,6 @@
 #include "tools/advise/eval/process_run.hpp"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -11,38 +8,28 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tools/common/child_process.hpp"
+#include "tools/common/interruption.hpp"
+
 namespace wgindex::evaluation {
+namespace {
+
+// The status of a program that could not be started, as a shell gives it.
+constexpr int NOT_STARTED = 127;
+
+}  // namespace
 
 int runIn(const std::filesystem::path& directory, const std::vector<std::string>& argv, const std::string& inputFile,
           const std::string& outputFile) {
-  // Everything the child needs is prepared before the fork: after it, in a
-  // threaded parent, only async-signal-safe calls are allowed.
-  std::vector<std::string> copies = argv;
-  std::vector<char*> pointers;
-  for (std::string& a : copies) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  const std::string dir = directory.string();
-  const std::string in = inputFile.empty() ? "/dev/null" : (directory / inputFile).string();
-  const std::string out = (directory / outputFile).string();
-  const std::string err = out + ".err";
-
-  const pid_t child = ::fork();
-  if (child < 0) return 127;
-  if (child == 0) {
-    const int inFd = ::open(in.c_str(), O_RDONLY);
-    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (inFd < 0 || outFd < 0 || errFd < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::dup2(inFd, 0);
-    ::dup2(outFd, 1);
-    ::dup2(errFd, 2);
-    ::close_range(3, ~0U, 0);
-    ::execv(pointers[0], pointers.data());
-    ::_exit(127);
+  tools::ChildRun run(argv.at(0), {argv.begin() + 1, argv.end()}, directory);
+  run.input = inputFile.empty() ? "/dev/null" : inputFile;
+  run.output = tools::ChildOutput::fresh(outputFile);
+  run.error = tools::ChildOutput::fresh(outputFile + ".err");
+  try {
+    return tools::runChild(run).shellStatus();
+  } catch (const std::runtime_error&) {
+    return NOT_STARTED;
   }
-  int status = 0;
-  if (::waitpid(child, &status, 0) < 0) return 127;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string fileText(const std::filesystem::path& file) {
@@ -53,7 +40,9 @@ std::string fileText(const std::filesystem::path& file) {
 void forEachInParallel(std::size_t count, int jobs, const std::function<void(std::size_t)>& work) {
   std::atomic<std::size_t> next = 0;
   std::vector<std::thread> workers;
-  for (int j = 0; j < jobs; ++j) {
+  // Each worker waits for a child of its own.
+  const int threads = std::min(jobs, static_cast<int>(tools::MAX_WAITED_CHILDREN));
+  for (int j = 0; j < threads; ++j) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = next++) < count;) work(i);
     });

@@ -1,9 +1,9 @@
 #pragma once
 // One companion program or wgindex itself, run in a directory as an operator
-// runs it: standard input from a file there (or none), standard output into a
-// file there and standard error into that file's name with ".err" appended,
-// where a caller reads why a program failed. Safe to call from several threads
-// at once: the child does nothing but redirect and exec.
+// runs it (tools/common/child_process.hpp): standard input from a file there
+// (or none), standard output into a file there and standard error into that
+// file's name with ".err" appended, where a caller reads why a program
+// failed. Safe to call from several threads at once.
 //
 // Returns the exit status, or 128 + the signal that ended the program, or 127
 // when it could not be started.
@@ -12,7 +12,8 @@
 //
 // An evaluation's cases run side by side: forEachInParallel calls work(i) for
 // every i below count on `jobs` threads, each taking the next i, and returns
-// when all are done; scratchDirectory makes a new directory of its own below
+// when all are done (at most MAX_WAITED_CHILDREN threads, each waiting for a
+// child of its own); scratchDirectory makes a new directory of its own below
 // the system's temporary one, named after `prefix` (std::runtime_error when
 // it cannot).
 

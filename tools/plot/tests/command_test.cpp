@@ -5,14 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "runfiles/fingerprint.hpp"
 #include "runfiles/profile_table.hpp"
+#include "runfiles/refit_record.hpp"
 #include "tests/support/free_form_run.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/plot/tests/svg_reading.hpp"
@@ -249,11 +254,39 @@ std::string prepareRecord(const char* sourceKind, double offset, const char* sur
 
 // wgindex-refit's Gaussian for the fixture: 1000 (B + A exp(-((x - c)/w)^2)).
 constexpr double REFIT_A = 0.002, REFIT_W = 1.5, REFIT_C = 12.0, REFIT_B = -0.0005;
-const char* const REFIT_RECORD =
-    "{\n  \"amplitude\": {\"value\": 0.002, \"sigma\": 1e-05},\n"
+const char* const REFIT_MEMBERS =
+    "  \"amplitude\": {\"value\": 0.002, \"sigma\": 1e-05},\n"
     "  \"width\": {\"value\": 1.5, \"sigma\": 0.01},\n"
     "  \"centre\": {\"value\": 19.5, \"sigma\": 0.001, \"program_x\": 12.0},\n"
-    "  \"baseline\": {\"value\": -0.0005, \"sigma\": 1e-06, \"fixed\": false}\n}\n";
+    "  \"baseline\": {\"value\": -0.0005, \"sigma\": 1e-06, \"fixed\": false}";
+// A refit that found no Gaussian, but (with the console capture) the level
+// and profile.csv.
+const char* const NO_REFIT_MEMBERS = "  \"refitted\": false,\n  \"refit_failure\": \"no fit converged\"";
+
+// The files a refit in dir would have read and written: its indy.dat, its
+// console.txt and, when it is there, its profile.csv.
+runfiles::RefitFiles refitFilesOf(const std::filesystem::path& dir) {
+  runfiles::RefitFiles files;
+  files.indexProfile = runfiles::fingerprintOf(readFile(dir / "indy.dat"));
+  files.console = runfiles::NamedFingerprint{"console.txt", runfiles::fingerprintOf(readFile(dir / "console.txt"))};
+  if (std::filesystem::exists(dir / "profile.csv")) {
+    files.profileTable = runfiles::fingerprintOf(readFile(dir / "profile.csv"));
+  }
+  return files;
+}
+
+// refit.json with the members given, made from `files` as wgindex-refit
+// records them.
+std::string refitRecord(const std::string& members, const runfiles::RefitFiles& files) {
+  return "{\n  \"format\": \"wgindex refit.json 2.0\",\n" + members + ",\n  \"made_from\": " +
+         runfiles::madeFromJson(files) + ",\n  \"wrote\": " + runfiles::wroteJson(files) + "\n}\n";
+}
+
+// refit.json of a refit of the run in dir as it now is (after its profile.csv
+// is written).
+void writeRefit(const std::filesystem::path& dir, const std::string& members) {
+  writeFile(dir / "refit.json", refitRecord(members, refitFilesOf(dir)));
+}
 
 double refitAt(double x) {
   const double z = (x - REFIT_C) / REFIT_W;
@@ -262,7 +295,7 @@ double refitAt(double x) {
 
 TEST(PlotCommand, DrawsTheRefitBesideTheProgramsFitWhenTheRunWasRefitted) {
   const auto dir = programRun();
-  writeFile(dir / "refit.json", REFIT_RECORD);
+  writeRefit(dir, REFIT_MEMBERS);
   ASSERT_EQ(plot(dir, {"--log", "console.txt"}).status, 0);
   const SvgReading svg = readSvg(readFile(dir / "profile.svg"));
   const auto indy = numbersPerLine(readFile(dir / "indy.dat"));
@@ -277,11 +310,11 @@ TEST(PlotCommand, DrawsTheRefitBesideTheProgramsFitWhenTheRunWasRefitted) {
     EXPECT_NEAR(line[j].second, y(refitAt(indy[j][0])), WRITTEN_PIXEL);
   }
   // A refit that found no Gaussian draws none.
-  writeFile(dir / "refit.json", "{\n  \"refitted\": false,\n  \"refit_failure\": \"no fit converged\"\n}\n");
+  writeRefit(dir, NO_REFIT_MEMBERS);
   ASSERT_EQ(plot(dir, {"--log", "console.txt"}).status, 0);
   EXPECT_TRUE(elementsOf(readSvg(readFile(dir / "profile.svg")), "index-panel", "refit").empty());
   // A refit.json that is not one is refused, naming the key.
-  writeFile(dir / "refit.json", "{}\n");
+  writeRefit(dir, "  \"refitted\": true");
   const ProgramResult r = plot(dir, {"--log", "console.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "wgindex-plot: refit.json: has no amplitude\n");
@@ -293,6 +326,7 @@ TEST(PlotCommand, DrawsTheIndexProfileWithItsBandWhenTheRunHasProfileCsv) {
   const auto indy = numbersPerLine(readFile(dir / "indy.dat"));
   writeFile(dir / "prepare.json", prepareRecord("tiff", 5.0));
   writeFile(dir / "profile.csv", profileTable(indy));
+  writeRefit(dir, NO_REFIT_MEMBERS);
   ASSERT_EQ(plot(dir, {"--log", "console.txt"}).status, 0);
   const SvgReading svg = readSvg(readFile(dir / "profile.svg"));
   ASSERT_TRUE(svg.wellFormed) << svg.error;
@@ -320,8 +354,9 @@ TEST(PlotCommand, DrawsTheIndexProfileWithItsBandWhenTheRunHasProfileCsv) {
   // The untrusted rows with an n are rings of their own; those without none.
   EXPECT_EQ(elementsOf(svg, "profile-panel", "untrusted").size(), count / 4);
 
-  // A table of another run is refused.
+  // A table of another run is refused, even as the one the refit wrote.
   writeFile(dir / "profile.csv", profileTable({indy.begin(), indy.end() - 1}));
+  writeRefit(dir, NO_REFIT_MEMBERS);
   const ProgramResult r = plot(dir, {"--log", "console.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("profile.csv holds " + std::to_string(count - 1) + " rows and indy.dat " +
@@ -334,13 +369,13 @@ TEST(PlotCommand, DrawsTheIndexProfileWithItsBandWhenTheRunHasProfileCsv) {
 TEST(PlotCommand, WritesTheRefitsSummariesUnderTheIndexProfile) {
   const auto dir = programRun();
   writeFile(dir / "profile.csv", profileTable(numbersPerLine(readFile(dir / "indy.dat")), 0.0));
-  writeFile(dir / "refit.json",
-            "{\n  \"amplitude\": {\"value\": 0.002, \"sigma\": 1e-05},\n"
-            "  \"width\": {\"value\": 1.5, \"sigma\": 0.01},\n"
-            "  \"centre\": {\"value\": 12.0, \"sigma\": 0.001, \"program_x\": 12.0},\n"
-            "  \"baseline\": {\"value\": -0.0005, \"sigma\": 1e-06, \"fixed\": false},\n"
-            "  \"surface\": {\"n\": 2.21, \"summary\": \"n(0) = 2.21 \\\"near\\\" the top\"},\n"
-            "  \"self_check\": {\"summary\": \"self-check: chi2/N 1.1, no warning\"}\n}\n");
+  writeRefit(dir,
+             "  \"amplitude\": {\"value\": 0.002, \"sigma\": 1e-05},\n"
+             "  \"width\": {\"value\": 1.5, \"sigma\": 0.01},\n"
+             "  \"centre\": {\"value\": 12.0, \"sigma\": 0.001, \"program_x\": 12.0},\n"
+             "  \"baseline\": {\"value\": -0.0005, \"sigma\": 1e-06, \"fixed\": false},\n"
+             "  \"surface\": {\"n\": 2.21, \"summary\": \"n(0) = 2.21 \\\"near\\\" the top\"},\n"
+             "  \"self_check\": {\"summary\": \"self-check: chi2/N 1.1, no warning\"}");
   ASSERT_EQ(plot(dir, {"--log", "console.txt"}).status, 0);
   const SvgReading svg = readSvg(readFile(dir / "profile.svg"));
   const std::vector<SvgElement> notes = elementsOf(svg, "profile-panel", "notes");
@@ -359,7 +394,7 @@ struct Situation {
   std::string answers;       // replacing the fixture's, when not empty
   std::string prepare;       // prepare.json, when not empty
   double offset;             // its positions.reported_offset_um
-  bool refit;                // refit.json there
+  bool refit;                // refit.json there with a Gaussian
   enum class Profile { None, Banded, Unbanded } profile;
   std::string positionLabel;
   std::string amplitudeLabel;
@@ -402,9 +437,12 @@ TEST_P(PictureOf, DrawsAndLabelsWhatTheRunDirectoryHoldsInOneCoordinate) {
   const auto indy = numbersPerLine(readFile(dir / "indy.dat"));
   const auto echo = numbersPerLine(readFile(dir / "dfiel.dat"));
   if (!c.prepare.empty()) writeFile(dir / "prepare.json", c.prepare);
-  if (c.refit) writeFile(dir / "refit.json", REFIT_RECORD);
   if (c.profile != Situation::Profile::None) {
     writeFile(dir / "profile.csv", profileTable(indy, c.offset, c.profile == Situation::Profile::Banded));
+  }
+  // A profile.csv is a refit's: without a Gaussian, that refit found none.
+  if (c.refit || c.profile != Situation::Profile::None) {
+    writeRefit(dir, c.refit ? REFIT_MEMBERS : NO_REFIT_MEMBERS);
   }
   const ProgramResult r = plot(dir, c.log ? std::vector<std::string>{"--log", "console.txt"} : std::vector<std::string>{});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -555,6 +593,7 @@ TEST(PlotCommand, RefusesARecordOfAnotherRunOrCoordinate) {
        "prepare.json is there but xdat is not: the record cannot be checked to be this run's"},
   };
   writeFile(dir / "profile.csv", profileTable(indy, 5.0));
+  writeRefit(dir, NO_REFIT_MEMBERS);
   const std::string xdat = readFile(dir / "xdat");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -571,6 +610,110 @@ TEST(PlotCommand, RefusesARecordOfAnotherRunOrCoordinate) {
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(std::filesystem::exists(dir / "profile.svg"));
   }
+  std::filesystem::remove_all(dir);
+}
+
+// The hash as the messages write it: 16 lower-case hex digits.
+std::string hex(std::uint64_t hash) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// refit.json and the profile.csv it wrote belong to the indy.dat and console
+// capture that refit read. Records of other files, or without what would
+// show it, are refused, naming the file and what does not match; nothing is
+// drawn. Fresh ones are drawn, also those of a refit without the console
+// capture, and with the same capture under another name.
+TEST(PlotCommand, RefusesARefitOrAProfileTableMadeFromOtherFiles) {
+  const auto dir = programRun();
+  const auto indy = numbersPerLine(readFile(dir / "indy.dat"));
+  const std::string table = profileTable(indy, 0.0);
+  writeFile(dir / "profile.csv", table);
+  writeFile(dir / "copy of console.txt", readFile(dir / "console.txt"));
+  const runfiles::RefitFiles fresh = refitFilesOf(dir);
+  const auto size = [&dir](const char* file) { return std::to_string(std::filesystem::file_size(dir / file)); };
+  const auto made = [&fresh](const std::function<void(runfiles::RefitFiles&)>& change) {
+    runfiles::RefitFiles files = fresh;
+    change(files);
+    return refitRecord(NO_REFIT_MEMBERS, files);
+  };
+  const std::string again = ": run wgindex-refit again";
+  const std::vector<std::string> log = {"--log", "console.txt"};
+  const struct {
+    const char* name;
+    std::string refit;    // refit.json, when not empty
+    std::string profile;  // profile.csv
+    std::vector<std::string> arguments;
+    std::string message;  // empty: drawn
+  } cases[] = {
+      {"fresh records", made([](auto&) {}), table, log, ""},
+      {"fresh records, the capture not given", made([](auto&) {}), table, {}, ""},
+      {"fresh records, the same capture under another name", made([](auto&) {}), table,
+       {"--log", "copy of console.txt"}, ""},
+      {"a refit without the capture", made([](auto& f) { f.console.reset(); }), table, log, ""},
+      {"a refit of an indy.dat of another size", made([](auto& f) { f.indexProfile.bytes += 50; }), table, log,
+       "refit.json was made from an indy.dat of " + std::to_string(std::stoull(size("indy.dat")) + 50) +
+           " bytes; this one holds " + size("indy.dat") + again},
+      {"a refit of other bytes of the same size", made([](auto& f) { f.indexProfile.hash ^= 1; }), table, log,
+       "refit.json was made from an indy.dat of " + size("indy.dat") + " bytes with the FNV-1a hash " +
+           hex(fresh.indexProfile.hash ^ 1) + "; this one has the hash " + hex(fresh.indexProfile.hash) + again},
+      {"a refit of another capture", made([](auto& f) { f.console->print.bytes -= 7; }), table, log,
+       "refit.json was made from a console capture (console.txt) of " +
+           std::to_string(std::stoull(size("console.txt")) - 7) + " bytes; console.txt holds " + size("console.txt") +
+           again},
+      {"a profile.csv replaced after the refit", made([](auto&) {}), profileTable(indy, 0.0, false), log,
+       "refit.json wrote a profile.csv of " + size("profile.csv") + " bytes; this one holds " +
+           std::to_string(profileTable(indy, 0.0, false).size()) + again},
+      {"a profile.csv of an earlier refit, the last without the capture",
+       made([](auto& f) { f.console.reset(), f.profileTable.reset(); }), table, log,
+       "refit.json records no profile.csv: this one is of an earlier refit; run wgindex-refit again, with the "
+       "console capture"},
+      {"a profile.csv without its refit.json", "", table, log,
+       "profile.csv is there but refit.json is not: the table cannot be checked to be this run's"},
+      {"a refit.json from before fingerprints", "{\n" + std::string(REFIT_MEMBERS) + "\n}\n", table, log,
+       "refit.json records no fingerprint of the files it was made from (it was written before refit records held "
+       "them)" + again},
+      {"a refit.json whose fingerprint is not one",
+       std::regex_replace(made([](auto&) {}), std::regex("\"bytes\": [0-9]+"), "\"bytes\": -1",
+                          std::regex_constants::format_first_only),
+       table, log,
+       "refit.json: made_from.index_profile is not a fingerprint (bytes, and fnv1a64 of 16 hex digits)"},
+      {"a refit.json of a later format",
+       std::regex_replace(made([](auto&) {}), std::regex("refit.json 2.0"), "refit.json 3.0"), table, log,
+       "refit.json: format version 3.0 is not one this build reads (refit.json versions 1 to 2): it was written by "
+       "another version of wgindex's tools"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "refit.json");
+    std::filesystem::remove(dir / "profile.svg");
+    if (!c.refit.empty()) writeFile(dir / "refit.json", c.refit);
+    writeFile(dir / "profile.csv", c.profile);
+    const ProgramResult r = plot(dir, c.arguments);
+    if (c.message.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(std::filesystem::exists(dir / "profile.svg"));
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "wgindex-plot: " + c.message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "profile.svg"));
+  }
+
+  // A run of the program after the refit leaves its records stale: here a
+  // range one point shorter.
+  writeFile(dir / "refit.json", made([](auto&) {}));
+  writeFile(dir / "profile.csv", table);
+  const std::string before = size("indy.dat");
+  writeFile(dir / "answers.txt", "1\n0.002\n0.04\n250\n349\n0\n");
+  const ProgramResult rerun = runProgram(dir, readFile(dir / "answers.txt"));
+  ASSERT_EQ(rerun.status, 0) << rerun.err;
+  writeFile(dir / "console.txt", rerun.out);
+  const ProgramResult r = plot(dir, log);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "wgindex-plot: refit.json was made from an indy.dat of " + before + " bytes; this one holds " +
+                       size("indy.dat") + again + "\n");
   std::filesystem::remove_all(dir);
 }
 

@@ -36,6 +36,12 @@ TEST(PreparedRun, ReadsTheReportedOffsetTheSurfaceAndWhetherTheSamplesAreCounts)
   EXPECT_TRUE(table.fromSurface);
   EXPECT_FALSE(table.cameraCounts);
   EXPECT_TRUE(readPreparedRun(record("png", "null"), xdat(243, 0.08625f)).cameraCounts);
+  // The records above are from before records carried a format; one in
+  // this build's is read alike.
+  EXPECT_EQ(readPreparedRun("{\"format\": \"wgindex prepare.json 2.0\"," + record("tiff", "null").substr(1),
+                            xdat(243, 0.08625f))
+                .offset,
+            -2.25);
 }
 
 TEST(PreparedRun, RefusesARecordOfAnotherRunOrWithoutTheKeysItNeeds) {
@@ -54,6 +60,9 @@ TEST(PreparedRun, RefusesARecordOfAnotherRunOrWithoutTheKeysItNeeds) {
        "prepare.json: has no positions.reported_offset_um"},
       {"{\"run\": {\"samples\": \"243\", \"dx_um\": 0.08625}}", xdat(243, 0.08625f),
        "prepare.json: run.samples is not a number"},
+      {"{\"format\": \"wgindex prepare.json 3.1\"," + record("tiff", "null").substr(1), xdat(243, 0.08625f),
+       "prepare.json: format version 3.1 is not one this build reads (prepare.json versions 1 to 2): it was written "
+       "by another version of wgindex's tools"},
   };
   for (const auto& c : cases) {
     try {

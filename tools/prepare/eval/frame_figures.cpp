@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "runfiles/json_record.hpp"
 #include "runfiles/sample_position.hpp"
-#include "tools/common/json_member.hpp"
 #include "tools/prepare/mode_line.hpp"
 
 namespace wgindex::evaluation {
@@ -29,9 +29,9 @@ std::optional<Figure> notPrepared(const FrameResult& r) {
 // The value's text at the path of prepare.json; without one, `why` says
 // which key is missing.
 std::optional<std::string> member(const PreparedFrame& p, Path path, Figure& why) {
-  const tools::JsonLookup m = tools::jsonMember(p.json, path);
+  const runfiles::JsonLookup m = runfiles::jsonMember(p.json, path);
   if (!m.value || *m.value == "null") {
-    why = {std::nullopt, "n/a", m.value ? tools::jsonPathText(path) : m.missing};
+    why = {std::nullopt, "n/a", m.value ? runfiles::jsonPathText(path) : m.missing};
     return std::nullopt;
   }
   return m.value;
@@ -40,8 +40,8 @@ std::optional<std::string> member(const PreparedFrame& p, Path path, Figure& why
 std::optional<double> number(const PreparedFrame& p, Path path, Figure& why) {
   const auto text = member(p, path, why);
   if (!text) return std::nullopt;
-  const auto v = tools::jsonNumber(*text);
-  if (!v) why = {std::nullopt, "n/a", tools::jsonPathText(path) + " (not a number)"};
+  const auto v = runfiles::jsonNumber(*text);
+  if (!v) why = {std::nullopt, "n/a", runfiles::jsonPathText(path) + " (not a number)"};
   return v;
 }
 
@@ -159,7 +159,7 @@ Figure averagedSigmaRatio(const FrameResult& r, bool atPeak) {
   const auto line = aligned(r.frame, why);
   const auto text = member(r.frame.prepared, {"noise", "sample_sigma"}, why);
   if (!line || !text) return why;
-  const auto sigma = tools::jsonNumbers(*text);
+  const auto sigma = runfiles::jsonNumbers(*text);
   if (!sigma || sigma->size() != line->measured.size()) {
     return {std::nullopt, "n/a", "noise.sample_sigma (not one number a sample)"};
   }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "runfiles/measured_samples.hpp"
+#include "runfiles/prepare_record.hpp"
 #include "runfiles/run_description.hpp"
 #include "tools/advise/eval/process_run.hpp"
 
@@ -52,6 +53,7 @@ PreparedFrame prepare(const FramePrograms& programs, const FrameCase& setup, con
   }
   p.json = fileText(run / "prepare.json");
   const runfiles::RunDescription xdat = runfiles::readRunDescription(fileText(run / "xdat"));
+  runfiles::requirePrepareRecordOfRun(p.json, xdat);
   p.dx = xdat.dx;
   p.dfieldText = fileText(run / "dfield.dat");
   p.samples = runfiles::readMeasuredSamples(p.dfieldText, xdat.npts).values;

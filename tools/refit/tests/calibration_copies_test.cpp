@@ -6,8 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,10 +19,9 @@
 #include <vector>
 
 #include "runfiles/measured_samples.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/free_form_run.hpp"
 #include "tests/support/run_program.hpp"
-
-extern char** environ;
 
 namespace wgindex::refit {
 namespace {
@@ -220,23 +217,6 @@ TEST_F(CalibrationCopies, GetTheNoiseOfPrepareJsonsModelOrOneLevelWithoutIt) {
   EXPECT_TRUE(fs::is_empty(scratch_));
 }
 
-// wgindex-refit started in the background, its output discarded.
-pid_t startInBackground(const fs::path& directory, const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> texts = argv;
-  std::vector<char*> pointers;
-  for (std::string& t : texts) pointers.push_back(t.data());
-  pointers.push_back(nullptr);
-  pid_t child = 0;
-  const int failed = posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return failed == 0 ? child : -1;
-}
-
 // Whether it holds within 10 s, asked every 10 ms.
 bool soon(const std::function<bool()>& holds) {
   for (int k = 0; k < 1000; ++k) {
@@ -250,28 +230,27 @@ TEST_F(CalibrationCopies, AnInterruptionEndsEveryRunUnderWayAndLeavesNoScratchDi
   // Four copies at once, each a program that would take a minute: their
   // process numbers are kept to see that they are gone.
   const fs::path program = script("echo $$ > \"$CAPTURE/pid-$$\"\nexec sleep 60\n");
-  const pid_t tool = startInBackground(
-      run_, refit({"--neff", "2.20907617691", "--calibrate", "8", "--jobs", "4", "--program", program.string()}));
-  ASSERT_GT(tool, 0);
+  wgindex::testing::ChildSetup setup;
+  setup.argv = refit({"--neff", "2.20907617691", "--calibrate", "8", "--jobs", "4", "--program", program.string()});
+  setup.directory = run_;
+  setup.out = setup.err = wgindex::testing::Channel::file("/dev/null", O_WRONLY);
+  // Ten seconds for the four runs to start, ten for the tool to end.
+  setup.timeLimit = std::chrono::seconds(20);
+  wgindex::testing::Child tool(setup);
   const auto started = [this] {
     return std::distance(fs::directory_iterator(capture_), fs::directory_iterator()) == 4;
   };
   const bool fourRunning = soon(started);
   std::vector<pid_t> runs;
   for (const auto& entry : fs::directory_iterator(capture_)) runs.push_back(std::stoi(readFile(entry.path())));
-  ::kill(tool, SIGTERM);
+  tool.send(SIGTERM);
   const auto began = std::chrono::steady_clock::now();
-  int status = 0;
-  const bool ended = soon([&] { return ::waitpid(tool, &status, WNOHANG) == tool; });
-  if (!ended) {
-    ::kill(tool, SIGKILL);
-    ::waitpid(tool, &status, 0);
-  }
+  const wgindex::testing::Ending ended = tool.finish();
   ASSERT_TRUE(fourRunning);
-  ASSERT_TRUE(ended) << "wgindex-refit still ran 10 s after SIGTERM";
+  ASSERT_FALSE(ended.timedOut) << "wgindex-refit still ran at the time limit, after SIGTERM";
   // Well before any run of a minute could have ended of itself.
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(ended.signal, SIGTERM) << "status " << ended.status;
   for (const pid_t run : runs) EXPECT_NE(::kill(run, 0), 0) << "run " << run << " outlived the calibration";
   EXPECT_TRUE(fs::is_empty(scratch_));
 }

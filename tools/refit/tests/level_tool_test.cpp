@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runfiles/json_record.hpp"
 #include "runfiles/profile_table.hpp"
 #include "runfiles/run_records.hpp"
 #include "tests/support/free_form_run.hpp"
@@ -26,12 +27,9 @@ using wgindex::testing::readFile;
 using wgindex::testing::runCommand;
 using wgindex::testing::writeFile;
 
-// The number after "key": in the JSON, the first after `within` when given.
-double jsonValue(const std::string& json, const std::string& key, const std::string& within = "") {
-  const std::size_t from = within.empty() ? 0 : json.find("\"" + within + "\"");
-  const std::size_t at = from == std::string::npos ? from : json.find("\"" + key + "\": ", from);
-  if (at == std::string::npos) return NAN;
-  return std::stod(json.substr(at + key.size() + 4));
+// A number of refit.json at its path of keys, as the tools read it.
+double refitValue(const std::string& json, std::initializer_list<std::string_view> path) {
+  return runfiles::jsonNumberAt(json, path, "refit.json");
 }
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -118,7 +116,7 @@ TEST_F(LevelTool, ShowsEveryPositionInTheMeasurementsCoordinateWhenTheRunWasPrep
   ASSERT_EQ(refit({}).status, 0);
   std::string json = readFile(dir_ / "refit.json");
   EXPECT_TRUE(holds(json, "\"coordinate\": \"x\"")) << json;
-  EXPECT_EQ(jsonValue(json, "value", "centre"), jsonValue(json, "program_x", "centre"));
+  EXPECT_EQ(refitValue(json, {"centre", "value"}), refitValue(json, {"centre", "program_x"}));
 
   // A record of this run (200 samples 0.2 um apart) that puts the program's
   // x at u = x + 6.5 um.
@@ -130,9 +128,9 @@ TEST_F(LevelTool, ShowsEveryPositionInTheMeasurementsCoordinateWhenTheRunWasPrep
   json = readFile(dir_ / "refit.json");
   EXPECT_TRUE(holds(json, "\"coordinate\": \"u\"")) << json;
   // refit.json shows ten significant digits.
-  const double x = jsonValue(json, "program_x", "centre");
+  const double x = refitValue(json, {"centre", "program_x"});
   EXPECT_NEAR(x, 20.0, 0.01);
-  EXPECT_NEAR(jsonValue(json, "value", "centre"), x + 6.5, 1e-8);
+  EXPECT_NEAR(refitValue(json, {"centre", "value"}), x + 6.5, 1e-8);
   // refit.txt labels what it shows.
   EXPECT_TRUE(holds(r.out, "positions: u, the measurement's coordinate (u = x + 6.5 um, prepare.json)")) << r.out;
   EXPECT_TRUE(holds(r.out, "um, u (x 20.0")) << r.out;
@@ -144,8 +142,8 @@ TEST_F(LevelTool, ShowsEveryPositionInTheMeasurementsCoordinateWhenTheRunWasPrep
   std::snprintf(used, sizeof used, "points used: %zu (u %.4g to %.4g um; x %.4g to %.4g)", records.size() - 3,
                 first + 6.5, last + 6.5, first, last);
   EXPECT_TRUE(holds(r.out, used)) << used << "\n" << r.out;
-  EXPECT_NEAR(jsonValue(json, "points_from"), first + 6.5, 1e-6);
-  EXPECT_NEAR(jsonValue(json, "points_to"), last + 6.5, 1e-6);
+  EXPECT_NEAR(refitValue(json, {"points_from"}), first + 6.5, 1e-6);
+  EXPECT_NEAR(refitValue(json, {"points_to"}), last + 6.5, 1e-6);
   // profile.csv: u and the program's x side by side (written to 1e-6 um).
   for (const runfiles::ProfileRow& row : runfiles::readProfileTable(readFile(dir_ / "profile.csv"), "profile.csv")) {
     EXPECT_NEAR(row.x, row.xProgram + 6.5, 2e-6);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runfiles/json_record.hpp"
 #include "tools/guide/index_relation.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/refit/tests/run_text.hpp"
@@ -18,17 +19,14 @@ using wgindex::testing::ProgramResult;
 using wgindex::testing::readFile;
 using wgindex::testing::writeFile;
 
+// A number of refit.json at its path of keys, as the tools read it.
+double refitValue(const std::string& json, std::initializer_list<std::string_view> path) {
+  return runfiles::jsonNumberAt(json, path, "refit.json");
+}
+
 ProgramResult runTool(const std::filesystem::path& directory, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), WGINDEX_REFIT_PROGRAM);
   return wgindex::testing::runCommand(directory, "", arguments);
-}
-
-// The number after "key": in the JSON (the first occurrence after `after`).
-double jsonValue(const std::string& json, const std::string& key, const std::string& after = "") {
-  const std::size_t from = after.empty() ? 0 : json.find("\"" + after + "\"");
-  const std::size_t at = json.find("\"" + key + "\": ", from);
-  if (at == std::string::npos) return NAN;
-  return std::stod(json.substr(at + key.size() + 4));
 }
 
 // A reconstructed profile as the program writes it: a Gaussian on a negative
@@ -78,12 +76,13 @@ TEST_F(RefitToolTest, RefitsWithAFreeBaselineAndWritesTheJson) {
   EXPECT_NE(r.out.find("points used: 84"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("3 not reconstructed (0.0)"), std::string::npos) << r.out;
   const std::string json = readFile(directory_ / "refit.json");
-  EXPECT_NEAR(jsonValue(json, "value", "width"), WIDTH, EXACT_WIDTH);
-  EXPECT_NEAR(jsonValue(json, "value", "centre"), CENTRE, EXACT_WIDTH);
-  EXPECT_NEAR(jsonValue(json, "value", "baseline"), BASELINE / 1000.0, EXACT_INDEX);
-  EXPECT_NEAR(jsonValue(json, "value", "amplitude"), AMPLITUDE / 1000.0, EXACT_INDEX);
-  EXPECT_NEAR(jsonValue(json, "neff_minus_nsub"), guide::effectiveIndexAboveSubstrate(BASELINE / 1000.0, 2.2), EXACT_INDEX);
-  EXPECT_EQ(jsonValue(json, "points_used"), 84.0);
+  EXPECT_NEAR(refitValue(json, {"width", "value"}), WIDTH, EXACT_WIDTH);
+  EXPECT_NEAR(refitValue(json, {"centre", "value"}), CENTRE, EXACT_WIDTH);
+  EXPECT_NEAR(refitValue(json, {"baseline", "value"}), BASELINE / 1000.0, EXACT_INDEX);
+  EXPECT_NEAR(refitValue(json, {"amplitude", "value"}), AMPLITUDE / 1000.0, EXACT_INDEX);
+  EXPECT_NEAR(refitValue(json, {"neff_minus_nsub"}), guide::effectiveIndexAboveSubstrate(BASELINE / 1000.0, 2.2),
+              EXACT_INDEX);
+  EXPECT_EQ(refitValue(json, {"points_used"}), 84.0);
   for (const char* key :
        {"amplitude", "width", "centre", "baseline", "residual_rms", "neff_minus_nsub", "points_used", "sigma"}) {
     EXPECT_NE(json.find(std::string("\"") + key + "\""), std::string::npos) << key;
@@ -97,15 +96,15 @@ TEST_F(RefitToolTest, AnEffectiveIndexFixesTheBaseline) {
   const ProgramResult r = runTool(directory_, {"--log", "console.txt", "--neff", "2.209"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string json = readFile(directory_ / "refit.json");
-  EXPECT_NEAR(jsonValue(json, "value", "baseline"), guide::baselineForEffectiveIndex(neff, 2.2f), JSON_DIGITS);
-  EXPECT_EQ(jsonValue(json, "sigma", "baseline"), 0.0);
+  EXPECT_NEAR(refitValue(json, {"baseline", "value"}), guide::baselineForEffectiveIndex(neff, 2.2f), JSON_DIGITS);
+  EXPECT_EQ(refitValue(json, {"baseline", "sigma"}), 0.0);
   EXPECT_NE(json.find("\"fixed\": true"), std::string::npos);
 }
 
 TEST_F(RefitToolTest, WithoutTheConsoleTheSubstrateIndexIsGiven) {
   const ProgramResult r = runTool(directory_, {"--nsub", "2.2"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NEAR(jsonValue(readFile(directory_ / "refit.json"), "value", "width"), WIDTH, EXACT_WIDTH);
+  EXPECT_NEAR(refitValue(readFile(directory_ / "refit.json"), {"width", "value"}), WIDTH, EXACT_WIDTH);
 }
 
 TEST_F(RefitToolTest, HelpExplainsAndOpensNothing) {

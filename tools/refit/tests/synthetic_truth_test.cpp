@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runfiles/json_record.hpp"
 #include "tools/guide/index_relation.hpp"
 #include "tests/support/run_program.hpp"
 #include "tools/refit/tests/run_text.hpp"
@@ -24,20 +25,16 @@ using wgindex::testing::ProgramResult;
 using wgindex::testing::readFile;
 using wgindex::testing::writeFile;
 
+// A number of refit.json at its path of keys, as the tools read it.
+double refitValue(const std::string& json, std::initializer_list<std::string_view> path) {
+  return runfiles::jsonNumberAt(json, path, "refit.json");
+}
+
 // Runs a program in the directory with the given standard input.
 ProgramResult run(const std::string& program, std::vector<std::string> arguments,
                   const std::filesystem::path& directory, const std::string& input = "") {
   arguments.insert(arguments.begin(), program);
   return wgindex::testing::runCommand(directory, input, arguments);
-}
-
-double jsonValue(const std::string& json, const std::string& key, const std::string& after = "",
-                 const std::string& within = "") {
-  std::size_t from = within.empty() ? 0 : json.find("\"" + within + "\"");
-  if (!after.empty()) from = json.find("\"" + after + "\"", from);
-  const std::size_t at = json.find("\"" + key + "\": ", from);
-  if (from == std::string::npos || at == std::string::npos) return NAN;
-  return std::stod(json.substr(at + key.size() + 4));
 }
 
 struct Guide {
@@ -170,19 +167,19 @@ const double CLEAN_AMPLITUDE = guide::waveNumberRatio() * DN * (1.0 + DN / (2.0 
 TEST_F(SyntheticTruth, CleanBuriedGuideIsRecoveredWithAFreeBaseline) {
   const RefitOutcome r = refit(BURIED, 0.0, 1, false, {});
   ASSERT_EQ(r.status, 0);
-  EXPECT_NEAR(jsonValue(r.json, "value", "width"), BURIED.width, CLEAN_RELATIVE * BURIED.width);
-  EXPECT_NEAR(jsonValue(r.json, "value", "centre"), BURIED.centre, CLEAN_RELATIVE * BURIED.width);
-  EXPECT_NEAR(jsonValue(r.json, "value", "amplitude"), CLEAN_AMPLITUDE, CLEAN_RELATIVE * DN);
-  EXPECT_NEAR(jsonValue(r.json, "neff_minus_nsub"), r.neff - N_SUB, CLEAN_RELATIVE * (r.neff - N_SUB));
-  EXPECT_LT(jsonValue(r.json, "value", "baseline"), 0.0);
+  EXPECT_NEAR(refitValue(r.json, {"width", "value"}), BURIED.width, CLEAN_RELATIVE * BURIED.width);
+  EXPECT_NEAR(refitValue(r.json, {"centre", "value"}), BURIED.centre, CLEAN_RELATIVE * BURIED.width);
+  EXPECT_NEAR(refitValue(r.json, {"amplitude", "value"}), CLEAN_AMPLITUDE, CLEAN_RELATIVE * DN);
+  EXPECT_NEAR(refitValue(r.json, {"neff_minus_nsub"}), r.neff - N_SUB, CLEAN_RELATIVE * (r.neff - N_SUB));
+  EXPECT_LT(refitValue(r.json, {"baseline", "value"}), 0.0);
 }
 
 TEST_F(SyntheticTruth, CleanSurfaceGuideIsRecoveredWithTheBaselineFromNeff) {
   const RefitOutcome r = refit(SURFACE, 0.0, 1, false, {"--neff", "NEFF"});
   ASSERT_EQ(r.status, 0);
-  EXPECT_NEAR(jsonValue(r.json, "value", "width"), SURFACE.width, CLEAN_RELATIVE * SURFACE.width);
-  EXPECT_NEAR(jsonValue(r.json, "value", "centre"), SURFACE.centre, CLEAN_RELATIVE * SURFACE.width);
-  EXPECT_NEAR(jsonValue(r.json, "value", "amplitude"), CLEAN_AMPLITUDE, CLEAN_RELATIVE * DN);
+  EXPECT_NEAR(refitValue(r.json, {"width", "value"}), SURFACE.width, CLEAN_RELATIVE * SURFACE.width);
+  EXPECT_NEAR(refitValue(r.json, {"centre", "value"}), SURFACE.centre, CLEAN_RELATIVE * SURFACE.width);
+  EXPECT_NEAR(refitValue(r.json, {"amplitude", "value"}), CLEAN_AMPLITUDE, CLEAN_RELATIVE * DN);
 }
 
 // Noisy data with the advisor's s: the curve fit's own 1-sigma misses the
@@ -196,12 +193,12 @@ TEST_F(SyntheticTruth, NoisyBuriedGuideIsRecoveredByTheCalibrationAndNotByTheCur
   for (const int seed : {1, 2, 3}) {
     const RefitOutcome r = refit(BURIED, 0.005, seed, true, {"--neff", "NEFF", "--calibrate", std::to_string(COPIES)});
     ASSERT_EQ(r.status, 0);
-    const double fitted = jsonValue(r.json, "value", "width");
-    const double fittedSigma = jsonValue(r.json, "sigma", "width");
+    const double fitted = refitValue(r.json, {"width", "value"});
+    const double fittedSigma = refitValue(r.json, {"width", "sigma"});
     EXPECT_GT(std::abs(fitted - BURIED.width), 3.0 * fittedSigma) << "seed " << seed;
     const auto expectHolds = [&](const char* key, double truth) {
-      const double value = jsonValue(r.json, "value", key, "calibrated");
-      const double sigma = jsonValue(r.json, "sigma", key, "calibrated");
+      const double value = refitValue(r.json, {"calibrated", key, "value"});
+      const double sigma = refitValue(r.json, {"calibrated", key, "sigma"});
       EXPECT_NEAR(value, truth, WITHIN_SIGMAS * sigma) << key << ", seed " << seed;
     };
     expectHolds("width", BURIED.width);
@@ -237,10 +234,11 @@ TEST_P(SyntheticCoverage, CalibratedIntervalsCoverTheTruthMoreOftenThanTheCurveF
     const RefitOutcome r = refit(c.guide, c.noise, seed, true, {"--neff", "NEFF", "--calibrate", "50"});
     if (r.status != 0) continue;
     ++refits;
-    fitWidth += std::abs(jsonValue(r.json, "value", "width") - c.guide.width) <= jsonValue(r.json, "sigma", "width");
+    fitWidth +=
+        std::abs(refitValue(r.json, {"width", "value"}) - c.guide.width) <= refitValue(r.json, {"width", "sigma"});
     for (int k = 0; k < 3; ++k) {
-      calibrated[k] += std::abs(jsonValue(r.json, "value", keys[k], "calibrated") - truth[k]) <=
-                       jsonValue(r.json, "sigma", keys[k], "calibrated");
+      calibrated[k] += std::abs(refitValue(r.json, {"calibrated", keys[k], "value"}) - truth[k]) <=
+                       refitValue(r.json, {"calibrated", keys[k], "sigma"});
     }
   }
   std::printf("%s: %d of %d runs refitted; 1-sigma covers w (curve fit alone) %d, calibrated w %d, dn %d, c %d\n",

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "tests/support/run_program.hpp"
-#include "tools/common/json_member.hpp"
 #include "tools/prepare/eval/frame_cases.hpp"
 #include "tools/prepare/eval/frame_figures.hpp"
 #include "tools/prepare/eval/frame_run.hpp"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runfiles/json_record.hpp"
 #include "runfiles/measured_samples.hpp"
 #include "runfiles/run_answers.hpp"
 #include "runfiles/run_description.hpp"
@@ -244,6 +245,27 @@ TEST(GoodSource, IsDescribedAsItWasReadInThePrintoutAndTheRecord) {
     }
     fs::remove_all(dir / "run");
   }
+  fs::remove_all(dir);
+}
+
+// Names are recorded as text whatever their bytes: a source's file name and
+// a column's name in Latin-1, one with a control character, are written to
+// prepare.json as valid UTF-8 (each Latin-1 byte its character, 0xE9 é,
+// 0xE4 ä) with the control character escaped, and read back so.
+TEST(GoodSource, IsRecordedByNamesInValidUtf8WhateverTheirBytes) {
+  const fs::path dir = wgindex::testing::makeScratchDirectory();
+  const std::string source = "caf\xe9 \x01.csv";
+  std::string text = "x_um,Intensit\xe4t\n";
+  for (const std::string& r : scanRows()) text += r + "\n";
+  writeFile(dir / source, text);
+  const wgindex::testing::ProgramResult r = wgindex::testing::runCommand(
+      dir, "", {WGINDEX_PREPARE_PROGRAM, source, "run", "--lambda", "0.633", "--nsub", "2.2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string json = readFile(dir / "run" / "prepare.json");
+  EXPECT_NE(json.find("\"source\": \"caf\xc3\xa9 \\u0001.csv\","), std::string::npos) << json;
+  EXPECT_EQ(runfiles::jsonString(*runfiles::jsonMember(json, {"source"}).value), "caf\xc3\xa9 \x01.csv");
+  EXPECT_EQ(runfiles::jsonString(*runfiles::jsonMember(json, {"table", "intensity_name"}).value),
+            "Intensit\xc3\xa4t");
   fs::remove_all(dir);
 }
 
