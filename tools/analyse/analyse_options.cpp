@@ -44,8 +44,9 @@ Options of its own:
                says so, and the command still ends with status 0. Give it when
                you have it
   --copies R   the calibration's copies per simulation, 2 to 10000; default
-               40. The band's own uncertainty is about 1 / sqrt(2 (R - 1))
-               of it; the time grows in proportion to R
+               40. The band's own uncertainty is at most about
+               1 / sqrt(2 R) of it, 11 % at 40; the time grows in proportion
+               to R
   --jobs J     run up to J of the calibration's copies at once, 1 to 256;
                default: as many as the processors this process may run on.
                The results are the same, byte for byte, for any J

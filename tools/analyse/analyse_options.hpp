@@ -27,9 +27,10 @@ namespace wgindex::analyse {
 
 using tools::UsageError;
 
-// The calibration's copies: enough for a band whose own scatter is about
-// 1 / sqrt(2 (R - 1)) = 11 % of it, few enough that the shipped example is
-// analysed in well under a minute (README, "From a camera image to n(x)").
+// The calibration's copies: enough for a band whose own scatter is at most
+// about 1 / sqrt(2 R) = 11 % of it (the root-mean-square of R misses from the
+// calibrated guide's own profile, R degrees of freedom), few enough that the
+// shipped example is analysed in seconds (docs/camera.md).
 inline constexpr int32_t DEFAULT_COPIES = 40;
 
 inline constexpr const char* TOOL_NAME = "wgindex-analyse";

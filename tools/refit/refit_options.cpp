@@ -55,15 +55,17 @@ Options:
                   reconstructed by wgindex and refitted here, gives on average
                   what this run's refit gave: an estimate of dn, w, c and
                   neff - nSub with intervals that include the smoothing's share.
-                  Each step simulates R copies (R from 2 to 10000; 50 is a fair
-                  choice): the guide's mode at the run's samples with Gaussian
-                  noise, reconstructed by wgindex with the run's answers. The
-                  noise of a sample of value y has the variance a + b y: the
-                  camera's read and shot noise as prepare.json's noise model
-                  gives them for dfield.dat's samples (noise.model.run_a and
-                  run_b), or, for a run without one, one level for every
-                  sample (b = 0), the level the run's samples show where the
-                  mode has died out. refit.txt and refit.json say which.
+                  Each step simulates R copies (R from 2 to 10000; the band's
+                  own uncertainty is at most about 1 / sqrt(2 R), and the time
+                  grows in proportion to R): the guide's mode at the run's
+                  samples with Gaussian noise, reconstructed by wgindex with
+                  the run's answers. The noise of a sample of value y has the
+                  variance a + b y: the camera's read and shot noise as
+                  prepare.json's noise model gives them for dfield.dat's
+                  samples (noise.model.run_a and run_b), or, for a run
+                  without one, one level for every sample (b = 0), the level
+                  the run's samples show where the mode has died out.
+                  refit.txt and refit.json say which.
                   The copies also calibrate the 1-sigma of every estimate of
                   the level. Needs --log, and xdat and dfield.dat in the
                   directory.

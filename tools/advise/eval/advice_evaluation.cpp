@@ -43,10 +43,10 @@ constexpr double SWEEP_LOW = 0.05;
 constexpr double SWEEP_HIGH = 10.0;
 constexpr double SWEEP_STEP = 1.09;
 
-// The aims, from the issue that asked for this evaluation: over the region the
-// advised s costs a median at most 1.3 times the best error, within 1.5 times
-// in five cases of six, never above 2.5 times; over the core a median within
-// twice the best; the noise estimate within a factor 1.5 of the truth.
+// The aims the advisor is held to: over the region the advised s costs a
+// median at most 1.3 times the best error, within 1.5 times in five cases of
+// six, never above 2.5 times; over the core a median within twice the best;
+// the noise estimate within a factor 1.5 of the truth.
 constexpr double ASSERTED_REGION_MEDIAN = 1.3;
 constexpr double AIMED_REGION_RATIO = 1.5;
 constexpr double AIMED_REGION_SHARE = 5.0 / 6.0;

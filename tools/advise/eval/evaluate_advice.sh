@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Prints the figures README quotes for wgindex-advise and for the claims beside
-# it, each with the condition it was measured under:
+# Prints the figures docs/evaluation.md quotes for wgindex-advise and for the
+# claims beside it, each with the condition it was measured under:
 #
 #   advice       the advised s against a sweep, over the region (true field at
 #                least 10 % of its peak) and the core (50 %), on the held-out
@@ -104,10 +104,15 @@ refit_run() {
   "$build/wgindex" < answers.txt > console.txt
   field() { sed -n "s/.*\"$1\": {\"value\": \([^,]*\), \"sigma\": \([^,}]*\).*/\\$2/p" refit.json; }
   local free_status=0 free_a=nan free_sigma=nan status=0 a=nan w=nan sigma_w=nan
+  # A refit that finds no Gaussian still ends with status 0 when it writes profile.csv
+  # with the level undetermined; refit.json's "refitted" tells.
+  refitted() { grep -q '"refitted": true' refit.json; }
   "$build/wgindex-refit" --log console.txt > /dev/null 2>&1 || free_status=$?
+  [ "$free_status" -ne 0 ] || refitted || free_status=1
   [ "$free_status" -ne 0 ] || { free_a=$(field amplitude 1); free_sigma=$(field amplitude 2); }
   "$build/wgindex-refit" --log console.txt --neff "$(awk '$1 == "neff" { printf "%.12f", $2 }' truth.txt)" \
     > /dev/null 2>&1 || status=$?
+  [ "$status" -ne 0 ] || refitted || status=1
   [ "$status" -ne 0 ] || { a=$(field amplitude 1); w=$(field width 1); sigma_w=$(field width 2); }
   echo "$name $seed $free_status $free_a $free_sigma $status $a $w $sigma_w" \
        "$(awk '$1 == "rho" { print $2 * 0.01 }' truth.txt) $width"

@@ -8,7 +8,7 @@
 // - "tuning": what the advisor's rule was calibrated on: the check set's
 //   guides and six more at 0.532 to 2 um (field amplitudes, a cut tail, a
 //   wide glass guide among them), at 0.5 %, 1 % and 2 % noise, seeds 2 to 8.
-// - "held-out": the figures README quotes: buried and surface guides in
+// - "held-out": the figures docs/evaluation.md quotes: buried and surface guides in
 //   crystal and glass, at 0.78 to 1.55 um (the telecom bands 1.31 and
 //   1.55 um among them), with intensities and field amplitudes, a profile
 //   whose tail the frame cuts off and a coarsely sampled one, at 0.5 %, 1 %

@@ -1,6 +1,6 @@
 // mode_solver_check: how close wgindex-synth's effective indices are at the
 // fine step it chooses for its runs (tools/guide/mode_sampling.cpp), the
-// figure README quotes for the generator.
+// figure docs/evaluation.md quotes for the generator.
 //
 //   mode_solver_check
 //

@@ -150,7 +150,7 @@ TEST_P(NistReferenceProblem, ReproducesCertifiedParametersAndStandardDeviations)
     leastParameterDigits = std::min(leastParameterDigits, parameterDigits);
     leastSigmaDigits = std::min(leastSigmaDigits, sigmaDigits);
   }
-  // The figures README quotes: ctest -R NistReferenceProblem -V.
+  // The figures docs/evaluation.md quotes: ctest --test-dir build -R NistReferenceProblem -V.
   std::printf("%s from start %d: parameters to %.1f digits, standard deviations to %.1f\n",
               GetParam().file, GetParam().start, leastParameterDigits, leastSigmaDigits);
 }

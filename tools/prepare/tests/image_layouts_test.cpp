@@ -111,8 +111,9 @@ TEST_P(TiffLayouts, GiveEverySampleAsWrittenInAnyOrderOfRows) {
   }
 }
 
-// The issue's own case: a band of rows that begins inside a compressed strip,
-// after a first pass over the whole frame.
+// Every layout gives the line the uncompressed file gives, also where the band
+// of lines begins inside a compressed strip, after a first pass over the whole
+// frame.
 TEST_P(TiffLayouts, GiveTheLineOfUncompressedStripsWhetherTheLinesAreRowsOrColumns) {
   const Layout& c = GetParam();
   for (const bool vertical : {false, true}) {

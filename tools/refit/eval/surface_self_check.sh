@@ -11,7 +11,7 @@
 #   mixed    the guides that guide a second mode, with 10 % of the light's
 #            power in it (wgindex-synth --mode-mix 0.1): whether it warned.
 #
-# Prints one line per frame and the summaries; the figures README quotes.
+# Prints one line per frame and the summaries; the figures docs/evaluation.md quotes.
 # Needs jq. Runs the frames in parallel (JOBS, default the cores).
 #
 #   tools/refit/eval/surface_self_check.sh BUILD [SEEDS] [COPIES]

@@ -45,7 +45,8 @@ struct Guide {
   int npts;
 };
 
-// The buried guide, and a wider one at the surface sampled finer, so
+// A buried guide in a crystal (the index of the shipped buried examples,
+// sampled more coarsely), and a wider one at the surface sampled finer, so
 // that the range can reach its peak six spacings inside the measured stretch.
 constexpr Guide BURIED{false, 5.0, 50.0, 0.5, 200};
 constexpr Guide SURFACE{true, 8.0, 0.0, 0.25, 400};
