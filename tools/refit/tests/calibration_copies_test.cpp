@@ -229,7 +229,10 @@ bool soon(const std::function<bool()>& holds) {
 TEST_F(CalibrationCopies, AnInterruptionEndsEveryRunUnderWayAndLeavesNoScratchDirectory) {
   // Four copies at once, each a program that would take a minute: their
   // process numbers are kept to see that they are gone.
-  const fs::path program = script("echo $$ > \"$CAPTURE/pid-$$\"\nexec sleep 60\n");
+  // The number is written beside its name and renamed into place, so that a
+  // file that is there holds it whole.
+  const fs::path program =
+      script("echo $$ > \"$CAPTURE/.pid-$$\" && mv \"$CAPTURE/.pid-$$\" \"$CAPTURE/pid-$$\"\nexec sleep 60\n");
   wgindex::testing::ChildSetup setup;
   setup.argv = refit({"--neff", "2.20907617691", "--calibrate", "8", "--jobs", "4", "--program", program.string()});
   setup.directory = run_;
@@ -237,12 +240,16 @@ TEST_F(CalibrationCopies, AnInterruptionEndsEveryRunUnderWayAndLeavesNoScratchDi
   // Ten seconds for the four runs to start, ten for the tool to end.
   setup.timeLimit = std::chrono::seconds(20);
   wgindex::testing::Child tool(setup);
-  const auto started = [this] {
-    return std::distance(fs::directory_iterator(capture_), fs::directory_iterator()) == 4;
+  const auto numbered = [this] {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(capture_)) {
+      if (entry.path().filename().string().starts_with("pid-")) files.push_back(entry.path());
+    }
+    return files;
   };
-  const bool fourRunning = soon(started);
+  const bool fourRunning = soon([&numbered] { return numbered().size() == 4; });
   std::vector<pid_t> runs;
-  for (const auto& entry : fs::directory_iterator(capture_)) runs.push_back(std::stoi(readFile(entry.path())));
+  for (const fs::path& file : numbered()) runs.push_back(std::stoi(readFile(file)));
   tool.send(SIGTERM);
   const auto began = std::chrono::steady_clock::now();
   const wgindex::testing::Ending ended = tool.finish();
